@@ -1,0 +1,17 @@
+// The colour passes run on an output image before it is saved: forced palette, colour
+// replacement, variant palette.
+#pragma once
+
+#include "area_list.h"
+#include "image.h"
+#include "palette.h"
+
+/// Moves every pixel's R, G, B to the nearest colour of `palette` (count >= 1); alpha stays.
+void pal_force(OutputImage* image, const Palette* palette);
+
+/// Replaces colours through `replacement`: row 0 holds "to" colours, rows below "from" colours.
+void pal_replace(OutputImage* image, const Image* replacement);
+
+/// Turns the variant colours (row 0 of the 8 x 16 `variant`) into greys and stamps `variant`
+/// into the image's bottom-right corner.
+void pal_variant(OutputImage* image, const Image* variant);

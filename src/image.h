@@ -1,0 +1,20 @@
+// The RGBA image record.
+#pragma once
+
+#include <cstdint>
+
+/// An RGBA image: width * height pixels of 4 bytes (R, G, B, A), rows top to bottom without
+/// gaps, from the C heap (released with free); null pixels with size 0 x 0 for none.
+struct Image {
+  uint8_t* pixels;
+  int32_t width;
+  int32_t height;
+};
+
+/// Largest byte size of any image the program holds: width * height * 4 stays below 2^31.
+inline constexpr int64_t kMaxImageBytes = INT64_C(0x7fffffff);
+
+/// True when an image of width x height pixels (both >= 1) is within kMaxImageBytes.
+constexpr bool image_size_ok(int64_t width, int64_t height) {
+  return width >= 1 && height >= 1 && width <= kMaxImageBytes / 4 / height;
+}

@@ -1,0 +1,8 @@
+// The usage text.
+#pragma once
+
+/// The whole usage text, as printed.
+extern const char kUsageText[];
+
+/// Prints the usage text on standard output and ends the process with status 0.
+[[noreturn]] void usage();

@@ -1,0 +1,58 @@
+// Helpers shared by the tests: scratch folders, files, running the built program, and the
+// run state reset around in-process tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+/// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  /// The path of `name` inside the folder.
+  std::string path(const std::string& name) const;
+  /// Writes `bytes` to `name` inside the folder and returns its path.
+  std::string write(const std::string& name, const std::string& bytes) const;
+  const std::filesystem::path& root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+/// The bytes of a file, or an empty string when it cannot be read.
+std::string read_file(const std::string& path);
+
+bool file_exists(const std::string& path);
+
+/// What one run of the program printed and returned.
+struct ToolRun {
+  std::string out;  ///< standard output
+  std::string err;  ///< standard error
+  int status = -1;  ///< exit status, or -1 when it did not exit normally (a crash)
+};
+
+/// Runs the built program with `args` in the folder `cwd` and collects what it printed.
+ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd = ".");
+
+/// The folder of real files made by other programs, or "" when it is absent.
+std::string testdata_dir();
+
+/// For in-process tests of the run: resets the run state before and after each test and
+/// turns process_end into an exception carrying the status.
+class RunStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+/// Thrown by process_end while a RunStateTest runs.
+struct ProcessEnded {
+  int status;
+};
