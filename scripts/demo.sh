@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Runs tavrolin's main job on the bundled example and says what it made.
-set -u
+# Runs tavrolin's main job on the bundled example: two layers of a walking hero become one
+# indexed sprite sheet (and a portrait in a second file), written under the build folder.
+set -eu
 build=${1:-build}
 tool="$build/tavrolin"
 out="$build/demo"
 mkdir -p "$out"
 
-echo "== tavrolin demo: the area list examples/hero.csv =="
-sed -n '/^[^#]/p' examples/hero.csv
+echo "== tavrolin demo: examples/hero.csv over examples/hero-body.png and hero-outfit.png =="
+"$tool" examples/hero.csv "$out/hero.png" examples/hero-body.png examples/hero-outfit.png
 echo
-echo "Image loading is not built yet: the run below reads and checks the area list,"
-echo "sizes the sheet and then reports that it cannot load its input."
-echo
-"$tool" examples/hero.csv "$out/hero.png" examples/hero-walk.png
-echo "(exit status $?)"
+for f in "$out/hero.png" "$out/hero.png_portrait.png"; do
+  size=$(od -An -tu1 -j16 -N8 "$f" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}')
+  echo "wrote $f ($size, $(wc -c <"$f") bytes)"
+done

@@ -1,0 +1,155 @@
+#include "area_copy.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "memory.h"
+#include "process_end.h"
+#include "run_state.h"
+
+namespace {
+
+// The cut-out while its operators are applied: W x H pixels of 4 bytes, rows without gaps.
+struct Block {
+  uint32_t* pixels;
+  int64_t width;
+  int64_t height;
+};
+
+enum class WriteMode { kReplace, kBlend, kErase };
+
+// Largest block the program tries to allocate (256 GiB); a bigger one, as repeated doubling
+// can ask for, counts as memory exhausted.
+constexpr int64_t kMaxBlockPixels = INT64_C(1) << 36;
+
+uint32_t* allocate_pixels(int64_t width, int64_t height, uint32_t* current) {
+  uint32_t* pixels = nullptr;
+  if (width <= kMaxBlockPixels / height) {
+    pixels = static_cast<uint32_t*>(mem_alloc(static_cast<size_t>(width * height) * 4));
+  }
+  if (!pixels) {
+    std::free(current);
+    fatal_no_memory(true);
+  }
+  return pixels;
+}
+
+// A quarter turn: clockwise, old (x, y) goes to new (H - 1 - y, x); counter-clockwise, to
+// new (y, W - 1 - x). The new block is H wide.
+void rotate(Block& b, bool clockwise) {
+  uint32_t* turned = allocate_pixels(b.height, b.width, b.pixels);
+  const int64_t w = b.width, h = b.height;
+  for (int64_t y = 0; y < h; ++y) {
+    const uint32_t* row = b.pixels + y * w;
+    for (int64_t x = 0; x < w; ++x) {
+      int64_t nx = clockwise ? h - 1 - y : y;
+      int64_t ny = clockwise ? x : w - 1 - x;
+      turned[ny * h + nx] = row[x];
+    }
+  }
+  std::free(b.pixels);
+  b = Block{turned, h, w};
+}
+
+// Every pixel becomes a 2 x 2 square of copies.
+void grow(Block& b) {
+  const int64_t w = b.width, h = b.height;
+  uint32_t* grown = allocate_pixels(w * 2, h * 2, b.pixels);
+  for (int64_t y = 0; y < h; ++y) {
+    uint32_t* top = grown + (2 * y) * (2 * w);
+    for (int64_t x = 0; x < w; ++x) top[2 * x] = top[2 * x + 1] = b.pixels[y * w + x];
+    std::memcpy(top + 2 * w, top, static_cast<size_t>(2 * w) * 4);
+  }
+  std::free(b.pixels);
+  b = Block{grown, w * 2, h * 2};
+}
+
+// h: the order of the rows is reversed (top to bottom).
+void flip_rows(Block& b) {
+  for (int64_t j = 0; j < b.height / 2; ++j) {
+    uint32_t* top = b.pixels + j * b.width;
+    uint32_t* bottom = b.pixels + (b.height - 1 - j) * b.width;
+    for (int64_t x = 0; x < b.width; ++x) std::swap(top[x], bottom[x]);
+  }
+}
+
+// v: every row is reversed (left to right).
+void flip_columns(Block& b) {
+  for (int64_t y = 0; y < b.height; ++y) {
+    uint32_t* row = b.pixels + y * b.width;
+    for (int64_t i = 0; i < b.width / 2; ++i) std::swap(row[i], row[b.width - 1 - i]);
+  }
+}
+
+WriteMode apply_operators(Block& b, const char* operators) {
+  WriteMode mode = WriteMode::kReplace;
+  for (const char* op = operators; *op && op < operators + 31; ++op) {
+    switch (*op) {
+      case 'r': rotate(b, true); break;
+      case 'c': rotate(b, false); break;
+      case 'g': grow(b); break;
+      case 'h': flip_rows(b); break;
+      case 'v': flip_columns(b); break;
+      case 'a': mode = WriteMode::kBlend; break;
+      case 'e': mode = WriteMode::kErase; break;
+      default: break;
+    }
+  }
+  return mode;
+}
+
+void blend_pixel(const uint8_t* s, uint8_t* d) {
+  const unsigned t = s[3];
+  if (d[3] == 0) {
+    std::memcpy(d, s, 4);
+  } else if (t != 0) {
+    for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((s[c] * t + d[c] * (256 - t)) >> 8);
+    d[3] = static_cast<uint8_t>((t * t + d[3] * (256 - t)) >> 8);
+  }
+}
+
+void write_block(const Block& b, OutputImage& out, int32_t dstx, int32_t dsty, WriteMode mode) {
+  const int64_t columns = std::min<int64_t>(b.width, out.width - dstx);
+  const int64_t rows = std::min<int64_t>(b.height, out.height - dsty);
+  for (int64_t y = 0; y < rows; ++y) {
+    const uint8_t* src = reinterpret_cast<const uint8_t*>(b.pixels + y * b.width);
+    uint8_t* dst = out.pixels + ((dsty + y) * int64_t{out.width} + dstx) * 4;
+    if (mode == WriteMode::kReplace) {
+      std::memcpy(dst, src, static_cast<size_t>(columns) * 4);
+    } else if (mode == WriteMode::kBlend) {
+      for (int64_t x = 0; x < columns; ++x) blend_pixel(src + x * 4, dst + x * 4);
+    } else {
+      for (int64_t x = 0; x < columns; ++x) {
+        if (src[x * 4 + 3] != 0) std::memset(dst + x * 4, 0, 4);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void img_blit(const uint8_t* pixels, int32_t width, int32_t height, const Area* area) {
+  if (!pixels || width <= 0 || height <= 0 || !area) return;
+  if (area->outidx < 0 || area->outidx >= g_run.outputs.count) return;
+  OutputImage& out = g_run.outputs.items[area->outidx];
+  if (!out.pixels) return;
+
+  int64_t w = area->width, h = area->height;
+  if (area->srcx + w > width) w = int64_t{width} - area->srcx;
+  if (area->srcy + h > height) h = int64_t{height} - area->srcy;
+  if (w <= 0 || h <= 0) return;
+  if (area->dstx + w > out.width) w = int64_t{out.width} - area->dstx;
+  if (area->dsty + h > out.height) h = int64_t{out.height} - area->dsty;
+  if (w <= 0 || h <= 0) return;
+
+  Block block{allocate_pixels(w, h, nullptr), w, h};
+  for (int64_t y = 0; y < h; ++y) {
+    const uint8_t* src = pixels + ((area->srcy + y) * int64_t{width} + area->srcx) * 4;
+    std::memcpy(block.pixels + y * w, src, static_cast<size_t>(w) * 4);
+  }
+  WriteMode mode = apply_operators(block, area->operators);
+  write_block(block, out, area->dstx, area->dsty, mode);
+  std::free(block.pixels);
+}

@@ -1,0 +1,16 @@
+// The image decoder (stb_image) behind img_load. Its implementation is compiled in one file
+// of ours, image_decoder.cc, configured without Radiance HDR; nothing else includes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+/// Decodes a PNG, JPEG, GIF (first frame), TGA, BMP, PNM (sample maximum up to 255), PSD or
+/// PIC image in memory to 8-bit RGBA, 16-bit samples reduced to their high byte. Returns a
+/// new heap buffer and sets the size, or null on failure.
+uint8_t* img_decode(const uint8_t* data, size_t size, int32_t* width, int32_t* height);
+
+/// Decodes every frame of a GIF in memory, each the whole canvas as composed after that
+/// frame, stacked top to bottom: *height is the canvas height times the frame count.
+/// Returns null on failure or when the stack would exceed the program's image size limit.
+uint8_t* img_decode_gif(const uint8_t* data, size_t size, int32_t* width, int32_t* height);
