@@ -5,16 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "byte_span.h"
 #include "image_loader.h"
 #include "memory.h"
 
 namespace {
 
 constexpr size_t kFirstTextBuffer = 4096;
-
-uint32_t read_be32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
 
 char* empty_text() {
   char* text = static_cast<char*>(mem_alloc(1));
