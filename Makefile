@@ -4,7 +4,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure check demo clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps configure check demo fuzz clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS) --target tavrolin
@@ -21,6 +23,9 @@ check: configure
 
 demo: all
 	@scripts/demo.sh $(BUILD)
+
+fuzz:
+	scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

@@ -220,7 +220,7 @@ int copy_areas(const Positionals& pos) {
   int failures = 0;
   for (int j = 0; j < pos.input_count; ++j) {
     int32_t w = 0, h = 0;
-    uint8_t* pixels = img_load(pos.inputs[j], &w, &h);
+    HeapPtr<uint8_t> pixels(img_load(pos.inputs[j], &w, &h));
     if (!pixels) {
       std::fputs("\r\n", stdout);
       std::fflush(stdout);
@@ -235,10 +235,9 @@ int copy_areas(const Positionals& pos) {
         last_shown = percent;
       }
       const Area& area = g_run.areas.items[k];
-      if (area.inputidx == j) img_blit(pixels, w, h, &area);
+      if (area.inputidx == j) img_blit(pixels.get(), w, h, &area);
     }
     step += area_count;
-    std::free(pixels);
   }
   return failures;
 }

@@ -4,17 +4,32 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <vector>
+
+#include "decoder_checks.h"
 #include "image.h"
 #include "memory.h"
 
 // The decoder allocates through our allocator (so that tests can make it run out of memory)
 // and its buffers are released with free like ours.
+
+namespace {
+// Set while a file that may reach the decoder's TGA reader is decoded: that reader leaves the
+// rest of an image unwritten when the file is shorter than its header says, so its buffers
+// are zeroed and it hands over zeros rather than whatever the heap held.
+bool zero_decoder_buffers = false;
+
+void* decoder_alloc(size_t size) {
+  return zero_decoder_buffers ? mem_calloc(1, size) : mem_alloc(size);
+}
+}  // namespace
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
 #define STBI_NO_STDIO
 #define STBI_NO_FAILURE_STRINGS
-#define STBI_MALLOC(size) mem_alloc(size)
+#define STBI_MALLOC(size) decoder_alloc(size)
 #define STBI_REALLOC(block, size) mem_realloc(block, size)
 #define STBI_FREE(block) std::free(block)
 
@@ -34,17 +49,44 @@ namespace {
 // The decoder takes its input length as an int.
 bool fits_decoder(size_t size) { return size > 0 && size <= INT_MAX; }
 
+// A header that asks for a canvas beyond the program's size limit is refused before the
+// decoder allocates for it. Where the decoder cannot tell the size, decoding decides.
+bool declared_size_ok(const uint8_t* data, size_t size) {
+  int32_t w = 0, h = 0;
+  return !img_declared_size(data, size, &w, &h) || image_size_ok(w, h);
+}
+
 }  // namespace
+
+bool img_declared_size(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
+  *width = *height = 0;
+  // The header readers share the checks that keep the decoder safe.
+  if (!fits_decoder(size) || !jpeg_tables_ok(data, size) || !pnm_header_ok(data, size)) {
+    return false;
+  }
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels)) return false;
+  *width = w;
+  *height = h;
+  return true;
+}
 
 uint8_t* img_decode(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
   *width = *height = 0;
   if (!fits_decoder(size)) return nullptr;
+  if (!jpeg_tables_ok(data, size) || !pnm_header_ok(data, size)) return nullptr;
+  std::vector<uint8_t> cleaned;
+  if (png_drop_empty_data_chunks(data, size, &cleaned)) {
+    data = cleaned.data();
+    size = cleaned.size();
+  }
+  if (!declared_size_ok(data, size)) return nullptr;
   stbi__context probe;
   stbi__start_mem(&probe, data, static_cast<int>(size));
-  // This decoder version reads PNM files with 16-bit samples too; they are not accepted.
-  if (stbi__pnm_test(&probe) && stbi__pnm_is16(&probe)) return nullptr;
+  zero_decoder_buffers = stbi__tga_test(&probe);
   int w = 0, h = 0, channels = 0;
   uint8_t* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
+  zero_decoder_buffers = false;
   if (!pixels) return nullptr;
   *width = w;
   *height = h;
@@ -103,7 +145,7 @@ struct GifStack {
 
 uint8_t* img_decode_gif(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
   *width = *height = 0;
-  if (!fits_decoder(size)) return nullptr;
+  if (!fits_decoder(size) || !declared_size_ok(data, size)) return nullptr;
   stbi__context context;
   stbi__start_mem(&context, data, static_cast<int>(size));
   GifStack stack;

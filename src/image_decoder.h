@@ -14,3 +14,7 @@ uint8_t* img_decode(const uint8_t* data, size_t size, int32_t* width, int32_t* h
 /// frame, stacked top to bottom: *height is the canvas height times the frame count.
 /// Returns null on failure or when the stack would exceed the program's image size limit.
 uint8_t* img_decode_gif(const uint8_t* data, size_t size, int32_t* width, int32_t* height);
+
+/// Reads only the header of the image in memory: sets the size it declares (a GIF's canvas)
+/// and returns true, or returns false when the header cannot be read.
+bool img_declared_size(const uint8_t* data, size_t size, int32_t* width, int32_t* height);

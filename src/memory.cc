@@ -6,8 +6,10 @@
 namespace {
 
 long fail_countdown = -1;
+long allocations = 0;
 
 bool injected_failure() {
+  ++allocations;
   if (fail_countdown < 0) return false;
   if (fail_countdown == 0) {
     fail_countdown = -1;
@@ -36,3 +38,5 @@ void* mem_realloc(void* block, size_t n) {
 }
 
 void mem_fail_after(long n) { fail_countdown = n; }
+
+long mem_allocation_count() { return allocations; }

@@ -20,6 +20,9 @@ void* mem_realloc(void* block, size_t n);
 /// A negative value turns injection off, which is the default.
 void mem_fail_after(long n);
 
+/// Test hook: how many allocations have been asked for since the process started.
+long mem_allocation_count();
+
 /// Owns a block from the C heap and releases it with free.
 struct FreeDeleter {
   void operator()(void* block) const { std::free(block); }

@@ -48,6 +48,11 @@ void discard_file(std::FILE* file, bool regular, const char* path) {
   if (regular) std::remove(path);
 }
 
+// libpng allocates through the program's allocator, so that running out of memory inside
+// it is handled (and can be tested) like anywhere else.
+png_voidp png_allocate(png_structp, png_alloc_size_t size) { return mem_alloc(size); }
+void png_release(png_structp, png_voidp block) { std::free(block); }
+
 bool is_regular(std::FILE* file) {
   struct stat info;
   return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
@@ -124,7 +129,8 @@ SaveResult img_save(const uint8_t* pixels, int32_t width, int32_t height, const 
     process_end(kExitFailure);
   }
   const bool regular = is_regular(file);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr,
+                                              nullptr, png_allocate, png_release);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     // libpng cannot create its structures only when memory runs out.

@@ -84,6 +84,35 @@ TEST_F(ImageLoaderTest, PngColourTypesAndDepths) {
   EXPECT_EQ(indexed.at(1, 0), pack(0, 0, 255, 255));
 }
 
+TEST_F(ImageLoaderTest, FilesTheDecoderWouldMishandle) {
+  // A Huffman table of 300 codes, which the decoder would write past its tables for.
+  std::string jpeg = jpeg_grey_133();
+  size_t dht = jpeg.find("\xff\xc4");
+  std::string big_table = std::string("\xff\xc4\x01\x3f\x00", 5) + std::string(14, '\0') +
+                          "\xc8\x64" + std::string(300, '\x03');
+  EXPECT_EQ(load(jpeg.substr(0, dht) + big_table + jpeg.substr(dht)).width, 0);
+  // Header numbers beyond the decoder's int arithmetic.
+  EXPECT_EQ(load("P5\n99999999999 1\n255\n\x01").width, 0);
+  EXPECT_EQ(load("P6 1 1 2147483648 \x01\x02\x03").width, 0);
+  // An empty IDAT before the image data carries nothing: the image loads as without it.
+  Rgba image = sample();
+  std::string png = png_file(image);
+  size_t idat = png.find("IDAT") - 4;
+  EXPECT_EQ(load(png.substr(0, idat) + png_chunk("IDAT", "") + png.substr(idat)), image);
+  // A TGA shorter than its header says loads (the decoder's choice) with the missing pixels
+  // zero, never with whatever the heap held.
+  Rgba four(2, 2, pack(10, 20, 30, 255));
+  std::string tga = tga_file(four);
+  Rgba short_tga = load(tga.substr(0, tga.size() - 8));
+  ASSERT_EQ(short_tga.width, 2);
+  EXPECT_EQ(short_tga.at(0, 0), pack(10, 20, 30, 255));
+  EXPECT_EQ(short_tga.at(1, 1), 0u);
+  // A header that asks for more than 2^31 bytes of pixels is refused before decoding.
+  std::string huge = png_file(1, 1, 8, 6, std::string(4, '\0'));
+  huge.replace(16, 8, std::string("\x00\x00\x80\x00\x00\x00\x40\x00", 8));
+  EXPECT_EQ(load(huge).width, 0);
+}
+
 TEST_F(ImageLoaderTest, GreyJpeg) {
   Rgba jpeg = load(jpeg_grey_133());
   ASSERT_EQ(jpeg.width, 8);

@@ -1,0 +1,22 @@
+// Checks that keep files the decoder version we build on mishandles away from it. Each
+// mirrors how the decoder reads the file far enough to see the harmful case, and refuses
+// only files the decoder would misread or refuse anyway.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+/// False when a JPEG defines a Huffman table with more than 256 codes (which the decoder
+/// would write past its tables for) or a DC table with a value above 15 (which makes it
+/// shift by more than its bit buffer holds). Files that are not JPEG pass.
+bool jpeg_tables_ok(const uint8_t* data, size_t size);
+
+/// False when a binary PNM header holds a number too large for the decoder's int arithmetic
+/// (it would overflow), or a sample maximum above 255 (16-bit samples are not supported).
+/// Files that are not P5 or P6 pass.
+bool pnm_header_ok(const uint8_t* data, size_t size);
+
+/// For a PNG with empty IDAT chunks (which make the decoder copy from a null pointer), fills
+/// `without` with the file minus those chunks and returns true; they carry no image data.
+bool png_drop_empty_data_chunks(const uint8_t* data, size_t size, std::vector<uint8_t>* without);
