@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "memory.h"
 #include "process_end.h"
 #include "run_state.h"
@@ -100,13 +104,47 @@ WriteMode apply_operators(Block& b, const char* operators) {
   return mode;
 }
 
+// Blending takes the source pixel whole where the output is fully transparent, and else
+// (s * t + d * (256 - t)) >> 8 in every channel, t being the source alpha: the alpha channel's
+// rule (t * t + ...) is the same formula, and a source alpha of 0 leaves the output as it was.
 void blend_pixel(const uint8_t* s, uint8_t* d) {
-  const unsigned t = s[3];
   if (d[3] == 0) {
     std::memcpy(d, s, 4);
-  } else if (t != 0) {
-    for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((s[c] * t + d[c] * (256 - t)) >> 8);
-    d[3] = static_cast<uint8_t>((t * t + d[3] * (256 - t)) >> 8);
+    return;
+  }
+  const unsigned t = s[3];
+  for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>((s[c] * t + d[c] * (256 - t)) >> 8);
+}
+
+void blend_row(const uint8_t* src, uint8_t* dst, int64_t columns) {
+  int64_t x = 0;
+#ifdef __SSE2__
+  // Four pixels at a time, in 16-bit lanes: every sum stays within 65280, so nothing wraps.
+  const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(int(0xff000000));
+  const __m128i full = _mm_set1_epi16(256);
+  for (; x + 4 <= columns; x += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * 4));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x * 4));
+    const __m128i s_lo = _mm_unpacklo_epi8(s, zero), s_hi = _mm_unpackhi_epi8(s, zero);
+    const __m128i d_lo = _mm_unpacklo_epi8(d, zero), d_hi = _mm_unpackhi_epi8(d, zero);
+    const __m128i t_lo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s_lo, 0xff), 0xff);
+    const __m128i t_hi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s_hi, 0xff), 0xff);
+    const __m128i b_lo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(s_lo, t_lo), _mm_mullo_epi16(d_lo, _mm_sub_epi16(full, t_lo))), 8);
+    const __m128i b_hi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(s_hi, t_hi), _mm_mullo_epi16(d_hi, _mm_sub_epi16(full, t_hi))), 8);
+    const __m128i blended = _mm_packus_epi16(b_lo, b_hi);
+    const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(d, alpha), zero);
+    const __m128i out = _mm_or_si128(_mm_and_si128(clear, s), _mm_andnot_si128(clear, blended));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 4), out);
+  }
+#endif
+  for (; x < columns; ++x) blend_pixel(src + x * 4, dst + x * 4);
+}
+
+void erase_row(const uint8_t* src, uint8_t* dst, int64_t columns) {
+  for (int64_t x = 0; x < columns; ++x) {
+    if (src[x * 4 + 3] != 0) std::memset(dst + x * 4, 0, 4);
   }
 }
 
@@ -119,11 +157,9 @@ void write_block(const Block& b, OutputImage& out, int32_t dstx, int32_t dsty, W
     if (mode == WriteMode::kReplace) {
       std::memcpy(dst, src, static_cast<size_t>(columns) * 4);
     } else if (mode == WriteMode::kBlend) {
-      for (int64_t x = 0; x < columns; ++x) blend_pixel(src + x * 4, dst + x * 4);
+      blend_row(src, dst, columns);
     } else {
-      for (int64_t x = 0; x < columns; ++x) {
-        if (src[x * 4 + 3] != 0) std::memset(dst + x * 4, 0, 4);
-      }
+      erase_row(src, dst, columns);
     }
   }
 }

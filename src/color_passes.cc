@@ -2,86 +2,178 @@
 
 #include <cstring>
 
+#include "color_memo.h"
+
+// Every pass answers one question per pixel that depends on the pixel's R, G and B alone, so
+// each call keeps the answers it has found in a memo, created and released within the call:
+// a colour is searched once. Without the memo (no memory for it) every pixel is searched.
+
 namespace {
 
 constexpr int kFarther = 50331649;  // larger than any distance of three 8-bit differences
+constexpr size_t kMemoStart = size_t{1} << 12;
+constexpr size_t kMemoLimit = size_t{1} << 20;
 
-uint8_t* pixel_at(const OutputImage* image, int64_t x, int64_t y) {
-  return image->pixels + (y * image->width + x) * 4;
+uint32_t rgb_of(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16; }
+
+void set_rgb(uint8_t* p, uint32_t rgb) {
+  p[0] = uint8_t(rgb);
+  p[1] = uint8_t(rgb >> 8);
+  p[2] = uint8_t(rgb >> 16);
 }
 
 const uint8_t* image_pixel(const Image* image, int64_t x, int64_t y) {
   return image->pixels + (y * image->width + x) * 4;
 }
 
-bool same_rgb(const uint8_t* a, const uint8_t* b) {
-  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-}
-
 size_t pixel_count(const OutputImage* image) {
   return size_t(image->width) * size_t(image->height);
+}
+
+// Runs `answer` (rgb -> new rgb, or kKeep) over every pixel, through a memo when there is one.
+constexpr uint32_t kKeep = 0xffffffff;
+
+template <class Answer>
+void remap(OutputImage* image, Answer answer) {
+  ColorMemo memo;
+  const bool memoised = memo_init(&memo, kMemoStart, kMemoLimit);
+  const size_t count = pixel_count(image);
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t* p = image->pixels + i * 4;
+    const uint32_t rgb = rgb_of(p);
+    uint32_t result;
+    if (!memoised || !memo_find(&memo, rgb, &result)) {
+      result = answer(rgb);
+      if (memoised) memo_add(&memo, rgb, result);
+    }
+    if (result != kKeep) set_rgb(p, result);
+  }
+  if (memoised) memo_free(&memo);
+}
+
+// The palette's entries in order of their red channel, for the nearest-colour search.
+struct ByRed {
+  int count;
+  int red[256];
+  int index[256];
+};
+
+ByRed sort_by_red(const Palette* palette) {
+  ByRed sorted{};
+  sorted.count = palette->count;
+  for (int j = 0; j < palette->count; ++j) {
+    const int red = int(palette->colors[j] & 255);
+    int at = j;
+    for (; at > 0 && sorted.red[at - 1] > red; --at) {
+      sorted.red[at] = sorted.red[at - 1];
+      sorted.index[at] = sorted.index[at - 1];
+    }
+    sorted.red[at] = red;
+    sorted.index[at] = j;
+  }
+  return sorted;
+}
+
+// The nearest entry's colour: of the smallest distances, the lowest index (which is what the
+// walk in palette order that stops at a distance of 0 finds). The search goes outwards from
+// the colour's red in red order and stops on a side once the red difference alone is more
+// than the best distance.
+uint32_t nearest(const Palette* palette, const ByRed& sorted, uint32_t rgb) {
+  const int r = int(rgb & 255), g = int(rgb >> 8 & 255), b = int(rgb >> 16 & 255);
+  int best_distance = kFarther, best = 0;
+  auto consider = [&](int at) {
+    const int j = sorted.index[at];
+    const uint32_t c = palette->colors[j];
+    const int dr = r - int(c & 255), dg = g - int(c >> 8 & 255), db = b - int(c >> 16 & 255);
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < best_distance || (distance == best_distance && j < best)) {
+      best_distance = distance;
+      best = j;
+    }
+  };
+  int high = 0;
+  while (high < sorted.count && sorted.red[high] < r) ++high;
+  int low = high - 1;
+  for (;;) {
+    const bool up = high < sorted.count && (sorted.red[high] - r) * (sorted.red[high] - r) <= best_distance;
+    const bool down = low >= 0 && (r - sorted.red[low]) * (r - sorted.red[low]) <= best_distance;
+    if (!up && !down) break;
+    if (up) consider(high++);
+    if (down) consider(low--);
+  }
+  return palette->colors[best] & 0xffffff;
+}
+
+// The "to" colour of the first opaque "from" entry of this colour, rows from the top and
+// columns from the left, whose "to" entry is opaque too.
+uint32_t replacement_for(const Image* rows, uint32_t rgb) {
+  for (int32_t row = 1; row < rows->height; ++row) {
+    for (int32_t column = 0; column < rows->width; ++column) {
+      const uint8_t* to = image_pixel(rows, column, 0);
+      const uint8_t* from = image_pixel(rows, column, row);
+      if (to[3] == 255 && from[3] == 255 && rgb_of(from) == rgb) return rgb_of(to);
+    }
+  }
+  return kKeep;
+}
+
+// The grey of the first opaque variant colour equal to this one.
+uint32_t grey_for(const Image* variant, uint32_t rgb) {
+  for (int i = 0; i < 8; ++i) {
+    const uint8_t* color = image_pixel(variant, i, 0);
+    if (color[3] == 255 && rgb_of(color) == rgb) return uint32_t(240 - 32 * i) * 0x010101u;
+  }
+  return kKeep;
 }
 
 }  // namespace
 
 void pal_force(OutputImage* image, const Palette* palette) {
-  const size_t count = pixel_count(image);
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t* p = image->pixels + i * 4;
-    int best_distance = kFarther, best = 0;
-    for (int j = 0; j < palette->count; ++j) {
-      const uint32_t c = palette->colors[j];
-      const int dr = p[0] - int(c & 255), dg = p[1] - int(c >> 8 & 255),
-                db = p[2] - int(c >> 16 & 255);
-      const int distance = dr * dr + dg * dg + db * db;
-      if (distance < best_distance) {
-        best_distance = distance;
-        best = j;
-        if (distance == 0) break;
+  const ByRed sorted = sort_by_red(palette);
+  remap(image, [palette, &sorted](uint32_t rgb) { return nearest(palette, sorted, rgb); });
+}
+
+// The whole mapping of the replacement image, "from" colour to "to" colour, the first entry
+// of a colour winning; false when it does not fit in memory.
+bool map_replacements(const Image* rows, ColorMemo* map) {
+  const size_t entries = size_t(rows->width) * size_t(rows->height - 1);
+  size_t capacity = kMemoStart;
+  while (capacity < 2 * entries + 2) capacity *= 2;
+  if (!memo_init(map, capacity, capacity)) return false;
+  for (int32_t row = 1; row < rows->height; ++row) {
+    for (int32_t column = 0; column < rows->width; ++column) {
+      const uint8_t* to = image_pixel(rows, column, 0);
+      const uint8_t* from = image_pixel(rows, column, row);
+      uint32_t known;
+      if (to[3] == 255 && from[3] == 255 && !memo_find(map, rgb_of(from), &known)) {
+        memo_add(map, rgb_of(from), rgb_of(to));
       }
     }
-    const uint32_t c = palette->colors[best];
-    p[0] = uint8_t(c);
-    p[1] = uint8_t(c >> 8);
-    p[2] = uint8_t(c >> 16);
   }
+  return true;
 }
 
 void pal_replace(OutputImage* image, const Image* replacement) {
+  ColorMemo map;
+  if (!map_replacements(replacement, &map)) {
+    remap(image, [replacement](uint32_t rgb) { return replacement_for(replacement, rgb); });
+    return;
+  }
   const size_t count = pixel_count(image);
   for (size_t i = 0; i < count; ++i) {
     uint8_t* p = image->pixels + i * 4;
-    bool replaced = false;
-    for (int32_t row = 1; row < replacement->height && !replaced; ++row) {
-      for (int32_t column = 0; column < replacement->width; ++column) {
-        const uint8_t* to = image_pixel(replacement, column, 0);
-        const uint8_t* from = image_pixel(replacement, column, row);
-        if (to[3] == 255 && from[3] == 255 && same_rgb(p, from)) {
-          std::memcpy(p, to, 3);
-          replaced = true;
-          break;
-        }
-      }
-    }
+    uint32_t to;
+    if (memo_find(&map, rgb_of(p), &to)) set_rgb(p, to);
   }
+  memo_free(&map);
 }
 
 void pal_variant(OutputImage* image, const Image* variant) {
-  const size_t count = pixel_count(image);
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t* p = image->pixels + i * 4;
-    for (int j = 0; j < 8; ++j) {
-      const uint8_t* color = image_pixel(variant, j, 0);
-      if (color[3] == 255 && same_rgb(p, color)) {
-        std::memset(p, 240 - 32 * j, 3);
-        break;
-      }
-    }
-  }
+  remap(image, [variant](uint32_t rgb) { return grey_for(variant, rgb); });
   // The variant image goes into the bottom-right corner, so that the greyed sheet carries
   // its palette variations with it.
   for (int y = 0; y < 16; ++y) {
-    std::memcpy(pixel_at(image, image->width - 8, image->height - 16 + y),
-                image_pixel(variant, 0, y), 8 * 4);
+    uint8_t* row = image->pixels + ((int64_t{image->height} - 16 + y) * image->width + image->width - 8) * 4;
+    std::memcpy(row, image_pixel(variant, 0, y), 8 * 4);
   }
 }

@@ -8,6 +8,7 @@
 
 #include "memory.h"
 #include "palette.h"
+#include "palette_index.h"
 #include "process_end.h"
 #include "run_state.h"
 
@@ -23,21 +24,29 @@ bool has_visible_pixel(const uint8_t* pixels, size_t pixel_count) {
   return false;
 }
 
-// Builds the image's palette pixel by pixel and stores each pixel's index.
-void index_pixels(const uint8_t* pixels, size_t pixel_count, uint8_t* indexes, Palette* palette) {
-  for (size_t i = 0; i < pixel_count; ++i) {
-    const uint8_t* p = pixels + i * 4;
-    indexes[i] = static_cast<uint8_t>(pal_color(palette, p[0], p[1], p[2], p[3]));
+// Builds the image's palette pixel by pixel and stores each pixel's index; through the
+// palette's index when there is one, else by pal_color itself (the same answers).
+void index_pixels(const uint8_t* pixels, size_t pixel_count, uint8_t* indexes, Palette* palette,
+                  PaletteIndex* index) {
+  if (!index) {
+    for (size_t i = 0; i < pixel_count; ++i) {
+      const uint8_t* p = pixels + i * 4;
+      indexes[i] = static_cast<uint8_t>(pal_color(palette, p[0], p[1], p[2], p[3]));
+    }
+    return;
   }
+  pal_index_pixels(palette, index, pixels, pixel_count, indexes);
 }
 
 // The buffers of one write, released together on every way out.
 struct WriteBuffers {
   png_bytep* rows;
   uint8_t* indexes;
+  PaletteIndex* palette_index;  // null when it could not be had, or for truecolor
   void release() {
     std::free(rows);
     std::free(indexes);
+    pal_index_free(palette_index);
   }
 };
 
@@ -71,7 +80,7 @@ bool write_png(png_structp png, png_infop info, std::FILE* file, const uint8_t* 
   int color_type = PNG_COLOR_TYPE_RGB_ALPHA;
   if (g_run.opt_indexed) {
     Palette palette{};
-    index_pixels(pixels, pixel_count, buffers.indexes, &palette);
+    index_pixels(pixels, pixel_count, buffers.indexes, &palette, buffers.palette_index);
     for (int32_t y = 0; y < height; ++y) buffers.rows[y] = buffers.indexes + size_t(y) * width;
     png_color plte[256];
     png_byte trns[256];
@@ -109,7 +118,7 @@ bool write_png(png_structp png, png_infop info, std::FILE* file, const uint8_t* 
 SaveResult img_save(const uint8_t* pixels, int32_t width, int32_t height, const char* path) {
   const size_t pixel_count = static_cast<size_t>(width) * static_cast<size_t>(height);
   WriteBuffers buffers{static_cast<png_bytep*>(mem_alloc(sizeof(png_bytep) * size_t(height))),
-                       nullptr};
+                       nullptr, nullptr};
   if (!g_run.opt_empty && !has_visible_pixel(pixels, pixel_count)) {
     buffers.release();
     return kSaveEmpty;
@@ -129,6 +138,10 @@ SaveResult img_save(const uint8_t* pixels, int32_t width, int32_t height, const 
     process_end(kExitFailure);
   }
   const bool regular = is_regular(file);
+  if (g_run.opt_indexed) {
+    const Palette empty{};
+    buffers.palette_index = pal_index_create(&empty);
+  }
   png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr,
                                               nullptr, png_allocate, png_release);
   png_infop info = png ? png_create_info_struct(png) : nullptr;

@@ -188,6 +188,40 @@ TEST_F(AreaCopyTest, WriteModes) {
   }
 }
 
+// The blend rule, pixel by pixel as it reads.
+uint32_t blended(uint32_t s, uint32_t d) {
+  const uint32_t t = s >> 24, da = d >> 24;
+  if (da == 0) return s;
+  if (t == 0) return d;
+  uint32_t out = 0;
+  for (int c = 0; c < 3; ++c) {
+    uint32_t sc = s >> (8 * c) & 255, dc = d >> (8 * c) & 255;
+    out |= ((sc * t + dc * (256 - t)) >> 8) << (8 * c);
+  }
+  return out | ((t * t + da * (256 - t)) >> 8) << 24;
+}
+
+TEST_F(AreaCopyTest, BlendingWholeRowsMatchesTheRule) {
+  make_output(13, 3);
+  std::vector<uint8_t> input(13 * 3 * 4);
+  uint32_t seed = 99;
+  auto next = [&seed] { return seed = seed * 1664525 + 1013904223; };
+  const uint32_t alphas[] = {0, 0, 1, 2, 127, 128, 200, 254, 255, 255};
+  for (int i = 0; i < 13 * 3; ++i) {
+    uint32_t s = (next() >> 8 & 0xffffff) | alphas[next() >> 28 & 7] << 24;
+    uint32_t d = (next() >> 8 & 0xffffff) | alphas[(next() >> 28) % 10] << 24;
+    for (int c = 0; c < 4; ++c) {
+      input[i * 4 + c] = uint8_t(s >> (8 * c));
+      g_run.outputs.items[0].pixels[i * 4 + c] = uint8_t(d >> (8 * c));
+    }
+  }
+  std::vector<uint32_t> expected;
+  for (int i = 0; i < 13 * 3; ++i) expected.push_back(blended(read_pixel(&input[i * 4]), read_pixel(pixel(i % 13, i / 13))));
+  Area a = area(13, 3, "a");
+  img_blit(input.data(), 13, 3, &a);
+  for (int i = 0; i < 13 * 3; ++i) EXPECT_EQ(read_pixel(pixel(i % 13, i / 13)), expected[size_t(i)]) << i;
+}
+
 TEST_F(AreaCopyTest, OutOfMemoryEndsTheProcess) {
   std::vector<uint8_t> input = letters(2, 2);
   for (const char* ops : {"", "r", "g"}) {

@@ -43,6 +43,48 @@ TEST(PalForce, NearestEntryTakesTheColourAlphaStays) {
   EXPECT_EQ(out.at(3, 0), pack(0, 0, 255, 1));
 }
 
+// The forced-palette rule as it reads: the first entry of the smallest distance, in order.
+uint32_t nearest_by_rule(const Palette& p, uint32_t pixel) {
+  int best_distance = 50331649, best = 0;
+  for (int i = 0; i < p.count; ++i) {
+    int d = 0;
+    for (int c = 0; c < 3; ++c) {
+      int diff = int(pixel >> (8 * c) & 255) - int(p.colors[i] >> (8 * c) & 255);
+      d += diff * diff;
+    }
+    if (d < best_distance) {
+      best_distance = d;
+      best = i;
+      if (d == 0) break;
+    }
+  }
+  return (p.colors[best] & 0xffffff) | (pixel & 0xff000000);
+}
+
+TEST(PalForce, SameAsTheRuleOnRandomPalettes) {
+  uint32_t seed = 17;
+  auto next = [&seed] { return seed = seed * 1664525 + 1013904223; };
+  for (int count : {1, 2, 7, 64, 255, 256}) {
+    SCOPED_TRACE(count);
+    Palette p{};
+    for (int i = 0; i < count; ++i) {
+      // Some duplicates and near twins, so that ties and equal reds occur.
+      p.colors[i] = i > 2 && next() % 5 == 0 ? p.colors[next() % uint32_t(i)] ^ (next() % 3) : next() >> 8;
+      p.count++;
+    }
+    Rgba start(64, 64);
+    for (int i = 0; i < 64 * 64; ++i) {
+      uint32_t v = next();
+      start.set(i % 64, i / 64, i % 3 ? v : p.colors[v % uint32_t(count)] + (v >> 30));
+    }
+    Output out(start);
+    pal_force(&out.image, &p);
+    for (int i = 0; i < 64 * 64; ++i) {
+      ASSERT_EQ(out.at(i % 64, i / 64), nearest_by_rule(p, start.at(i % 64, i / 64))) << i;
+    }
+  }
+}
+
 TEST(PalReplace, FirstMatchByRowThenColumnWithoutChaining) {
   // Column 0 maps A to B, column 1 maps B to C; row 2 maps A elsewhere (never reached).
   const uint32_t A = pack(10, 0, 0, 255), B = pack(20, 0, 0, 255), C = pack(30, 0, 0, 255),

@@ -86,12 +86,13 @@ TEST_F(FaultInjectionTest, EveryAllocationCanFail) {
 }
 
 TEST_F(FaultInjectionTest, LibpngRunningOutOfMemory) {
-  // The row table and the index buffer come first, then libpng's own structures.
+  // The row table, the index buffer and the palette's index come first, then libpng's own
+  // structures.
   Rgba image(4, 4, pack(9, 9, 9, 255));
   const std::string path = dir.path("direct.png");
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  mem_fail_after(2);
+  mem_fail_after(3);
   int status = -1;
   try {
     img_save(image.pixels.data(), 4, 4, path.c_str());
@@ -106,7 +107,7 @@ TEST_F(FaultInjectionTest, LibpngRunningOutOfMemory) {
   EXPECT_FALSE(file_exists(path));  // the empty file it had created is gone
   // Later, inside the write, libpng reports the failure itself and the file is removed.
   testing::internal::CaptureStderr();
-  mem_fail_after(5);
+  mem_fail_after(6);
   EXPECT_EQ(img_save(image.pixels.data(), 4, 4, path.c_str()), kSaveFailed);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("libpng error: "), std::string::npos);
   EXPECT_FALSE(file_exists(path));

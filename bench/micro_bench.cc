@@ -1,0 +1,153 @@
+// Micro-benchmarks of the per-pixel work: the palette builder, the colour passes and the area
+// copy, on pictures made here.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "area_copy.h"
+#include "color_passes.h"
+#include "palette.h"
+#include "palette_index.h"
+#include "run_state.h"
+
+namespace {
+
+uint32_t next_random(uint32_t& state) {
+  state ^= state << 13;
+  state ^= state >> 17;
+  state ^= state << 5;
+  return state;
+}
+
+// A gradient with a little noise, `count` pixels.
+std::vector<uint8_t> gradient(size_t count, uint32_t seed) {
+  std::vector<uint8_t> px(count * 4);
+  uint32_t state = seed;
+  for (size_t i = 0; i < count; ++i) {
+    px[i * 4] = uint8_t(i / 64 + (next_random(state) & 3));
+    px[i * 4 + 1] = uint8_t(i % 64 * 4 + (next_random(state) & 3));
+    px[i * 4 + 2] = uint8_t(i / 4096 * 16);
+    px[i * 4 + 3] = 255;
+  }
+  return px;
+}
+
+// pal_color while the palette fills and then merges, as the PNG writer calls it.
+void BM_PalColorFillAndMerge(benchmark::State& state) {
+  const std::vector<uint8_t> px = gradient(1 << 16, 7);
+  std::vector<uint8_t> indexes(1 << 16);
+  for (auto _ : state) {
+    Palette palette{};
+    if (state.range(0)) {
+      PaletteIndex* index = pal_index_create(&palette);
+      pal_index_pixels(&palette, index, px.data(), 1 << 16, indexes.data());
+      pal_index_free(index);
+    } else {
+      for (size_t i = 0; i < (1 << 16); ++i) {
+        indexes[i] = uint8_t(pal_color(&palette, px[i * 4], px[i * 4 + 1], px[i * 4 + 2], px[i * 4 + 3]));
+      }
+    }
+    benchmark::DoNotOptimize(indexes.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * (1 << 16));
+}
+BENCHMARK(BM_PalColorFillAndMerge)->ArgName("indexed")->Arg(0)->Arg(1);
+
+// pal_color on a settled palette: the same 64 colours again and again.
+void BM_PalColorRepeated(benchmark::State& state) {
+  std::vector<uint8_t> px((1 << 16) * 4);
+  for (size_t i = 0; i < (1 << 16); ++i) {
+    const uint32_t c = uint32_t(i % 64) * 0x3f1d07u;
+    std::memcpy(&px[i * 4], &c, 3);
+    px[i * 4 + 3] = 255;
+  }
+  std::vector<uint8_t> indexes(1 << 16);
+  Palette palette{};
+  PaletteIndex* index = pal_index_create(&palette);
+  for (auto _ : state) {
+    if (state.range(0)) {
+      pal_index_pixels(&palette, index, px.data(), 1 << 16, indexes.data());
+    } else {
+      for (size_t i = 0; i < (1 << 16); ++i) {
+        indexes[i] = uint8_t(pal_color(&palette, px[i * 4], px[i * 4 + 1], px[i * 4 + 2], px[i * 4 + 3]));
+      }
+    }
+    benchmark::DoNotOptimize(indexes.data());
+  }
+  pal_index_free(index);
+  state.SetItemsProcessed(int64_t(state.iterations()) * (1 << 16));
+}
+BENCHMARK(BM_PalColorRepeated)->ArgName("indexed")->Arg(0)->Arg(1);
+
+OutputImage output_of(std::vector<uint8_t>& px, int32_t w, int32_t h) {
+  OutputImage image{};
+  image.width = w;
+  image.height = h;
+  image.pixels = px.data();
+  return image;
+}
+
+// pal_force with a full palette of 256 colours over a 512 x 512 gradient.
+void BM_PalForce256(benchmark::State& state) {
+  Palette palette{};
+  uint32_t seed = 3;
+  for (int i = 0; i < 256; ++i) palette.colors[palette.count++] = next_random(seed) | 0xff000000;
+  const std::vector<uint8_t> source = gradient(512 * 512, 11);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<uint8_t> px = source;
+    OutputImage image = output_of(px, 512, 512);
+    state.ResumeTiming();
+    pal_force(&image, &palette);
+    benchmark::DoNotOptimize(px.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * 512 * 512);
+}
+BENCHMARK(BM_PalForce256);
+
+// pal_replace with a 256 x 64 replacement image over a 512 x 512 gradient.
+void BM_PalReplaceLarge(benchmark::State& state) {
+  std::vector<uint8_t> rows = gradient(256 * 64, 5);
+  Image replacement{rows.data(), 256, 64};
+  const std::vector<uint8_t> source = gradient(512 * 512, 11);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<uint8_t> px = source;
+    OutputImage image = output_of(px, 512, 512);
+    state.ResumeTiming();
+    pal_replace(&image, &replacement);
+    benchmark::DoNotOptimize(px.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * 512 * 512);
+}
+BENCHMARK(BM_PalReplaceLarge);
+
+// img_blit of a 256 x 256 area through each operator.
+void BM_ImgBlit(benchmark::State& state, const char* operators) {
+  run_reset();
+  OutputImage* out = table_append(g_run.outputs);
+  out->width = out->height = 512;
+  out->pixels = static_cast<uint8_t*>(std::calloc(512 * 512, 4));
+  std::vector<uint8_t> input = gradient(256 * 256, 9);
+  for (size_t i = 0; i < 256 * 256; ++i) input[i * 4 + 3] = uint8_t(i * 7);
+  Area area{};
+  area.width = area.height = 256;
+  std::strncpy(area.operators, operators, 31);
+  for (auto _ : state) img_blit(input.data(), 256, 256, &area);
+  state.SetItemsProcessed(int64_t(state.iterations()) * 256 * 256);
+  run_reset();
+}
+BENCHMARK_CAPTURE(BM_ImgBlit, replace, "");
+BENCHMARK_CAPTURE(BM_ImgBlit, blend, "a");
+BENCHMARK_CAPTURE(BM_ImgBlit, erase, "e");
+BENCHMARK_CAPTURE(BM_ImgBlit, rotate_cw, "r");
+BENCHMARK_CAPTURE(BM_ImgBlit, rotate_ccw, "c");
+BENCHMARK_CAPTURE(BM_ImgBlit, flip_rows, "h");
+BENCHMARK_CAPTURE(BM_ImgBlit, flip_columns, "v");
+BENCHMARK_CAPTURE(BM_ImgBlit, grow, "g");
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Times tavrolin against the floor (the same library work and nothing else) and against
+# ImageMagick 6 where it is installed, on every scenario: the median of several runs in one
+# go, tavrolin's peak memory, how time grows when a scenario doubles, and (with --callgrind)
+# the share of instructions spent outside stb_image, libpng and zlib.
+#
+#   bench/run.sh [--runs N] [--callgrind] [--no-scaling] [scenario...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=5
+callgrind=0
+scaling=1
+scenarios=()
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --runs) runs=$2; shift 2 ;;
+    --callgrind) callgrind=1; shift ;;
+    --no-scaling) scaling=0; shift ;;
+    *) scenarios+=("$1"); shift ;;
+  esac
+done
+[[ ${#scenarios[@]} -gt 0 ]] || scenarios=(character atlas atlas-true force-palette force-replace many)
+
+scripts/install-deps.sh bench
+build=build-bench
+cmake -S . -B $build -DCMAKE_BUILD_TYPE=Release -DTAVROLIN_BENCH=ON -DTAVROLIN_TESTS=OFF >/dev/null
+cmake --build $build -j "$(nproc)" >/dev/null
+tool=$PWD/$build/tavrolin
+floor=$PWD/$build/bench/floor
+magick=$(command -v convert-im6.q16 || true)
+
+workload() {  # scenario scale -> folder
+  local dir=$build/workloads/$1-x$2
+  [[ -f $dir/args ]] || "$build/bench/workload" "$1" "$dir" "$2"
+  echo "$dir"
+}
+
+# Runs a command `runs` times in the current folder; prints the median wall time in seconds.
+median() {
+  local times=()
+  for ((i = 0; i < runs; ++i)); do
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s.%N)
+    times+=("$(echo "$end - $start" | bc)")
+  done
+  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR] = $1} END {printf "%.3f", a[int((NR + 1) / 2)]}'
+}
+
+peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+
+# Instructions outside stb_image (stbi* functions), libpng and zlib, as a share of all.
+outside_share() {
+  local out
+  out=$(mktemp)
+  valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>&1
+  callgrind_annotate --threshold=100 "$out" 2>/dev/null | awk '
+    /PROGRAM TOTALS/ {gsub(",", "", $1); total = $1}
+    /\[.*\]$/ && $1 ~ /^[0-9,]+$/ {
+      n = $1; gsub(",", "", n)
+      if ($0 ~ /libz\.so|libpng16\.so/ || $0 ~ /:stbi/) lib += n
+    }
+    END {printf "%.1f%%", 100 * (total - lib) / total}'
+  rm -f "$out"
+}
+
+ratio() { echo "scale=2; $1 / $2" | bc; }
+
+printf '| scenario | tavrolin (s) | floor (s) | tavrolin / floor | ImageMagick (s) | peak memory tavrolin / floor (MB) |'
+[[ $scaling = 1 ]] && printf ' time at 2x size |'
+[[ $callgrind = 1 ]] && printf ' instructions outside the libraries |'
+printf '\n|---|---|---|---|---|---|'
+[[ $scaling = 1 ]] && printf -- '---|'
+[[ $callgrind = 1 ]] && printf -- '---|'
+printf '\n'
+for s in "${scenarios[@]}"; do
+  dir=$(workload "$s" 1)
+  pushd "$dir" >/dev/null
+  mapfile -t args <args
+  t=$(median "$tool" "${args[@]}")
+  f=$(median "$floor" .)
+  m="-"
+  if [[ -n $magick ]]; then
+    mapfile -t margs <magick.args
+    m=$(median "$magick" "${margs[@]}")
+  fi
+  mem_t=$(peak_kb "$tool" "${args[@]}")
+  mem_f=$(peak_kb "$floor" .)
+  line="| $s | $t | $f | $(ratio "$t" "$f") | $m | $((mem_t / 1024)) / $((mem_f / 1024)) |"
+  if [[ $callgrind = 1 ]]; then share=$(outside_share "$tool" "${args[@]}"); fi
+  popd >/dev/null
+  if [[ $scaling = 1 ]]; then
+    dir2=$(workload "$s" 2)
+    pushd "$dir2" >/dev/null
+    mapfile -t args2 <args
+    t2=$(median "$tool" "${args2[@]}")
+    popd >/dev/null
+    line+=" $t2 ($(ratio "$t2" "$t") x) |"
+  fi
+  [[ $callgrind = 1 ]] && line+=" $share |"
+  echo "$line"
+done

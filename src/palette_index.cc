@@ -1,0 +1,364 @@
+#include "palette_index.h"
+
+#include <cstdlib>
+
+#include "memory.h"
+
+// An entry is a candidate at shift s when it agrees with the colour in every bit above the
+// lowest s of each channel. For a colour and an entry, let the reach be the bit length of the
+// differences of all four channels OR-ed together: the entry is a candidate exactly at the
+// shifts from max(1, reach) up. So the first shift with a candidate is the smallest reach
+// among the entries, and its candidates are the entries of that reach or less.
+//
+// The index groups the entries by the top bits of every channel ("buckets"), at depths 6, 4,
+// 3, 2 and 1 bits. The entries of the colour's depth-6 bucket are those of reach 2 or less;
+// when it is empty, those of the depth-4 bucket have a reach of 3 or 4 and are the only ones;
+// when that is empty too, those of the depth-3 bucket all have a reach of exactly 5, and so on
+// up to every entry at shift 8. Buckets of depth 6, 4 and 3 are many and short: lists in index
+// order (depth 6 through a hash table). Buckets of depth 2 and 1 are few and long: sets of
+// entries, walked in index order.
+//
+// A merge moves an entry halfway towards the colour, which changes only its lowest bits as a
+// rule, so the coarser buckets seldom need to change. The calls for the pixels of one image run
+// in one loop here, so that the common way through stays without calls.
+
+#define TAVROLIN_INLINE __attribute__((always_inline)) inline
+#define TAVROLIN_COLD __attribute__((noinline, cold))
+
+namespace {
+
+constexpr int kCacheSlots = 4096;
+constexpr int kDeepSlots = 1024;  // depth-6 hash table, for at most 256 buckets in use
+constexpr int16_t kNone = -1;
+
+struct CacheSlot {
+  uint32_t color;
+  uint32_t generation;
+  int32_t index;
+};
+
+// A set of entries, walked in index order.
+struct EntrySet {
+  uint64_t words[4];
+};
+
+// The lists of one depth: the first entry of every bucket, and each entry's follower.
+template <int Buckets>
+struct BucketLists {
+  int16_t heads[Buckets];
+  int16_t next[256];
+};
+
+// A depth-6 bucket in use: its key and its list's first entry.
+struct DeepSlot {
+  uint32_t key;  // bucket + 1; 0 for a free slot
+  int16_t head;
+  int16_t count;
+};
+
+}  // namespace
+
+struct PaletteIndex {
+  EntrySet sets1[1 << 4], sets2[1 << 8];
+  BucketLists<1 << 12> lists3;
+  BucketLists<1 << 16> lists4;
+  DeepSlot deep[kDeepSlots];
+  int16_t next6[256];
+  CacheSlot cache[kCacheSlots];
+  uint32_t generation;
+  uint32_t cached;  // answers remembered in this generation
+};
+
+namespace {
+
+TAVROLIN_INLINE int channel(uint32_t color, int shift) { return int(color >> shift & 0xff); }
+
+// The bucket of `color` at depth D: the top D bits of each channel, side by side.
+template <int D>
+TAVROLIN_INLINE uint32_t bucket(uint32_t color) {
+  if constexpr (D <= 4) {
+    // The fields are gathered pairwise; with D <= 4 a shift never drags bits into a field.
+    uint32_t bits = (color >> (8 - D)) & (0x01010101u * ((1u << D) - 1));
+    bits = (bits | bits >> (8 - D)) & (0x00010001u * ((1u << 2 * D) - 1));
+    return (bits | bits >> (16 - 2 * D)) & ((1u << 4 * D) - 1);
+  } else {
+    return uint32_t(channel(color, 0) >> (8 - D)) | uint32_t(channel(color, 8) >> (8 - D)) << D |
+           uint32_t(channel(color, 16) >> (8 - D)) << 2 * D |
+           uint32_t(channel(color, 24) >> (8 - D)) << 3 * D;
+  }
+}
+
+TAVROLIN_INLINE int reach(uint32_t color, uint32_t entry) {
+  uint32_t x = color ^ entry;
+  x = x | x >> 16;
+  x = (x | x >> 8) & 0xff;
+  return x ? 32 - __builtin_clz(x) : 0;
+}
+
+void add(EntrySet& set, int entry) { set.words[entry >> 6] |= uint64_t{1} << (entry & 63); }
+void remove(EntrySet& set, int entry) { set.words[entry >> 6] &= ~(uint64_t{1} << (entry & 63)); }
+
+bool empty(const EntrySet& set) {
+  return (set.words[0] | set.words[1] | set.words[2] | set.words[3]) == 0;
+}
+
+// Inserts `entry` into the list starting at *head, keeping it in index order.
+void link(int16_t* head, int16_t* next, int entry) {
+  int16_t* slot = head;
+  for (int j = *slot; j != kNone && j < entry; j = *slot) slot = &next[j & 255];
+  next[entry & 255] = *slot;
+  *slot = int16_t(entry);
+}
+
+void unlink(int16_t* head, int16_t* next, int entry) {
+  int16_t* slot = head;
+  for (int j = *slot; j != kNone && j != entry; j = *slot) slot = &next[j & 255];
+  if (*slot == entry) *slot = next[entry & 255];
+}
+
+TAVROLIN_INLINE uint32_t deep_home(uint32_t key) { return (key * 0x9e3779b1u) >> (32 - 10); }
+
+// The depth-6 bucket's slot, or null when no entry is in that bucket.
+TAVROLIN_INLINE const DeepSlot* find_deep(const PaletteIndex* ix, uint32_t color) {
+  const uint32_t key = bucket<6>(color) + 1;
+  for (uint32_t slot = deep_home(key);; slot = (slot + 1) & (kDeepSlots - 1)) {
+    if (ix->deep[slot].key == key) return &ix->deep[slot];
+    if (ix->deep[slot].key == 0) return nullptr;
+  }
+}
+
+void link_deep(PaletteIndex* ix, uint32_t color, int entry) {
+  const uint32_t key = bucket<6>(color) + 1;
+  uint32_t slot = deep_home(key);
+  while (ix->deep[slot].key != key && ix->deep[slot].key != 0) slot = (slot + 1) & (kDeepSlots - 1);
+  DeepSlot& deep = ix->deep[slot];
+  if (deep.key == 0) deep = DeepSlot{key, kNone, 0};
+  link(&deep.head, ix->next6, entry);
+  ++deep.count;
+}
+
+// Frees a slot of the depth-6 table, moving later members of its probe chain into the gap.
+void free_deep(PaletteIndex* ix, uint32_t gap) {
+  for (uint32_t slot = (gap + 1) & (kDeepSlots - 1); ix->deep[slot].key;
+       slot = (slot + 1) & (kDeepSlots - 1)) {
+    const uint32_t home = deep_home(ix->deep[slot].key);
+    const bool stays = gap < slot ? (home > gap && home <= slot) : (home > gap || home <= slot);
+    if (!stays) {
+      ix->deep[gap] = ix->deep[slot];
+      gap = slot;
+    }
+  }
+  ix->deep[gap] = DeepSlot{};
+}
+
+void unlink_deep(PaletteIndex* ix, uint32_t color, int entry) {
+  DeepSlot* deep = const_cast<DeepSlot*>(find_deep(ix, color));
+  unlink(&deep->head, ix->next6, entry);
+  if (--deep->count == 0) free_deep(ix, uint32_t(deep - ix->deep));
+}
+
+void index_entry(PaletteIndex* ix, int entry, uint32_t color) {
+  add(ix->sets1[bucket<1>(color)], entry);
+  add(ix->sets2[bucket<2>(color)], entry);
+  link(&ix->lists3.heads[bucket<3>(color)], ix->lists3.next, entry);
+  link(&ix->lists4.heads[bucket<4>(color)], ix->lists4.next, entry);
+  link_deep(ix, color, entry);
+}
+
+// Moves an entry whose colour changed in bit `changed` - 1 (2 or above) or below into its new
+// buckets: buckets of depth d look at bits 8 - d and up.
+TAVROLIN_COLD void move_entry(PaletteIndex* ix, int entry, uint32_t from, uint32_t to, int changed) {
+  unlink_deep(ix, from, entry);
+  link_deep(ix, to, entry);
+  if (changed >= 5) {
+    unlink(&ix->lists4.heads[bucket<4>(from)], ix->lists4.next, entry);
+    link(&ix->lists4.heads[bucket<4>(to)], ix->lists4.next, entry);
+  }
+  if (changed >= 6 && bucket<3>(from) != bucket<3>(to)) {
+    unlink(&ix->lists3.heads[bucket<3>(from)], ix->lists3.next, entry);
+    link(&ix->lists3.heads[bucket<3>(to)], ix->lists3.next, entry);
+  }
+  if (changed >= 7 && bucket<2>(from) != bucket<2>(to)) {
+    remove(ix->sets2[bucket<2>(from)], entry);
+    add(ix->sets2[bucket<2>(to)], entry);
+  }
+  if (changed >= 8 && bucket<1>(from) != bucket<1>(to)) {
+    remove(ix->sets1[bucket<1>(from)], entry);
+    add(ix->sets1[bucket<1>(to)], entry);
+  }
+}
+
+TAVROLIN_INLINE CacheSlot& cache_slot(PaletteIndex* ix, uint32_t color) {
+  return ix->cache[(color * 0x9e3779b1u) >> (32 - 12)];
+}
+
+TAVROLIN_INLINE void remember(PaletteIndex* ix, uint32_t color, int index) {
+  cache_slot(ix, color) = CacheSlot{color, ix->generation, index};
+  ++ix->cached;
+}
+
+TAVROLIN_COLD int append(Palette* p, PaletteIndex* ix, uint32_t color) {
+  const int entry = p->count++;
+  p->colors[entry] = color;
+  index_entry(ix, entry, color);
+  // Appending keeps every exact answer given so far: the new entry comes after them all.
+  remember(ix, color, entry);
+  return entry;
+}
+
+// The state of pal_color's walk over one shift's candidates, fed in index order.
+struct Walk {
+  uint32_t color;
+  int r, g, b, a;
+  int best_distance = 50331649;
+  int best = -1;
+  int exact = -1;
+  explicit Walk(uint32_t c)
+      : color(c), r(channel(c, 0)), g(channel(c, 8)), b(channel(c, 16)), a(channel(c, 24)) {}
+  // Takes candidate j; returns false when the walk is over (an exact entry, or distance 0).
+  TAVROLIN_INLINE bool take(const Palette* p, int j) {
+    const uint32_t e = p->colors[j];
+    if (e == color) {
+      exact = j;
+      return false;
+    }
+    const int dr = r - channel(e, 0), dg = g - channel(e, 8), db = b - channel(e, 16);
+    const int distance = dr * dr + dg * dg + db * db + (a - channel(e, 24));
+    if (distance < best_distance) {
+      best_distance = distance;
+      best = j;
+    }
+    return best_distance != 0;
+  }
+};
+
+// Walks a list whose entries are all candidates.
+TAVROLIN_INLINE void walk_list(Walk& w, const Palette* p, const int16_t* next, int first) {
+  for (int j = first; j != kNone; j = next[j]) {
+    if (!w.take(p, j)) return;
+  }
+}
+
+// Walks a list, taking the entries of the least reach among them (and any below `floor`).
+TAVROLIN_INLINE void walk_nearest(Walk& w, const Palette* p, const int16_t* next, int first,
+                                  int floor) {
+  int least = 8;
+  for (int j = first; j != kNone; j = next[j]) {
+    const int r = reach(w.color, p->colors[j]);
+    least = r < least ? r : least;
+  }
+  const int shift = least < floor ? floor : least;
+  for (int j = first; j != kNone; j = next[j]) {
+    if (reach(w.color, p->colors[j]) <= shift && !w.take(p, j)) return;
+  }
+}
+
+void walk_set(Walk& w, const Palette* p, const EntrySet& set) {
+  for (int word = 0; word < 4; ++word) {
+    for (uint64_t bits = set.words[word]; bits; bits &= bits - 1) {
+      if (!w.take(p, word * 64 + __builtin_ctzll(bits))) return;
+    }
+  }
+}
+
+// A full palette without an entry of reach 4 or less: the whole bucket of the deepest depth
+// that has one is the candidates of shift 8 - depth.
+TAVROLIN_COLD void walk_coarse(Walk& w, const PaletteIndex* ix, const Palette* p) {
+  const int first3 = ix->lists3.heads[bucket<3>(w.color)];
+  if (first3 != kNone) return walk_list(w, p, ix->lists3.next, first3);
+  const EntrySet* set = &ix->sets2[bucket<2>(w.color)];
+  if (empty(*set)) set = &ix->sets1[bucket<1>(w.color)];
+  if (!empty(*set)) return walk_set(w, p, *set);
+  for (int j = 0; j < p->count; ++j) {
+    if (!w.take(p, j)) return;
+  }
+}
+
+// A full palette without an entry of reach 2 or less: the depth-4 bucket's entries reach 3
+// or 4, and the walk takes those of the least reach.
+TAVROLIN_COLD void walk_middle(Walk& w, const PaletteIndex* ix, const Palette* p) {
+  const int first4 = ix->lists4.heads[bucket<4>(w.color)];
+  if (first4 == kNone) return walk_coarse(w, ix, p);
+  if (ix->lists4.next[first4] == kNone) {
+    w.take(p, first4);  // one entry: the only candidate of its shift
+    return;
+  }
+  walk_nearest(w, p, ix->lists4.next, first4, 3);
+}
+
+// pal_color's decision on a full palette: at the first shift that has a candidate.
+TAVROLIN_INLINE void walk_first_shift(Walk& w, const PaletteIndex* ix, const Palette* p) {
+  const DeepSlot* deep = find_deep(ix, w.color);
+  if (!deep) return walk_middle(w, ix, p);
+  if (deep->count == 1) {
+    w.take(p, deep->head);
+    return;
+  }
+  walk_nearest(w, p, ix->next6, deep->head, 1);
+}
+
+TAVROLIN_INLINE int color_of(Palette* p, PaletteIndex* ix, uint32_t color) {
+  if (p->count <= 0) {
+    p->count = 0;
+    return append(p, ix, color);
+  }
+  if (ix->cached) {  // on a palette that merges at every call, nothing is ever cached
+    const CacheSlot& cached = cache_slot(ix, color);
+    if (cached.generation == ix->generation && cached.color == color) return cached.index;
+  }
+  Walk w{color};
+  if (p->count < 256) {
+    // With room, pal_color decides at shift 1, appending when nothing is a candidate there:
+    // the candidates are the entries of reach 1 or less, all in the depth-6 bucket.
+    const DeepSlot* deep = find_deep(ix, color);
+    if (deep) {
+      for (int j = deep->head; j != kNone; j = ix->next6[j]) {
+        if (reach(color, p->colors[j]) <= 1 && !w.take(p, j)) break;
+      }
+    }
+    if (w.exact < 0 && w.best < 0) return append(p, ix, color);
+  } else {
+    walk_first_shift(w, ix, p);
+  }
+  if (w.exact >= 0) {
+    remember(ix, color, w.exact);
+    return w.exact;
+  }
+  // A merge moves the entry halfway to the colour (the floor of each channel's mean), and the
+  // answers cached so far may change.
+  const uint32_t old = p->colors[w.best];
+  const uint32_t merged =
+      ((old & 0xfefefefe) >> 1) + ((color & 0xfefefefe) >> 1) + (old & color & 0x01010101);
+  p->colors[w.best] = merged;
+  const int changed = reach(old, merged);
+  if (changed > 2) move_entry(ix, w.best, old, merged, changed);
+  ++ix->generation;
+  ix->cached = 0;
+  return w.best;
+}
+
+}  // namespace
+
+PaletteIndex* pal_index_create(const Palette* palette) {
+  auto* ix = static_cast<PaletteIndex*>(mem_calloc(1, sizeof(PaletteIndex)));
+  if (!ix) return nullptr;
+  for (int16_t& head : ix->lists3.heads) head = kNone;
+  for (int16_t& head : ix->lists4.heads) head = kNone;
+  ix->generation = 1;
+  for (int j = 0; j < palette->count; ++j) index_entry(ix, j, palette->colors[j]);
+  return ix;
+}
+
+void pal_index_free(PaletteIndex* index) { std::free(index); }
+
+void pal_index_pixels(Palette* p, PaletteIndex* ix, const uint8_t* pixels, size_t count,
+                      uint8_t* indexes) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* px = pixels + i * 4;
+    indexes[i] = uint8_t(color_of(p, ix, pack_rgba(px[0], px[1], px[2], px[3])));
+  }
+}
+
+int pal_color_indexed(Palette* p, PaletteIndex* ix, int r, int g, int b, int a) {
+  return color_of(p, ix, pack_rgba(uint32_t(r), uint32_t(g), uint32_t(b), uint32_t(a)));
+}
