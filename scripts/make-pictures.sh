@@ -1,18 +1,57 @@
 #!/usr/bin/env bash
-# Makes the README's pictures under docs/ with tavrolin itself, from the bundled examples,
-# so that they always show what the tool does. Pixel art is enlarged with the g operator.
-# Usage: scripts/make-pictures.sh [build folder] [output folder]
+# Makes the README's pictures under docs/ with tavrolin itself, from the bundled examples, so
+# that they always show what the tool does. Pixel art is enlarged with the g operator.
+#   scripts/make-pictures.sh [output folder]     (TAVROLIN: the program, default build/tavrolin)
 set -eu
-build=${1:-build}
-docs=${2:-docs}
-tool="$build/tavrolin"
+cd "$(dirname "$0")/.."
+tool=${TAVROLIN:-build/tavrolin}
+docs=${1:-docs}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$docs"
 
-quiet() { "$tool" "$@" >/dev/null; }
+run() { "$tool" "$@" >/dev/null; }
 
-# The sheet of the demo, four times as large.
-quiet examples/hero.csv "$work/hero.png" examples/hero-body.png examples/hero-outfit.png
+# The demo's sheet, and one walking row of it for the colour options.
+run -t examples/hero.csv "$work/sheet.png" examples/hero-body.png examples/hero-outfit.png
+printf '128,32,0,0,0,0\n' >"$work/row.csv"
+run -t "$work/row.csv" "$work/row.png" "$work/sheet.png"
+
+# The sheet, four times as large.
 printf '128,64,0,0,0,0,0,gg\n' >"$work/x4.csv"
-quiet -s 512,256 "$work/x4.csv" "$docs/hero-sheet.png" "$work/hero.png"
+run -t -s 512,256 "$work/x4.csv" "$docs/hero-sheet.png" "$work/sheet.png"
+
+# The two layers (left) and the sheet they become (right), twice as large.
+cat >"$work/overview.csv" <<'CSV'
+128,32,0,0,0,0,0,g
+128,32,0,0,0,80,1,g
+128,64,0,0,288,0,2,g
+CSV
+run -t -s 544,144 "$work/overview.csv" "$docs/overview.png" \
+  examples/hero-body.png examples/hero-outfit.png "$work/sheet.png"
+
+# One frame under each operator, twice as large: none, r, c, v, h, g, then the outfit layer
+# blended over the body with a, and erasing it with e.
+cat >"$work/operators.csv" <<'CSV'
+32,32,0,0,0,0,0,g
+32,32,0,0,80,0,0,rg
+32,32,0,0,160,0,0,cg
+32,32,0,0,240,0,0,vg
+32,32,0,0,320,0,0,hg
+32,32,0,0,400,0,0,gg
+32,32,0,0,544,0,0,g
+32,32,0,0,624,0,0,g
+32,32,0,0,544,0,1,ga
+32,32,0,0,624,0,1,ge
+CSV
+run -t -s 688,128 "$work/operators.csv" "$docs/operators.png" \
+  examples/hero-body.png examples/hero-outfit.png
+
+# Each colour option: the row before (top) and after (bottom), twice as large.
+printf '128,32,0,0,0,0,0,g\n128,32,0,0,0,72,1,g\n' >"$work/before-after.csv"
+for option in "-f examples/palette.gpl force" "-r examples/recolour.png replace" \
+              "-p examples/variants.png variant"; do
+  set -- $option
+  run -t "$1" "$2" "$work/row.csv" "$work/after.png" "$work/row.png"
+  run -t -s 256,136 "$work/before-after.csv" "$docs/colour-$3.png" "$work/row.png" "$work/after.png"
+done

@@ -13,7 +13,7 @@ const std::string kSource = TAVROLIN_SOURCE_DIR;
 TEST(Examples, InputImagesAreMadeByTheGenerator) {
   TempDir dir;
   ASSERT_EQ(std::system((std::string(MAKE_EXAMPLES_BIN) + " " + dir.root().string()).c_str()), 0);
-  for (const char* name : {"hero-body.png", "hero-outfit.png"}) {
+  for (const char* name : {"hero-body.png", "hero-outfit.png", "recolour.png", "variants.png"}) {
     EXPECT_EQ(read_file(dir.path(name)), read_file(kSource + "/examples/" + name)) << name;
   }
 }

@@ -1,6 +1,7 @@
-// Draws the bundled example's input images: a small hero in two layers (body and outfit),
-// four walk frames of 32 x 32 side by side in each layer. Deterministic, so the committed
-// files can be made again: make_examples <folder>
+// Draws the bundled example's images: a small hero in two layers (body and outfit), four walk
+// frames of 32 x 32 side by side in each layer; a replacement image for -r (a red shirt and
+// fair hair) and a variant image for -p (the outfit's colours in eight variations).
+// Deterministic, so that the committed files can be made again: make_examples <folder>
 #include <png.h>
 
 #include <cmath>
@@ -100,6 +101,35 @@ bool write_png(const std::string& path, const Canvas& canvas) {
 
 }  // namespace
 
+// -r: row 0 holds the "to" colours, row 1 the "from" colours above which they stand.
+Canvas recolour() {
+  Canvas c(3, 2);
+  const Color from[3] = {kShirt, kShirtLight, kHair};
+  const Color to[3] = {{196, 48, 56, 255}, {236, 104, 96, 255}, {232, 196, 96, 255}};
+  for (int x = 0; x < 3; ++x) {
+    c.put(x, 0, to[x]);
+    c.put(x, 1, from[x]);
+  }
+  return c;
+}
+
+// -p: row 0 holds the eight colours that become greys; the rows below are variations of them
+// that a game can put back in their place.
+Canvas variants() {
+  Canvas c(8, 16);
+  const Color base[8] = {kShirt, kShirtLight, kPants, kBoot, kHair, kBelt, kSkin, kOutline};
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const Color b = base[x];
+      // Each row turns the colour's channels round by a different amount.
+      const int turn = y * 37;
+      c.put(x, y, y == 0 ? b : Color{uint8_t((b.r + turn) % 256), uint8_t((b.g + turn * 2) % 256),
+                                      uint8_t((b.b + turn * 3) % 256), 255});
+    }
+  }
+  return c;
+}
+
 int main(int argc, char** argv) {
   std::string dir = argc > 1 ? argv[1] : "examples";
   Canvas body(kFrame * kFrames, kFrame), outfit(kFrame * kFrames, kFrame);
@@ -107,7 +137,8 @@ int main(int argc, char** argv) {
     draw_body(body, f * kFrame, f);
     draw_outfit(outfit, f * kFrame, f);
   }
-  bool ok = write_png(dir + "/hero-body.png", body) && write_png(dir + "/hero-outfit.png", outfit);
+  bool ok = write_png(dir + "/hero-body.png", body) && write_png(dir + "/hero-outfit.png", outfit) &&
+            write_png(dir + "/recolour.png", recolour()) && write_png(dir + "/variants.png", variants());
   if (!ok) std::fprintf(stderr, "make_examples: cannot write into %s\n", dir.c_str());
   return ok ? 0 : 1;
 }
