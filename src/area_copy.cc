@@ -125,6 +125,10 @@ void blend_row(const uint8_t* src, uint8_t* dst, int64_t columns) {
   for (; x + 4 <= columns; x += 4) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * 4));
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x * 4));
+    // Clear source pixels over visible output leave it as it is; most of a sprite layer is so.
+    const int clear_source = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alpha), zero));
+    const int clear_output = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, alpha), zero));
+    if (clear_source == 0xffff && clear_output == 0) continue;
     const __m128i s_lo = _mm_unpacklo_epi8(s, zero), s_hi = _mm_unpackhi_epi8(s, zero);
     const __m128i d_lo = _mm_unpacklo_epi8(d, zero), d_hi = _mm_unpackhi_epi8(d, zero);
     const __m128i t_lo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s_lo, 0xff), 0xff);
@@ -180,12 +184,12 @@ void img_blit(const uint8_t* pixels, int32_t width, int32_t height, const Area* 
   if (area->dsty + h > out.height) h = int64_t{out.height} - area->dsty;
   if (w <= 0 || h <= 0) return;
 
+  const uint8_t* corner = pixels + (area->srcy * int64_t{width} + area->srcx) * 4;
   Block block{allocate_pixels(w, h, nullptr), w, h};
   for (int64_t y = 0; y < h; ++y) {
-    const uint8_t* src = pixels + ((area->srcy + y) * int64_t{width} + area->srcx) * 4;
-    std::memcpy(block.pixels + y * w, src, static_cast<size_t>(w) * 4);
+    std::memcpy(block.pixels + y * w, corner + y * int64_t{width} * 4, static_cast<size_t>(w) * 4);
   }
-  WriteMode mode = apply_operators(block, area->operators);
+  const WriteMode mode = apply_operators(block, area->operators);
   write_block(block, out, area->dstx, area->dsty, mode);
   std::free(block.pixels);
 }
