@@ -19,8 +19,18 @@
 // entries, walked in index order.
 //
 // A merge moves an entry halfway towards the colour, which changes only its lowest bits as a
-// rule, so the coarser buckets seldom need to change. The calls for the pixels of one image run
-// in one loop here, so that the common way through stays without calls.
+// rule, so the coarser buckets seldom need to change.
+//
+// Most calls change nothing: they find an entry equal to the colour, or merge into an entry
+// that the halving leaves as it was. Such answers are cached. A call's answer depends only on
+// the entries of the colour's bucket at the depth of the shift that decided it (its
+// candidates, and so which shift decides), so each answer is kept with the version of that
+// bucket, and every change of an entry (append, merge) bumps the versions of the buckets it
+// leaves and enters, at every depth. Versions are kept per hash of the bucket: buckets that
+// share one only outdate each other's answers a little sooner.
+//
+// The calls for the pixels of one image run in one loop here, so that the common way through
+// stays without calls.
 
 #define TAVROLIN_INLINE __attribute__((always_inline)) inline
 #define TAVROLIN_COLD __attribute__((noinline, cold))
@@ -31,11 +41,16 @@ constexpr int kCacheSlots = 4096;
 constexpr int kDeepSlots = 1024;  // depth-6 hash table, for at most 256 buckets in use
 constexpr int16_t kNone = -1;
 
+constexpr int kVersionBits = 12;
+
 struct CacheSlot {
   uint32_t color;
-  uint32_t generation;
-  int32_t index;
+  uint16_t index;
+  uint16_t bucket;   // which version counter the answer depends on
+  uint32_t version;  // that counter when the answer was given; kNever for a free slot
 };
+
+constexpr uint32_t kNever = 0xffffffff;  // no counter gets there within one image
 
 // A set of entries, walked in index order.
 struct EntrySet {
@@ -65,8 +80,9 @@ struct PaletteIndex {
   DeepSlot deep[kDeepSlots];
   int16_t next6[256];
   CacheSlot cache[kCacheSlots];
-  uint32_t generation;
-  uint32_t cached;  // answers remembered in this generation
+  // Per depth 0..7, change counters of the buckets (by hash): depth d groups colours by the top
+  // d bits of each channel, the candidates of shift 8 - d.
+  uint32_t versions[8 << kVersionBits];
 };
 
 namespace {
@@ -192,17 +208,37 @@ TAVROLIN_INLINE CacheSlot& cache_slot(PaletteIndex* ix, uint32_t color) {
   return ix->cache[(color * 0x9e3779b1u) >> (32 - 12)];
 }
 
-TAVROLIN_INLINE void remember(PaletteIndex* ix, uint32_t color, int index) {
-  cache_slot(ix, color) = CacheSlot{color, ix->generation, index};
-  ++ix->cached;
+// The top `depth` bits of every channel, for depths 0..7.
+constexpr uint32_t kPrefixMasks[8] = {0x00000000, 0x80808080, 0xc0c0c0c0, 0xe0e0e0e0,
+                                      0xf0f0f0f0, 0xf8f8f8f8, 0xfcfcfcfc, 0xfefefefe};
+
+// The version counter of the bucket of `color` at `depth`.
+TAVROLIN_INLINE uint32_t version_slot(uint32_t color, int depth) {
+  const uint32_t prefix = color & kPrefixMasks[depth];
+  return uint32_t(depth) << kVersionBits | (prefix * 0x9e3779b1u) >> (32 - kVersionBits);
+}
+
+// An entry took or left `color`: the answers of colours that share a bucket with it are old.
+TAVROLIN_INLINE void touch(PaletteIndex* ix, uint32_t color) {
+  for (int depth = 0; depth < 8; ++depth) ++ix->versions[version_slot(color, depth)];
+}
+
+// Remembers an answer that the call gave without changing the palette, decided at `depth`.
+TAVROLIN_INLINE void remember(PaletteIndex* ix, uint32_t color, int index, int depth) {
+  const uint32_t bucket = version_slot(color, depth);
+  cache_slot(ix, color) = CacheSlot{color, uint16_t(index), uint16_t(bucket), ix->versions[bucket]};
+}
+
+TAVROLIN_INLINE int cached_answer(PaletteIndex* ix, uint32_t color) {
+  const CacheSlot& slot = cache_slot(ix, color);
+  return slot.color == color && ix->versions[slot.bucket] == slot.version ? slot.index : -1;
 }
 
 TAVROLIN_COLD int append(Palette* p, PaletteIndex* ix, uint32_t color) {
   const int entry = p->count++;
   p->colors[entry] = color;
   index_entry(ix, entry, color);
-  // Appending keeps every exact answer given so far: the new entry comes after them all.
-  remember(ix, color, entry);
+  touch(ix, color);
   return entry;
 }
 
@@ -210,6 +246,7 @@ TAVROLIN_COLD int append(Palette* p, PaletteIndex* ix, uint32_t color) {
 struct Walk {
   uint32_t color;
   int r, g, b, a;
+  int shift = 1;  // the shift whose candidates the walk takes
   int best_distance = 50331649;
   int best = -1;
   int exact = -1;
@@ -247,10 +284,17 @@ TAVROLIN_INLINE void walk_nearest(Walk& w, const Palette* p, const int16_t* next
     const int r = reach(w.color, p->colors[j]);
     least = r < least ? r : least;
   }
-  const int shift = least < floor ? floor : least;
+  w.shift = least < floor ? floor : least;
   for (int j = first; j != kNone; j = next[j]) {
-    if (reach(w.color, p->colors[j]) <= shift && !w.take(p, j)) return;
+    if (reach(w.color, p->colors[j]) <= w.shift && !w.take(p, j)) return;
   }
+}
+
+// Takes the one entry of a list, the only candidate of its shift.
+TAVROLIN_INLINE void walk_one(Walk& w, const Palette* p, int j, int floor) {
+  const int r = reach(w.color, p->colors[j]);
+  w.shift = r < floor ? floor : r;
+  w.take(p, j);
 }
 
 void walk_set(Walk& w, const Palette* p, const EntrySet& set) {
@@ -264,11 +308,17 @@ void walk_set(Walk& w, const Palette* p, const EntrySet& set) {
 // A full palette without an entry of reach 4 or less: the whole bucket of the deepest depth
 // that has one is the candidates of shift 8 - depth.
 TAVROLIN_COLD void walk_coarse(Walk& w, const PaletteIndex* ix, const Palette* p) {
+  w.shift = 5;
   const int first3 = ix->lists3.heads[bucket<3>(w.color)];
   if (first3 != kNone) return walk_list(w, p, ix->lists3.next, first3);
+  w.shift = 6;
   const EntrySet* set = &ix->sets2[bucket<2>(w.color)];
-  if (empty(*set)) set = &ix->sets1[bucket<1>(w.color)];
+  if (empty(*set)) {
+    w.shift = 7;
+    set = &ix->sets1[bucket<1>(w.color)];
+  }
   if (!empty(*set)) return walk_set(w, p, *set);
+  w.shift = 8;
   for (int j = 0; j < p->count; ++j) {
     if (!w.take(p, j)) return;
   }
@@ -279,10 +329,7 @@ TAVROLIN_COLD void walk_coarse(Walk& w, const PaletteIndex* ix, const Palette* p
 TAVROLIN_COLD void walk_middle(Walk& w, const PaletteIndex* ix, const Palette* p) {
   const int first4 = ix->lists4.heads[bucket<4>(w.color)];
   if (first4 == kNone) return walk_coarse(w, ix, p);
-  if (ix->lists4.next[first4] == kNone) {
-    w.take(p, first4);  // one entry: the only candidate of its shift
-    return;
-  }
+  if (ix->lists4.next[first4] == kNone) return walk_one(w, p, first4, 3);
   walk_nearest(w, p, ix->lists4.next, first4, 3);
 }
 
@@ -290,21 +337,16 @@ TAVROLIN_COLD void walk_middle(Walk& w, const PaletteIndex* ix, const Palette* p
 TAVROLIN_INLINE void walk_first_shift(Walk& w, const PaletteIndex* ix, const Palette* p) {
   const DeepSlot* deep = find_deep(ix, w.color);
   if (!deep) return walk_middle(w, ix, p);
-  if (deep->count == 1) {
-    w.take(p, deep->head);
-    return;
-  }
+  if (deep->count == 1) return walk_one(w, p, deep->head, 1);
   walk_nearest(w, p, ix->next6, deep->head, 1);
 }
 
 TAVROLIN_INLINE int color_of(Palette* p, PaletteIndex* ix, uint32_t color) {
-  if (p->count <= 0) {
+  const int known = cached_answer(ix, color);
+  if (known >= 0) return known;
+  if (__builtin_expect(p->count <= 0, 0)) {
     p->count = 0;
     return append(p, ix, color);
-  }
-  if (ix->cached) {  // on a palette that merges at every call, nothing is ever cached
-    const CacheSlot& cached = cache_slot(ix, color);
-    if (cached.generation == ix->generation && cached.color == color) return cached.index;
   }
   Walk w{color};
   if (p->count < 256) {
@@ -321,19 +363,23 @@ TAVROLIN_INLINE int color_of(Palette* p, PaletteIndex* ix, uint32_t color) {
     walk_first_shift(w, ix, p);
   }
   if (w.exact >= 0) {
-    remember(ix, color, w.exact);
+    remember(ix, color, w.exact, 8 - w.shift);
     return w.exact;
   }
-  // A merge moves the entry halfway to the colour (the floor of each channel's mean), and the
-  // answers cached so far may change.
+  // A merge moves the entry halfway to the colour (the floor of each channel's mean); often
+  // that leaves it as it was, and the answer stands as long as the colour's bucket does.
   const uint32_t old = p->colors[w.best];
   const uint32_t merged =
       ((old & 0xfefefefe) >> 1) + ((color & 0xfefefefe) >> 1) + (old & color & 0x01010101);
+  if (merged == old) {
+    remember(ix, color, w.best, 8 - w.shift);
+    return w.best;
+  }
   p->colors[w.best] = merged;
   const int changed = reach(old, merged);
   if (changed > 2) move_entry(ix, w.best, old, merged, changed);
-  ++ix->generation;
-  ix->cached = 0;
+  touch(ix, old);
+  touch(ix, merged);
   return w.best;
 }
 
@@ -344,7 +390,7 @@ PaletteIndex* pal_index_create(const Palette* palette) {
   if (!ix) return nullptr;
   for (int16_t& head : ix->lists3.heads) head = kNone;
   for (int16_t& head : ix->lists4.heads) head = kNone;
-  ix->generation = 1;
+  for (CacheSlot& slot : ix->cache) slot.version = kNever;
   for (int j = 0; j < palette->count; ++j) index_entry(ix, j, palette->colors[j]);
   return ix;
 }
@@ -358,6 +404,7 @@ void pal_index_pixels(Palette* p, PaletteIndex* ix, const uint8_t* pixels, size_
     indexes[i] = uint8_t(color_of(p, ix, pack_rgba(px[0], px[1], px[2], px[3])));
   }
 }
+
 
 int pal_color_indexed(Palette* p, PaletteIndex* ix, int r, int g, int b, int a) {
   return color_of(p, ix, pack_rgba(uint32_t(r), uint32_t(g), uint32_t(b), uint32_t(a)));
