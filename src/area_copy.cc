@@ -125,9 +125,15 @@ void blend_row(const uint8_t* src, uint8_t* dst, int64_t columns) {
   for (; x + 4 <= columns; x += 4) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * 4));
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x * 4));
-    // Clear source pixels over visible output leave it as it is; most of a sprite layer is so.
+    // Most of a sprite sheet is clear: a clear output takes the source as it is, and a clear
+    // source leaves a visible output as it is.
+    const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(d, alpha), zero);
+    const int clear_output = _mm_movemask_epi8(clear);
+    if (clear_output == 0xffff) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 4), s);
+      continue;
+    }
     const int clear_source = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alpha), zero));
-    const int clear_output = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, alpha), zero));
     if (clear_source == 0xffff && clear_output == 0) continue;
     const __m128i s_lo = _mm_unpacklo_epi8(s, zero), s_hi = _mm_unpackhi_epi8(s, zero);
     const __m128i d_lo = _mm_unpacklo_epi8(d, zero), d_hi = _mm_unpackhi_epi8(d, zero);
@@ -138,7 +144,6 @@ void blend_row(const uint8_t* src, uint8_t* dst, int64_t columns) {
     const __m128i b_hi = _mm_srli_epi16(
         _mm_add_epi16(_mm_mullo_epi16(s_hi, t_hi), _mm_mullo_epi16(d_hi, _mm_sub_epi16(full, t_hi))), 8);
     const __m128i blended = _mm_packus_epi16(b_lo, b_hi);
-    const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(d, alpha), zero);
     const __m128i out = _mm_or_si128(_mm_and_si128(clear, s), _mm_andnot_si128(clear, blended));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 4), out);
   }

@@ -83,6 +83,7 @@ struct PaletteIndex {
   // Per depth 0..7, change counters of the buckets (by hash): depth d groups colours by the top
   // d bits of each channel, the candidates of shift 8 - d.
   uint32_t versions[8 << kVersionBits];
+  uint32_t changes;  // entries appended or merged so far
 };
 
 namespace {
@@ -221,6 +222,7 @@ TAVROLIN_INLINE uint32_t version_slot(uint32_t color, int depth) {
 // An entry took or left `color`: the answers of colours that share a bucket with it are old.
 TAVROLIN_INLINE void touch(PaletteIndex* ix, uint32_t color) {
   for (int depth = 0; depth < 8; ++depth) ++ix->versions[version_slot(color, depth)];
+  ++ix->changes;
 }
 
 // Remembers an answer that the call gave without changing the palette, decided at `depth`.
@@ -399,9 +401,19 @@ void pal_index_free(PaletteIndex* index) { std::free(index); }
 
 void pal_index_pixels(Palette* p, PaletteIndex* ix, const uint8_t* pixels, size_t count,
                       uint8_t* indexes) {
+  // A pixel like the one before it, with the palette unchanged since, has the same answer.
+  uint32_t last_color = 0, last_changes = ~ix->changes;
+  uint8_t last_answer = 0;
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* px = pixels + i * 4;
-    indexes[i] = uint8_t(color_of(p, ix, pack_rgba(px[0], px[1], px[2], px[3])));
+    const uint32_t color = pack_rgba(px[0], px[1], px[2], px[3]);
+    if (color != last_color || ix->changes != last_changes) {
+      // The answer stands for the next pixel only if this call changed nothing either.
+      last_changes = ix->changes;
+      last_answer = uint8_t(color_of(p, ix, color));
+      last_color = color;
+    }
+    indexes[i] = last_answer;
   }
 }
 

@@ -207,9 +207,13 @@ TEST_F(AreaCopyTest, BlendingWholeRowsMatchesTheRule) {
   uint32_t seed = 99;
   auto next = [&seed] { return seed = seed * 1664525 + 1013904223; };
   const uint32_t alphas[] = {0, 0, 1, 2, 127, 128, 200, 254, 255, 255};
+  // Row 0 mixes every case; row 1 has a clear output throughout, row 2 a clear source over a
+  // visible output, the two runs that whole groups of pixels may take at once.
   for (int i = 0; i < 13 * 3; ++i) {
     uint32_t s = (next() >> 8 & 0xffffff) | alphas[next() >> 28 & 7] << 24;
     uint32_t d = (next() >> 8 & 0xffffff) | alphas[(next() >> 28) % 10] << 24;
+    if (i / 13 == 1) d &= 0xffffff;
+    if (i / 13 == 2) s &= 0xffffff, d |= 0x40000000;
     for (int c = 0; c < 4; ++c) {
       input[i * 4 + c] = uint8_t(s >> (8 * c));
       g_run.outputs.items[0].pixels[i * 4 + c] = uint8_t(d >> (8 * c));

@@ -116,6 +116,34 @@ TEST(PaletteIndex, SameAnswersAsTheStepByStepRule) {
   }
 }
 
+// The same streams as whole images, through the loop that the PNG writer runs: runs of equal
+// pixels are common there, and answers are carried from pixel to pixel.
+TEST(PaletteIndex, WholeImagesGiveTheRulesIndexes) {
+  for (const StreamCase& c : kStreams) {
+    SCOPED_TRACE(c.name);
+    Rng rng{11};
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 40000; ++i) {
+      const uint32_t v = c.color(rng, i);
+      const int repeat = 1 + rng.below(3);  // runs of one to three equal pixels
+      for (int k = 0; k < repeat; ++k)
+        for (int b = 0; b < 4; ++b) pixels.push_back(uint8_t(v >> (8 * b)));
+    }
+    const size_t count = pixels.size() / 4;
+    Palette fast{}, reference{};
+    std::vector<uint8_t> indexes(count);
+    PaletteIndex* index = pal_index_create(&fast);
+    pal_index_pixels(&fast, index, pixels.data(), count, indexes.data());
+    pal_index_free(index);
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t* p = &pixels[i * 4];
+      ASSERT_EQ(indexes[i], reference_color(&reference, p[0], p[1], p[2], p[3])) << "pixel " << i;
+    }
+    ASSERT_EQ(fast.count, reference.count);
+    for (int j = 0; j < reference.count; ++j) ASSERT_EQ(fast.colors[j], reference.colors[j]);
+  }
+}
+
 TEST(PaletteIndex, AlphaIgnoredMatchesTheRuleToo) {
   Palette plain{}, reference{};
   Rng rng{42};
