@@ -38,13 +38,18 @@ void remap(OutputImage* image, Answer answer) {
   ColorMemo memo;
   const bool memoised = memo_init(&memo, kMemoStart, kMemoLimit);
   const size_t count = pixel_count(image);
+  uint32_t last_rgb = 0, result = 0;
+  bool have_last = false;  // runs of one colour are looked up once
   for (size_t i = 0; i < count; ++i) {
     uint8_t* p = image->pixels + i * 4;
     const uint32_t rgb = rgb_of(p);
-    uint32_t result;
-    if (!memoised || !memo_find(&memo, rgb, &result)) {
-      result = answer(rgb);
-      if (memoised) memo_add(&memo, rgb, result);
+    if (!have_last || rgb != last_rgb) {
+      if (!memoised || !memo_find(&memo, rgb, &result)) {
+        result = answer(rgb);
+        if (memoised) memo_add(&memo, rgb, result);
+      }
+      last_rgb = rgb;
+      have_last = true;
     }
     if (result != kKeep) set_rgb(p, result);
   }
@@ -160,10 +165,17 @@ void pal_replace(OutputImage* image, const Image* replacement) {
     return;
   }
   const size_t count = pixel_count(image);
+  uint32_t last_rgb = 0, to = 0;
+  bool have_last = false, replaced = false;
   for (size_t i = 0; i < count; ++i) {
     uint8_t* p = image->pixels + i * 4;
-    uint32_t to;
-    if (memo_find(&map, rgb_of(p), &to)) set_rgb(p, to);
+    const uint32_t rgb = rgb_of(p);
+    if (!have_last || rgb != last_rgb) {
+      replaced = memo_find(&map, rgb, &to);
+      last_rgb = rgb;
+      have_last = true;
+    }
+    if (replaced) set_rgb(p, to);
   }
   memo_free(&map);
 }
