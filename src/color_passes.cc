@@ -1,6 +1,11 @@
 #include "color_passes.h"
 
+#include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "color_memo.h"
 
@@ -20,6 +25,18 @@ void set_rgb(uint8_t* p, uint32_t rgb) {
   p[0] = uint8_t(rgb);
   p[1] = uint8_t(rgb >> 8);
   p[2] = uint8_t(rgb >> 16);
+}
+
+// The pixel's word: its R, G, B as the low 24 bits, alpha above (little-endian machines read
+// the bytes so; others assemble them).
+uint32_t pixel_word(const uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
+  } else {
+    return rgb_of(p) | uint32_t{p[3]} << 24;
+  }
 }
 
 const uint8_t* image_pixel(const Image* image, int64_t x, int64_t y) {
@@ -42,7 +59,7 @@ void remap(OutputImage* image, Answer answer) {
   bool have_last = false;  // runs of one colour are looked up once
   for (size_t i = 0; i < count; ++i) {
     uint8_t* p = image->pixels + i * 4;
-    const uint32_t rgb = rgb_of(p);
+    const uint32_t rgb = pixel_word(p) & 0xffffff;
     if (!have_last || rgb != last_rgb) {
       if (!memoised || !memo_find(&memo, rgb, &result)) {
         result = answer(rgb);
@@ -122,13 +139,22 @@ uint32_t replacement_for(const Image* rows, uint32_t rgb) {
   return kKeep;
 }
 
-// The grey of the first opaque variant colour equal to this one.
-uint32_t grey_for(const Image* variant, uint32_t rgb) {
+// The variant colours that take part (opaque ones) and their greys, in order.
+struct Variants {
+  int count = 0;
+  uint32_t rgb[8];
+  uint32_t grey[8];
+};
+
+Variants opaque_variants(const Image* variant) {
+  Variants v;
   for (int i = 0; i < 8; ++i) {
     const uint8_t* color = image_pixel(variant, i, 0);
-    if (color[3] == 255 && rgb_of(color) == rgb) return uint32_t(240 - 32 * i) * 0x010101u;
+    if (color[3] != 255) continue;
+    v.rgb[v.count] = rgb_of(color);
+    v.grey[v.count++] = uint32_t(240 - 32 * i) * 0x010101u;
   }
-  return kKeep;
+  return v;
 }
 
 }  // namespace
@@ -158,20 +184,32 @@ bool map_replacements(const Image* rows, ColorMemo* map) {
   return true;
 }
 
+// A bit per hash of the "from" colours: a clear bit means the colour is not among them.
+struct FromFilter {
+  uint64_t bits[1024];
+  static uint32_t slot(uint32_t rgb) { return (rgb * 0x9e3779b1u) >> 16; }
+  void add(uint32_t rgb) { bits[slot(rgb) >> 6] |= uint64_t{1} << (slot(rgb) & 63); }
+  bool may_hold(uint32_t rgb) const { return bits[slot(rgb) >> 6] >> (slot(rgb) & 63) & 1; }
+};
+
 void pal_replace(OutputImage* image, const Image* replacement) {
   ColorMemo map;
   if (!map_replacements(replacement, &map)) {
     remap(image, [replacement](uint32_t rgb) { return replacement_for(replacement, rgb); });
     return;
   }
+  FromFilter filter{};
+  for (size_t slot = 0; slot < map.capacity; ++slot) {
+    if (map.slots[slot]) filter.add(uint32_t(map.slots[slot] & 0xffffffff) - 1);
+  }
   const size_t count = pixel_count(image);
   uint32_t last_rgb = 0, to = 0;
   bool have_last = false, replaced = false;
   for (size_t i = 0; i < count; ++i) {
     uint8_t* p = image->pixels + i * 4;
-    const uint32_t rgb = rgb_of(p);
+    const uint32_t rgb = pixel_word(p) & 0xffffff;
     if (!have_last || rgb != last_rgb) {
-      replaced = memo_find(&map, rgb, &to);
+      replaced = filter.may_hold(rgb) && memo_find(&map, rgb, &to);
       last_rgb = rgb;
       have_last = true;
     }
@@ -180,8 +218,39 @@ void pal_replace(OutputImage* image, const Image* replacement) {
   memo_free(&map);
 }
 
+// The grey for `rgb`, or kKeep.
+uint32_t grey_of(const Variants& v, uint32_t rgb) {
+  for (int j = 0; j < v.count; ++j) {
+    if (v.rgb[j] == rgb) return v.grey[j];
+  }
+  return kKeep;
+}
+
+void grey_pixel(const Variants& v, uint8_t* p) {
+  const uint32_t grey = grey_of(v, pixel_word(p) & 0xffffff);
+  if (grey != kKeep) set_rgb(p, grey);
+}
+
 void pal_variant(OutputImage* image, const Image* variant) {
-  remap(image, [variant](uint32_t rgb) { return grey_for(variant, rgb); });
+  // Eight comparisons at most a pixel, fewer than a memo's lookup costs; four pixels at a time
+  // where none of them is a variant colour, which is mostly so.
+  const Variants v = opaque_variants(variant);
+  const size_t count = pixel_count(image);
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i rgb_mask = _mm_set1_epi32(0x00ffffff);
+  __m128i colors[8];
+  for (int j = 0; j < v.count; ++j) colors[j] = _mm_set1_epi32(int(v.rgb[j]));
+  for (; i + 4 <= count; i += 4) {
+    uint8_t* p = image->pixels + i * 4;
+    const __m128i rgb = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), rgb_mask);
+    __m128i any = _mm_setzero_si128();
+    for (int j = 0; j < v.count; ++j) any = _mm_or_si128(any, _mm_cmpeq_epi32(rgb, colors[j]));
+    if (_mm_movemask_epi8(any) == 0) continue;
+    for (int k = 0; k < 4; ++k) grey_pixel(v, p + k * 4);
+  }
+#endif
+  for (; i < count; ++i) grey_pixel(v, image->pixels + i * 4);
   // The variant image goes into the bottom-right corner, so that the greyed sheet carries
   // its palette variations with it.
   for (int y = 0; y < 16; ++y) {

@@ -123,6 +123,35 @@ Rgba variant_image() {
   return v;
 }
 
+TEST(PalVariant, SameAsTheRuleOnRandomPictures) {
+  uint32_t seed = 23;
+  auto next = [&seed] { return seed = seed * 1664525 + 1013904223; };
+  Rgba vrgba(8, 16, pack(1, 1, 1, 255));
+  for (int i = 0; i < 8; ++i) vrgba.set(i, 0, (next() >> 8) | (i == 6 ? 0x80000000u : 0xff000000u));
+  vrgba.set(4, 0, vrgba.at(1, 0));  // a colour twice: the lower index wins
+  Image variant = image_of(vrgba);
+  Rgba start(37, 29);
+  for (int i = 0; i < 37 * 29; ++i) {
+    uint32_t v = next();
+    start.set(i % 37, i / 37, i % 4 ? (v >> 8) | (v << 24) : (vrgba.at(int(v % 8), 0) & 0xffffff) | (v << 24));
+  }
+  Output out(start);
+  pal_variant(&out.image, &variant);
+  for (int i = 0; i < 37 * 29; ++i) {
+    const int x = i % 37, y = i / 37;
+    if (x >= 29 && y >= 13) continue;  // the stamped corner
+    uint32_t want = start.at(x, y);
+    for (int j = 0; j < 8; ++j) {
+      const uint32_t c = vrgba.at(j, 0);
+      if (c >> 24 == 255 && (c & 0xffffff) == (want & 0xffffff)) {
+        want = (want & 0xff000000) | uint32_t(240 - 32 * j) * 0x010101u;
+        break;
+      }
+    }
+    ASSERT_EQ(out.at(x, y), want) << x << "," << y;
+  }
+}
+
 TEST(PalVariant, GreysAndStampsTheCorner) {
   Rgba vrgba = variant_image();
   Image variant = image_of(vrgba);
