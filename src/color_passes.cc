@@ -1,6 +1,5 @@
 #include "color_passes.h"
 
-#include <bit>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -27,17 +26,7 @@ void set_rgb(uint8_t* p, uint32_t rgb) {
   p[2] = uint8_t(rgb >> 16);
 }
 
-// The pixel's word: its R, G, B as the low 24 bits, alpha above (little-endian machines read
-// the bytes so; others assemble them).
-uint32_t pixel_word(const uint8_t* p) {
-  if constexpr (std::endian::native == std::endian::little) {
-    uint32_t word;
-    std::memcpy(&word, p, 4);
-    return word;
-  } else {
-    return rgb_of(p) | uint32_t{p[3]} << 24;
-  }
-}
+
 
 const uint8_t* image_pixel(const Image* image, int64_t x, int64_t y) {
   return image->pixels + (y * image->width + x) * 4;
@@ -59,7 +48,7 @@ void remap(OutputImage* image, Answer answer) {
   bool have_last = false;  // runs of one colour are looked up once
   for (size_t i = 0; i < count; ++i) {
     uint8_t* p = image->pixels + i * 4;
-    const uint32_t rgb = pixel_word(p) & 0xffffff;
+    const uint32_t rgb = pixel_at(p) & 0xffffff;
     if (!have_last || rgb != last_rgb) {
       if (!memoised || !memo_find(&memo, rgb, &result)) {
         result = answer(rgb);
@@ -207,7 +196,7 @@ void pal_replace(OutputImage* image, const Image* replacement) {
   bool have_last = false, replaced = false;
   for (size_t i = 0; i < count; ++i) {
     uint8_t* p = image->pixels + i * 4;
-    const uint32_t rgb = pixel_word(p) & 0xffffff;
+    const uint32_t rgb = pixel_at(p) & 0xffffff;
     if (!have_last || rgb != last_rgb) {
       replaced = filter.may_hold(rgb) && memo_find(&map, rgb, &to);
       last_rgb = rgb;
@@ -227,7 +216,7 @@ uint32_t grey_of(const Variants& v, uint32_t rgb) {
 }
 
 void grey_pixel(const Variants& v, uint8_t* p) {
-  const uint32_t grey = grey_of(v, pixel_word(p) & 0xffffff);
+  const uint32_t grey = grey_of(v, pixel_at(p) & 0xffffff);
   if (grey != kKeep) set_rgb(p, grey);
 }
 

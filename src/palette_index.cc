@@ -1,9 +1,8 @@
 #include "palette_index.h"
 
-#include <bit>
 #include <cstdlib>
-#include <cstring>
 
+#include "image.h"
 #include "memory.h"
 
 // An entry is a candidate at shift s when it agrees with the colour in every bit above the
@@ -401,28 +400,13 @@ PaletteIndex* pal_index_create(const Palette* palette) {
 
 void pal_index_free(PaletteIndex* index) { std::free(index); }
 
-namespace {
-
-// A pixel's bytes R, G, B, A as a packed colour: on a little-endian machine, the word itself.
-TAVROLIN_INLINE uint32_t pixel_color(const uint8_t* px) {
-  if constexpr (std::endian::native == std::endian::little) {
-    uint32_t color;
-    std::memcpy(&color, px, 4);
-    return color;
-  } else {
-    return pack_rgba(px[0], px[1], px[2], px[3]);
-  }
-}
-
-}  // namespace
-
 void pal_index_pixels(Palette* p, PaletteIndex* ix, const uint8_t* pixels, size_t count,
                       uint8_t* indexes) {
   // A pixel like the one before it, with the palette unchanged since, has the same answer.
   uint32_t last_color = 0, last_changes = ~ix->changes;
   uint8_t last_answer = 0;
   for (size_t i = 0; i < count; ++i) {
-    const uint32_t color = pixel_color(pixels + i * 4);
+    const uint32_t color = pixel_at(pixels + i * 4);
     if (color != last_color || ix->changes != last_changes) {
       // The answer stands for the next pixel only if this call changed nothing either.
       last_changes = ix->changes;
