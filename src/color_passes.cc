@@ -18,15 +18,13 @@ constexpr int kFarther = 50331649;  // larger than any distance of three 8-bit d
 constexpr size_t kMemoStart = size_t{1} << 12;
 constexpr size_t kMemoLimit = size_t{1} << 20;
 
-uint32_t rgb_of(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16; }
+uint32_t rgb_of(const uint8_t* p) { return pixel_at(p) & 0xffffff; }
 
 void set_rgb(uint8_t* p, uint32_t rgb) {
   p[0] = uint8_t(rgb);
   p[1] = uint8_t(rgb >> 8);
   p[2] = uint8_t(rgb >> 16);
 }
-
-
 
 const uint8_t* image_pixel(const Image* image, int64_t x, int64_t y) {
   return image->pixels + (y * image->width + x) * 4;
@@ -36,29 +34,39 @@ size_t pixel_count(const OutputImage* image) {
   return size_t(image->width) * size_t(image->height);
 }
 
-// Runs `answer` (rgb -> new rgb, or kKeep) over every pixel, through a memo when there is one.
 constexpr uint32_t kKeep = 0xffffffff;
 
-template <class Answer>
-void remap(OutputImage* image, Answer answer) {
-  ColorMemo memo;
-  const bool memoised = memo_init(&memo, kMemoStart, kMemoLimit);
+// Gives every pixel the colour `lookup` (rgb -> new rgb, or kKeep) answers for it; a run of
+// one colour is looked up once.
+template <class Lookup>
+void recolor(OutputImage* image, Lookup lookup) {
   const size_t count = pixel_count(image);
   uint32_t last_rgb = 0, result = 0;
-  bool have_last = false;  // runs of one colour are looked up once
+  bool have_last = false;
   for (size_t i = 0; i < count; ++i) {
     uint8_t* p = image->pixels + i * 4;
-    const uint32_t rgb = pixel_at(p) & 0xffffff;
+    const uint32_t rgb = rgb_of(p);
     if (!have_last || rgb != last_rgb) {
-      if (!memoised || !memo_find(&memo, rgb, &result)) {
-        result = answer(rgb);
-        if (memoised) memo_add(&memo, rgb, result);
-      }
+      result = lookup(rgb);
       last_rgb = rgb;
       have_last = true;
     }
     if (result != kKeep) set_rgb(p, result);
   }
+}
+
+// recolor() with the answers of `answer`, a search, kept in a memo when there is one.
+template <class Answer>
+void remap(OutputImage* image, Answer answer) {
+  ColorMemo memo;
+  const bool memoised = memo_init(&memo, kMemoStart, kMemoLimit);
+  recolor(image, [&](uint32_t rgb) {
+    uint32_t result;
+    if (memoised && memo_find(&memo, rgb, &result)) return result;
+    result = answer(rgb);
+    if (memoised) memo_add(&memo, rgb, result);
+    return result;
+  });
   if (memoised) memo_free(&memo);
 }
 
@@ -115,17 +123,27 @@ uint32_t nearest(const Palette* palette, const ByRed& sorted, uint32_t rgb) {
   return palette->colors[best] & 0xffffff;
 }
 
-// The "to" colour of the first opaque "from" entry of this colour, rows from the top and
-// columns from the left, whose "to" entry is opaque too.
-uint32_t replacement_for(const Image* rows, uint32_t rgb) {
+// Calls `visit(from, to)` for each entry of the replacement image whose "from" and "to"
+// colours are both opaque, rows from the top and columns from the left, until it returns true.
+template <class Visit>
+void visit_replacements(const Image* rows, Visit visit) {
   for (int32_t row = 1; row < rows->height; ++row) {
     for (int32_t column = 0; column < rows->width; ++column) {
       const uint8_t* to = image_pixel(rows, column, 0);
       const uint8_t* from = image_pixel(rows, column, row);
-      if (to[3] == 255 && from[3] == 255 && rgb_of(from) == rgb) return rgb_of(to);
+      if (to[3] == 255 && from[3] == 255 && visit(rgb_of(from), rgb_of(to))) return;
     }
   }
-  return kKeep;
+}
+
+// The "to" colour of the first entry for this colour, or kKeep.
+uint32_t replacement_for(const Image* rows, uint32_t rgb) {
+  uint32_t found = kKeep;
+  visit_replacements(rows, [&](uint32_t from, uint32_t to) {
+    if (from == rgb) found = to;
+    return from == rgb;
+  });
+  return found;
 }
 
 // The variant colours that take part (opaque ones) and their greys, in order.
@@ -146,33 +164,6 @@ Variants opaque_variants(const Image* variant) {
   return v;
 }
 
-}  // namespace
-
-void pal_force(OutputImage* image, const Palette* palette) {
-  const ByRed sorted = sort_by_red(palette);
-  remap(image, [palette, &sorted](uint32_t rgb) { return nearest(palette, sorted, rgb); });
-}
-
-// The whole mapping of the replacement image, "from" colour to "to" colour, the first entry
-// of a colour winning; false when it does not fit in memory.
-bool map_replacements(const Image* rows, ColorMemo* map) {
-  const size_t entries = size_t(rows->width) * size_t(rows->height - 1);
-  size_t capacity = kMemoStart;
-  while (capacity < 2 * entries + 2) capacity *= 2;
-  if (!memo_init(map, capacity, capacity)) return false;
-  for (int32_t row = 1; row < rows->height; ++row) {
-    for (int32_t column = 0; column < rows->width; ++column) {
-      const uint8_t* to = image_pixel(rows, column, 0);
-      const uint8_t* from = image_pixel(rows, column, row);
-      uint32_t known;
-      if (to[3] == 255 && from[3] == 255 && !memo_find(map, rgb_of(from), &known)) {
-        memo_add(map, rgb_of(from), rgb_of(to));
-      }
-    }
-  }
-  return true;
-}
-
 // A bit per hash of the "from" colours: a clear bit means the colour is not among them.
 struct FromFilter {
   uint64_t bits[1024];
@@ -181,30 +172,21 @@ struct FromFilter {
   bool may_hold(uint32_t rgb) const { return bits[slot(rgb) >> 6] >> (slot(rgb) & 63) & 1; }
 };
 
-void pal_replace(OutputImage* image, const Image* replacement) {
-  ColorMemo map;
-  if (!map_replacements(replacement, &map)) {
-    remap(image, [replacement](uint32_t rgb) { return replacement_for(replacement, rgb); });
-    return;
-  }
-  FromFilter filter{};
-  for (size_t slot = 0; slot < map.capacity; ++slot) {
-    if (map.slots[slot]) filter.add(uint32_t(map.slots[slot] & 0xffffffff) - 1);
-  }
-  const size_t count = pixel_count(image);
-  uint32_t last_rgb = 0, to = 0;
-  bool have_last = false, replaced = false;
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t* p = image->pixels + i * 4;
-    const uint32_t rgb = pixel_at(p) & 0xffffff;
-    if (!have_last || rgb != last_rgb) {
-      replaced = filter.may_hold(rgb) && memo_find(&map, rgb, &to);
-      last_rgb = rgb;
-      have_last = true;
-    }
-    if (replaced) set_rgb(p, to);
-  }
-  memo_free(&map);
+// The whole mapping of the replacement image, "from" colour to "to" colour, the first entry
+// of a colour winning, and the filter of its "from" colours; false when it does not fit in
+// memory.
+bool map_replacements(const Image* rows, ColorMemo* map, FromFilter* filter) {
+  const size_t entries = size_t(rows->width) * size_t(rows->height - 1);
+  size_t capacity = kMemoStart;
+  while (capacity < 2 * entries + 2) capacity *= 2;
+  if (!memo_init(map, capacity, capacity)) return false;
+  visit_replacements(rows, [map, filter](uint32_t from, uint32_t to) {
+    uint32_t known;
+    if (!memo_find(map, from, &known)) memo_add(map, from, to);
+    filter->add(from);
+    return false;
+  });
+  return true;
 }
 
 // The grey for `rgb`, or kKeep.
@@ -216,8 +198,29 @@ uint32_t grey_of(const Variants& v, uint32_t rgb) {
 }
 
 void grey_pixel(const Variants& v, uint8_t* p) {
-  const uint32_t grey = grey_of(v, pixel_at(p) & 0xffffff);
+  const uint32_t grey = grey_of(v, rgb_of(p));
   if (grey != kKeep) set_rgb(p, grey);
+}
+
+}  // namespace
+
+void pal_force(OutputImage* image, const Palette* palette) {
+  const ByRed sorted = sort_by_red(palette);
+  remap(image, [palette, &sorted](uint32_t rgb) { return nearest(palette, sorted, rgb); });
+}
+
+void pal_replace(OutputImage* image, const Image* replacement) {
+  ColorMemo map;
+  FromFilter filter{};
+  if (!map_replacements(replacement, &map, &filter)) {
+    remap(image, [replacement](uint32_t rgb) { return replacement_for(replacement, rgb); });
+    return;
+  }
+  recolor(image, [&](uint32_t rgb) {
+    uint32_t to;
+    return filter.may_hold(rgb) && memo_find(&map, rgb, &to) ? to : kKeep;
+  });
+  memo_free(&map);
 }
 
 void pal_variant(OutputImage* image, const Image* variant) {
