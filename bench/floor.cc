@@ -1,8 +1,13 @@
 // The floor: the library work of a scenario and nothing else. It decodes every input once
-// with stb_image, places the frames into RGBA sheets held in memory as tavrolin holds them
-// (a plain copy of each area's rectangle), and writes the same outputs with libpng at the
-// same settings (level 9, no filter). Indexed output takes its indexes from an exact-colour
-// hash, the plainest way to make an index image.
+// with stb_image, places the frames into RGBA sheets held in memory as tavrolin holds them,
+// and writes the same outputs with libpng at the same settings (level 9, no filter). Indexed
+// output takes its indexes from an exact-colour hash, the plainest way to make an index
+// image.
+//
+// An area with operators is drawn by tavrolin's own img_blit, so that the floor compresses
+// the same sheet (16 blended layers deflate very differently from the top one alone); the
+// composing is then the same work on both sides and the difference between the two runs is
+// what tavrolin adds around the libraries. A plain area is a plain copy.
 //
 //   floor <scenario folder>        (run inside the folder that `workload` made)
 #define STB_IMAGE_IMPLEMENTATION
@@ -27,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "area_copy.h"
 #include "area_list.h"
 #include "run_state.h"
 
@@ -128,7 +134,10 @@ int main(int argc, char** argv) {
     uint8_t* pixels = stbi_load(args[j].c_str(), &w, &h, &n, 4);
     if (!pixels) return 2;
     for (int32_t k = 0; k < g_run.areas.count; ++k) {
-      if (g_run.areas.items[k].inputidx == int32_t(j - i - 2)) place(pixels, w, h, g_run.areas.items[k]);
+      const Area& area = g_run.areas.items[k];
+      if (area.inputidx != int32_t(j - i - 2)) continue;
+      if (area.operators[0]) img_blit(pixels, w, h, &area);
+      else place(pixels, w, h, area);
     }
     stbi_image_free(pixels);
   }
