@@ -220,9 +220,21 @@ TAVROLIN_INLINE uint32_t version_slot(uint32_t color, int depth) {
   return uint32_t(depth) << kVersionBits | (prefix * 0x9e3779b1u) >> (32 - kVersionBits);
 }
 
-// An entry took or left `color`: the answers of colours that share a bucket with it are old.
+// An entry took `color`: the answers of colours that share a bucket with it are old.
 TAVROLIN_INLINE void touch(PaletteIndex* ix, uint32_t color) {
   for (int depth = 0; depth < 8; ++depth) ++ix->versions[version_slot(color, depth)];
+  ++ix->changes;
+}
+
+// An entry moved from `from` to `to`, which differ in bit `changed` - 1 and below: up to depth
+// 8 - changed both lie in one bucket, whose version needs to change only once.
+TAVROLIN_INLINE void touch_move(PaletteIndex* ix, uint32_t from, uint32_t to, int changed) {
+  int depth = 0;
+  for (; depth <= 8 - changed; ++depth) ++ix->versions[version_slot(from, depth)];
+  for (; depth < 8; ++depth) {
+    ++ix->versions[version_slot(from, depth)];
+    ++ix->versions[version_slot(to, depth)];
+  }
   ++ix->changes;
 }
 
@@ -381,8 +393,7 @@ TAVROLIN_INLINE int color_of(Palette* p, PaletteIndex* ix, uint32_t color) {
   p->colors[w.best] = merged;
   const int changed = reach(old, merged);
   if (changed > 2) move_entry(ix, w.best, old, merged, changed);
-  touch(ix, old);
-  touch(ix, merged);
+  touch_move(ix, old, merged, changed);
   return w.best;
 }
 
@@ -402,21 +413,17 @@ void pal_index_free(PaletteIndex* index) { std::free(index); }
 
 void pal_index_pixels(Palette* p, PaletteIndex* ix, const uint8_t* pixels, size_t count,
                       uint8_t* indexes) {
-  // A pixel like the one before it, with the palette unchanged since, has the same answer.
-  uint32_t last_color = 0, last_changes = ~ix->changes;
-  uint8_t last_answer = 0;
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < count;) {
     const uint32_t color = pixel_at(pixels + i * 4);
-    if (color != last_color || ix->changes != last_changes) {
-      // The answer stands for the next pixel only if this call changed nothing either.
-      last_changes = ix->changes;
-      last_answer = uint8_t(color_of(p, ix, color));
-      last_color = color;
-    }
-    indexes[i] = last_answer;
+    const uint32_t changes = ix->changes;
+    const uint8_t answer = uint8_t(color_of(p, ix, color));
+    indexes[i++] = answer;
+    // The pixels after it of the same colour have the same answer, unless it changed the
+    // palette.
+    if (ix->changes != changes) continue;
+    while (i < count && pixel_at(pixels + i * 4) == color) indexes[i++] = answer;
   }
 }
-
 
 int pal_color_indexed(Palette* p, PaletteIndex* ix, int r, int g, int b, int a) {
   return color_of(p, ix, pack_rgba(uint32_t(r), uint32_t(g), uint32_t(b), uint32_t(a)));
