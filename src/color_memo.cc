@@ -9,6 +9,7 @@ bool memo_init(ColorMemo* memo, size_t initial, size_t limit) {
   memo->slots = static_cast<uint64_t*>(mem_calloc(initial, sizeof(uint64_t)));
   if (!memo->slots) return false;
   memo->capacity = initial;
+  memo->bits = __builtin_ctzll(initial);
   memo->limit = limit;
   return true;
 }
@@ -20,9 +21,9 @@ void memo_free(ColorMemo* memo) {
 
 namespace {
 
-void place(uint64_t* slots, size_t capacity, uint64_t entry) {
+void place(uint64_t* slots, size_t capacity, int bits, uint64_t entry) {
   const uint32_t rgb = uint32_t(entry & 0xffffffff) - 1;
-  size_t slot = (rgb * 0x9e3779b1u) & (capacity - 1);
+  size_t slot = memo_home(rgb, bits);
   while (slots[slot]) slot = (slot + 1) & (capacity - 1);
   slots[slot] = entry;
 }
@@ -34,11 +35,12 @@ bool grow(ColorMemo* memo) {
   auto* slots = static_cast<uint64_t*>(mem_calloc(capacity, sizeof(uint64_t)));
   if (!slots) return false;
   for (size_t i = 0; i < memo->capacity; ++i) {
-    if (memo->slots[i]) place(slots, capacity, memo->slots[i]);
+    if (memo->slots[i]) place(slots, capacity, memo->bits + 1, memo->slots[i]);
   }
   std::free(memo->slots);
   memo->slots = slots;
   memo->capacity = capacity;
+  ++memo->bits;
   return true;
 }
 
@@ -47,6 +49,6 @@ bool grow(ColorMemo* memo) {
 void memo_add(ColorMemo* memo, uint32_t rgb, uint32_t answer) {
   // Kept at most half full, so that lookups stay short.
   if ((memo->used + 1) * 2 > memo->capacity && !grow(memo)) return;
-  place(memo->slots, memo->capacity, uint64_t{answer} << 32 | (uint64_t{rgb} + 1));
+  place(memo->slots, memo->capacity, memo->bits, uint64_t{answer} << 32 | (uint64_t{rgb} + 1));
   ++memo->used;
 }
