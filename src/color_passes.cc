@@ -2,15 +2,13 @@
 
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "color_memo.h"
 
-// Every pass answers one question per pixel that depends on the pixel's R, G and B alone, so
-// each call keeps the answers it has found in a memo, created and released within the call:
-// a colour is searched once. Without the memo (no memory for it) every pixel is searched.
+// Every pass answers one question per pixel that depends on the pixel's R, G and B alone, and
+// so do the passes one after the other: a call makes one walk over the pixels with the
+// composed answer, which it keeps in a memo, created and released within the call, so that
+// a colour is searched once. Without the memo (no memory for it) every run of one colour is
+// searched.
 
 namespace {
 
@@ -19,12 +17,6 @@ constexpr size_t kMemoStart = size_t{1} << 12;
 constexpr size_t kMemoLimit = size_t{1} << 20;
 
 uint32_t rgb_of(const uint8_t* p) { return pixel_at(p) & 0xffffff; }
-
-void set_rgb(uint8_t* p, uint32_t rgb) {
-  p[0] = uint8_t(rgb);
-  p[1] = uint8_t(rgb >> 8);
-  p[2] = uint8_t(rgb >> 16);
-}
 
 const uint8_t* image_pixel(const Image* image, int64_t x, int64_t y) {
   return image->pixels + (y * image->width + x) * 4;
@@ -35,40 +27,6 @@ size_t pixel_count(const OutputImage* image) {
 }
 
 constexpr uint32_t kKeep = 0xffffffff;
-
-// Gives every pixel the colour `lookup` (rgb -> new rgb, or kKeep) answers for it; a run of
-// one colour is looked up once.
-template <class Lookup>
-void recolor(OutputImage* image, Lookup lookup) {
-  const size_t count = pixel_count(image);
-  uint32_t last_rgb = 0, result = 0;
-  bool have_last = false;
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t* p = image->pixels + i * 4;
-    const uint32_t rgb = rgb_of(p);
-    if (!have_last || rgb != last_rgb) {
-      result = lookup(rgb);
-      last_rgb = rgb;
-      have_last = true;
-    }
-    if (result != kKeep) set_rgb(p, result);
-  }
-}
-
-// recolor() with the answers of `answer`, a search, kept in a memo when there is one.
-template <class Answer>
-void remap(OutputImage* image, Answer answer) {
-  ColorMemo memo;
-  const bool memoised = memo_init(&memo, kMemoStart, kMemoLimit);
-  recolor(image, [&](uint32_t rgb) {
-    uint32_t result;
-    if (memoised && memo_find(&memo, rgb, &result)) return result;
-    result = answer(rgb);
-    if (memoised) memo_add(&memo, rgb, result);
-    return result;
-  });
-  if (memoised) memo_free(&memo);
-}
 
 // The palette's entries in order of their red channel, for the nearest-colour search.
 struct ByRed {
@@ -164,26 +122,16 @@ Variants opaque_variants(const Image* variant) {
   return v;
 }
 
-// A bit per hash of the "from" colours: a clear bit means the colour is not among them.
-struct FromFilter {
-  uint64_t bits[1024];
-  static uint32_t slot(uint32_t rgb) { return (rgb * 0x9e3779b1u) >> 16; }
-  void add(uint32_t rgb) { bits[slot(rgb) >> 6] |= uint64_t{1} << (slot(rgb) & 63); }
-  bool may_hold(uint32_t rgb) const { return bits[slot(rgb) >> 6] >> (slot(rgb) & 63) & 1; }
-};
-
 // The whole mapping of the replacement image, "from" colour to "to" colour, the first entry
-// of a colour winning, and the filter of its "from" colours; false when it does not fit in
-// memory.
-bool map_replacements(const Image* rows, ColorMemo* map, FromFilter* filter) {
+// of a colour winning; false when it does not fit in memory.
+bool map_replacements(const Image* rows, ColorMemo* map) {
   const size_t entries = size_t(rows->width) * size_t(rows->height - 1);
   size_t capacity = kMemoStart;
   while (capacity < 2 * entries + 2) capacity *= 2;
   if (!memo_init(map, capacity, capacity)) return false;
-  visit_replacements(rows, [map, filter](uint32_t from, uint32_t to) {
+  visit_replacements(rows, [map](uint32_t from, uint32_t to) {
     uint32_t known;
     if (!memo_find(map, from, &known)) memo_add(map, from, to);
-    filter->add(from);
     return false;
   });
   return true;
@@ -197,56 +145,109 @@ uint32_t grey_of(const Variants& v, uint32_t rgb) {
   return kKeep;
 }
 
-void grey_pixel(const Variants& v, uint8_t* p) {
-  const uint32_t grey = grey_of(v, rgb_of(p));
-  if (grey != kKeep) set_rgb(p, grey);
-}
-
-}  // namespace
-
-void pal_force(OutputImage* image, const Palette* palette) {
-  const ByRed sorted = sort_by_red(palette);
-  remap(image, [palette, &sorted](uint32_t rgb) { return nearest(palette, sorted, rgb); });
-}
-
-void pal_replace(OutputImage* image, const Image* replacement) {
-  ColorMemo map;
-  FromFilter filter{};
-  if (!map_replacements(replacement, &map, &filter)) {
-    remap(image, [replacement](uint32_t rgb) { return replacement_for(replacement, rgb); });
-    return;
+// What a walk needs to answer a colour through every pass it makes: each pass's table,
+// made once for the call.
+class Recolor {
+ public:
+  explicit Recolor(const ColorPasses& passes) : passes_(passes) {
+    if (passes.forced) sorted_ = sort_by_red(passes.forced);
+    if (passes.replacement) mapped_ = map_replacements(passes.replacement, &map_);
+    if (passes.variant) variants_ = opaque_variants(passes.variant);
   }
-  recolor(image, [&](uint32_t rgb) {
-    uint32_t to;
-    return filter.may_hold(rgb) && memo_find(&map, rgb, &to) ? to : kKeep;
-  });
-  memo_free(&map);
-}
+  ~Recolor() {
+    if (mapped_) memo_free(&map_);
+  }
+  Recolor(const Recolor&) = delete;
+  Recolor& operator=(const Recolor&) = delete;
 
-void pal_variant(OutputImage* image, const Image* variant) {
-  // Eight comparisons at most a pixel, fewer than a memo's lookup costs; four pixels at a time
-  // where none of them is a variant colour, which is mostly so.
-  const Variants v = opaque_variants(variant);
+  // The colour that the passes, one after the other, make of `rgb`.
+  uint32_t answer(uint32_t rgb) const {
+    if (passes_.forced) rgb = nearest(passes_.forced, sorted_, rgb);
+    if (passes_.replacement) {
+      uint32_t to = kKeep;
+      if (mapped_) memo_find(&map_, rgb, &to);
+      else to = replacement_for(passes_.replacement, rgb);
+      if (to != kKeep) rgb = to;
+    }
+    if (passes_.variant) {
+      const uint32_t grey = grey_of(variants_, rgb);
+      if (grey != kKeep) rgb = grey;
+    }
+    return rgb;
+  }
+
+ private:
+  ColorPasses passes_;
+  ByRed sorted_{};
+  ColorMemo map_;
+  bool mapped_ = false;
+  Variants variants_;
+};
+
+// Gives every pixel the colour `answer` makes of its R, G and B, keeping its alpha; a run of
+// one colour is answered once.
+template <class Answer>
+void recolor(OutputImage* image, Answer answer) {
+  uint8_t* const pixels = image->pixels;
   const size_t count = pixel_count(image);
-  size_t i = 0;
-#ifdef __SSE2__
-  const __m128i rgb_mask = _mm_set1_epi32(0x00ffffff);
-  __m128i colors[8];
-  for (int j = 0; j < v.count; ++j) colors[j] = _mm_set1_epi32(int(v.rgb[j]));
-  for (; i + 4 <= count; i += 4) {
-    uint8_t* p = image->pixels + i * 4;
-    const __m128i rgb = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), rgb_mask);
-    __m128i any = _mm_setzero_si128();
-    for (int j = 0; j < v.count; ++j) any = _mm_or_si128(any, _mm_cmpeq_epi32(rgb, colors[j]));
-    if (_mm_movemask_epi8(any) == 0) continue;
-    for (int k = 0; k < 4; ++k) grey_pixel(v, p + k * 4);
+  for (size_t i = 0; i < count;) {
+    const uint32_t rgb = rgb_of(pixels + i * 4);
+    const uint32_t to = answer(rgb);
+    if (to == rgb) {
+      do ++i;
+      while (i < count && rgb_of(pixels + i * 4) == rgb);
+      continue;
+    }
+    do {
+      uint8_t* p = pixels + i * 4;
+      pixel_set(p, (pixel_at(p) & 0xff000000) | to);
+      ++i;
+    } while (i < count && rgb_of(pixels + i * 4) == rgb);
   }
-#endif
-  for (; i < count; ++i) grey_pixel(v, image->pixels + i * 4);
-  // The variant image goes into the bottom-right corner, so that the greyed sheet carries
-  // its palette variations with it.
+}
+
+// The variant image goes into the bottom-right corner, so that the greyed sheet carries its
+// palette variations with it.
+void stamp_variant(OutputImage* image, const Image* variant) {
   for (int y = 0; y < 16; ++y) {
     uint8_t* row = image->pixels + ((int64_t{image->height} - 16 + y) * image->width + image->width - 8) * 4;
     std::memcpy(row, image_pixel(variant, 0, y), 8 * 4);
   }
+}
+
+}  // namespace
+
+void pal_passes(OutputImage* image, const ColorPasses* passes) {
+  if (passes->forced || passes->replacement || passes->variant) {
+    const Recolor passes_of(*passes);
+    ColorMemo memo;
+    if (memo_init(&memo, kMemoStart, kMemoLimit)) {
+      recolor(image, [&](uint32_t rgb) {
+        uint32_t to;
+        if (memo_find(&memo, rgb, &to)) return to;
+        to = passes_of.answer(rgb);
+        memo_add(&memo, rgb, to);
+        return to;
+      });
+      memo_free(&memo);
+    } else {
+      recolor(image, [&](uint32_t rgb) { return passes_of.answer(rgb); });
+    }
+  }
+  if (passes->variant) stamp_variant(image, passes->variant);
+}
+
+void pal_force(OutputImage* image, const Palette* palette) {
+  const ColorPasses passes{palette, nullptr, nullptr};
+  pal_passes(image, &passes);
+}
+
+void pal_replace(OutputImage* image, const Image* replacement) {
+  const ColorPasses passes{nullptr, replacement, nullptr};
+  pal_passes(image, &passes);
+}
+
+void pal_variant(OutputImage* image, const Image* variant) {
+  const ColorPasses passes{nullptr, nullptr, variant};
+  pal_passes(image, &passes);
 }

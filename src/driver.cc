@@ -248,11 +248,11 @@ std::string output_file_name(const char* output, const OutputImage& image) {
 }
 
 void run_color_passes(OutputImage& image) {
-  if (g_run.forced.count > 0) pal_force(&image, &g_run.forced);
-  if (g_run.replacement.pixels) pal_replace(&image, &g_run.replacement);
-  if (g_run.variant.pixels && image.width > 8 && image.height > 16) {
-    pal_variant(&image, &g_run.variant);
-  }
+  const bool variant = g_run.variant.pixels && image.width > 8 && image.height > 16;
+  const ColorPasses passes{g_run.forced.count > 0 ? &g_run.forced : nullptr,
+                           g_run.replacement.pixels ? &g_run.replacement : nullptr,
+                           variant ? &g_run.variant : nullptr};
+  pal_passes(&image, &passes);
 }
 
 // Writes every output image; returns the run's final status.

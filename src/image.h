@@ -32,3 +32,15 @@ inline uint32_t pixel_at(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
   }
 }
+
+/// Stores a packed colour (as pixel_at reads it) as the pixel at `p`.
+inline void pixel_set(uint8_t* p, uint32_t color) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &color, 4);
+  } else {
+    p[0] = uint8_t(color);
+    p[1] = uint8_t(color >> 8);
+    p[2] = uint8_t(color >> 16);
+    p[3] = uint8_t(color >> 24);
+  }
+}

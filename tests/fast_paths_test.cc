@@ -36,6 +36,21 @@ Rgba busy_picture() {
   return image;
 }
 
+// `image` after `pass` on a copy of it, with the allocation after `fail_after` successful
+// ones failing (none for -1).
+template <class Pass>
+Rgba after(const Rgba& image, long fail_after, Pass pass) {
+  Rgba copy = image;
+  OutputImage out{};
+  out.width = copy.width;
+  out.height = copy.height;
+  out.pixels = copy.pixels.data();
+  mem_fail_after(fail_after);
+  pass(&out);
+  mem_fail_after(-1);
+  return copy;
+}
+
 class FastPathsTest : public RunStateTest {
  protected:
   std::string saved(const Rgba& image, long fail_after, const std::string& name) {
@@ -68,24 +83,59 @@ TEST_F(FastPathsTest, ColourPassesAreTheSameWithoutTheirMemos) {
   for (int i = 0; i < 8; ++i) variant_rgba.set(i, 0, image.at(i * 11, 30 + i) | 0xff000000);
   Image variant{variant_rgba.pixels.data(), 8, 16};
 
-  auto run = [&](auto pass, long fail_after) {
-    Rgba copy = image;
-    OutputImage out{};
-    out.width = copy.width;
-    out.height = copy.height;
-    out.pixels = copy.pixels.data();
-    mem_fail_after(fail_after);
-    pass(&out);
-    mem_fail_after(-1);
-    return copy;
-  };
+  auto run = [&](auto pass, long fail_after) { return after(image, fail_after, pass); };
   auto force = [&](OutputImage* o) { pal_force(o, &palette); };
   auto replace = [&](OutputImage* o) { pal_replace(o, &replacement); };
   auto variants = [&](OutputImage* o) { pal_variant(o, &variant); };
-  EXPECT_EQ(run(force, -1), run(force, 0));
-  EXPECT_EQ(run(replace, -1), run(replace, 0));
-  EXPECT_EQ(run(variants, -1), run(variants, 0));
+  // The first allocation of a pass is its replacement map (when it has one), the next its memo.
+  for (long fail_after : {0L, 1L}) {
+    EXPECT_EQ(run(force, -1), run(force, fail_after));
+    EXPECT_EQ(run(replace, -1), run(replace, fail_after));
+    EXPECT_EQ(run(variants, -1), run(variants, fail_after));
+  }
   EXPECT_FALSE(run(force, -1) == image);  // the passes did change something
+}
+
+TEST_F(FastPathsTest, PassesInOneWalkAreThePassesOneAfterTheOther) {
+  const Rgba image = busy_picture();
+  Palette palette{};
+  for (int i = 0; i < 64; ++i) palette.colors[palette.count++] = pack(uint32_t(i * 4), uint32_t(255 - i * 3), uint32_t(i * 29 % 256), 255);
+  // Forced colours are replaced, and replacement and forced colours turn grey.
+  Rgba rows(16, 3);
+  for (int i = 0; i < 16; ++i) {
+    rows.set(i, 0, pack(uint32_t(i), 100, 200, 255));
+    rows.set(i, 1, palette.colors[i * 3]);
+    rows.set(i, 2, palette.colors[i * 3 + 1]);
+  }
+  Image replacement{rows.pixels.data(), rows.width, rows.height};
+  Rgba variant_rgba(8, 16, pack(9, 9, 9, 255));
+  for (int i = 0; i < 4; ++i) variant_rgba.set(i, 0, rows.at(i * 3, 0));
+  for (int i = 4; i < 8; ++i) variant_rgba.set(i, 0, palette.colors[i * 7 + 2]);
+  Image variant{variant_rgba.pixels.data(), 8, 16};
+
+  auto run = [&](const ColorPasses& passes, bool together, long fail_after) {
+    return after(image, fail_after, [&](OutputImage* out) {
+      if (together) {
+        pal_passes(out, &passes);
+        return;
+      }
+      if (passes.forced) pal_force(out, passes.forced);
+      if (passes.replacement) pal_replace(out, passes.replacement);
+      if (passes.variant) pal_variant(out, passes.variant);
+    });
+  };
+  const ColorPasses cases[] = {{&palette, &replacement, &variant},
+                               {&palette, nullptr, &variant},
+                               {nullptr, &replacement, &variant},
+                               {&palette, &replacement, nullptr}};
+  for (const ColorPasses& passes : cases) {
+    const Rgba one_by_one = run(passes, false, -1);
+    for (long fail_after : {-1L, 0L, 1L}) EXPECT_EQ(run(passes, true, fail_after), one_by_one);
+  }
+  // Every pass had something to do.
+  const Rgba forced = run({&palette, nullptr, nullptr}, true, -1);
+  EXPECT_FALSE(run({&palette, &replacement, nullptr}, true, -1) == forced);
+  EXPECT_FALSE(run({&palette, nullptr, &variant}, true, -1) == forced);
 }
 
 }  // namespace
