@@ -134,7 +134,12 @@ void blend_row(const uint8_t* src, uint8_t* dst, int64_t columns) {
       continue;
     }
     const int clear_source = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alpha), zero));
-    if (clear_source == 0xffff && clear_output == 0) continue;
+    if (clear_source == 0xffff) {
+      if (clear_output == 0) continue;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 4),
+                       _mm_or_si128(_mm_and_si128(clear, s), _mm_andnot_si128(clear, d)));
+      continue;
+    }
     const __m128i s_lo = _mm_unpacklo_epi8(s, zero), s_hi = _mm_unpackhi_epi8(s, zero);
     const __m128i d_lo = _mm_unpacklo_epi8(d, zero), d_hi = _mm_unpackhi_epi8(d, zero);
     const __m128i t_lo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s_lo, 0xff), 0xff);

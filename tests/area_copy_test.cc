@@ -202,28 +202,30 @@ uint32_t blended(uint32_t s, uint32_t d) {
 }
 
 TEST_F(AreaCopyTest, BlendingWholeRowsMatchesTheRule) {
-  make_output(13, 3);
-  std::vector<uint8_t> input(13 * 3 * 4);
+  make_output(13, 4);
+  std::vector<uint8_t> input(13 * 4 * 4);
   uint32_t seed = 99;
   auto next = [&seed] { return seed = seed * 1664525 + 1013904223; };
   const uint32_t alphas[] = {0, 0, 1, 2, 127, 128, 200, 254, 255, 255};
   // Row 0 mixes every case; row 1 has a clear output throughout, row 2 a clear source over a
-  // visible output, the two runs that whole groups of pixels may take at once.
-  for (int i = 0; i < 13 * 3; ++i) {
+  // visible output, row 3 a clear source over an output clear in places: the runs that whole
+  // groups of pixels may take at once.
+  for (int i = 0; i < 13 * 4; ++i) {
     uint32_t s = (next() >> 8 & 0xffffff) | alphas[next() >> 28 & 7] << 24;
     uint32_t d = (next() >> 8 & 0xffffff) | alphas[(next() >> 28) % 10] << 24;
     if (i / 13 == 1) d &= 0xffffff;
     if (i / 13 == 2) s &= 0xffffff, d |= 0x40000000;
+    if (i / 13 == 3) s &= 0xffffff, d = i % 3 ? d | 0x40000000 : d & 0xffffff;
     for (int c = 0; c < 4; ++c) {
       input[i * 4 + c] = uint8_t(s >> (8 * c));
       g_run.outputs.items[0].pixels[i * 4 + c] = uint8_t(d >> (8 * c));
     }
   }
   std::vector<uint32_t> expected;
-  for (int i = 0; i < 13 * 3; ++i) expected.push_back(blended(read_pixel(&input[i * 4]), read_pixel(pixel(i % 13, i / 13))));
-  Area a = area(13, 3, "a");
-  img_blit(input.data(), 13, 3, &a);
-  for (int i = 0; i < 13 * 3; ++i) EXPECT_EQ(read_pixel(pixel(i % 13, i / 13)), expected[size_t(i)]) << i;
+  for (int i = 0; i < 13 * 4; ++i) expected.push_back(blended(read_pixel(&input[i * 4]), read_pixel(pixel(i % 13, i / 13))));
+  Area a = area(13, 4, "a");
+  img_blit(input.data(), 13, 4, &a);
+  for (int i = 0; i < 13 * 4; ++i) EXPECT_EQ(read_pixel(pixel(i % 13, i / 13)), expected[size_t(i)]) << i;
 }
 
 TEST_F(AreaCopyTest, OutOfMemoryEndsTheProcess) {
