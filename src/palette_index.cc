@@ -30,6 +30,14 @@
 // leaves and enters, at every depth. Versions are kept per hash of the bucket: buckets that
 // share one only outdate each other's answers a little sooner.
 //
+// On a full palette the entries keep moving, and an answer is mostly out of date by the time
+// its colour comes again, though the same entry would be chosen. When a bucket held one
+// candidate only, the choice of it stands for as long as no entry enters or leaves that
+// bucket: moves inside it do not matter, as nothing else is there to compare with. Such a
+// choice is kept with a second counter of the bucket that only entering and leaving bump;
+// the call then only makes the merge again. (A merge towards the colour cannot take the
+// entry out of the colour's bucket: the mean of two numbers with the same top bits has them.)
+//
 // The calls for the pixels of one image run in one loop here, so that the common way through
 // stays without calls.
 
@@ -47,9 +55,19 @@ constexpr int kVersionBits = 12;
 struct CacheSlot {
   uint32_t color;
   uint16_t index;
-  uint16_t bucket;   // which version counter the answer depends on
-  uint32_t version;  // that counter when the answer was given; kNever for a free slot
+  uint16_t bucket;      // which bucket version the answer depends on
+  uint32_t version;     // its change counter when the call changed nothing; kNever for none
+  uint32_t membership;  // its membership counter when the call chose an only candidate;
+                        // kNever for none
 };
+
+// A bucket's version is two counters: the low half counts every change of an entry in it, the
+// high half only entries entering or leaving it. Neither wraps within one image.
+constexpr uint64_t kChange = 1;
+constexpr uint64_t kEnterOrLeave = (uint64_t{1} << 32) + 1;
+
+uint32_t changes_of(uint64_t version) { return uint32_t(version); }
+uint32_t members_of(uint64_t version) { return uint32_t(version >> 32); }
 
 constexpr uint32_t kNever = 0xffffffff;  // no counter gets there within one image
 
@@ -83,7 +101,7 @@ struct PaletteIndex {
   CacheSlot cache[kCacheSlots];
   // Per depth 0..7, change counters of the buckets (by hash): depth d groups colours by the top
   // d bits of each channel, the candidates of shift 8 - d.
-  uint32_t versions[8 << kVersionBits];
+  uint64_t versions[8 << kVersionBits];
   uint32_t changes;  // entries appended or merged so far
 };
 
@@ -118,6 +136,17 @@ void remove(EntrySet& set, int entry) { set.words[entry >> 6] &= ~(uint64_t{1} <
 
 bool empty(const EntrySet& set) {
   return (set.words[0] | set.words[1] | set.words[2] | set.words[3]) == 0;
+}
+
+// Whether the set holds exactly one entry.
+bool single(const EntrySet& set) {
+  int words = 0;
+  bool one_bit = true;
+  for (uint64_t word : set.words) {
+    words += word != 0;
+    one_bit = one_bit && (word & (word - 1)) == 0;
+  }
+  return words == 1 && one_bit;
 }
 
 // Inserts `entry` into the list starting at *head, keeping it in index order.
@@ -220,33 +249,40 @@ TAVROLIN_INLINE uint32_t version_slot(uint32_t color, int depth) {
   return uint32_t(depth) << kVersionBits | (prefix * 0x9e3779b1u) >> (32 - kVersionBits);
 }
 
-// An entry took `color`: the answers of colours that share a bucket with it are old.
+// A new entry took `color`: it entered the colour's bucket at every depth.
 TAVROLIN_INLINE void touch(PaletteIndex* ix, uint32_t color) {
-  for (int depth = 0; depth < 8; ++depth) ++ix->versions[version_slot(color, depth)];
+  for (int depth = 0; depth < 8; ++depth) ix->versions[version_slot(color, depth)] += kEnterOrLeave;
   ++ix->changes;
 }
 
 // An entry moved from `from` to `to`, which differ in bit `changed` - 1 and below: up to depth
-// 8 - changed both lie in one bucket, whose version needs to change only once.
+// 8 - changed both lie in one bucket, which it did not leave and whose version needs to
+// change only once; deeper, it left one bucket and entered another.
 TAVROLIN_INLINE void touch_move(PaletteIndex* ix, uint32_t from, uint32_t to, int changed) {
   int depth = 0;
-  for (; depth <= 8 - changed; ++depth) ++ix->versions[version_slot(from, depth)];
+  for (; depth <= 8 - changed; ++depth) ix->versions[version_slot(from, depth)] += kChange;
   for (; depth < 8; ++depth) {
-    ++ix->versions[version_slot(from, depth)];
-    ++ix->versions[version_slot(to, depth)];
+    ix->versions[version_slot(from, depth)] += kEnterOrLeave;
+    ix->versions[version_slot(to, depth)] += kEnterOrLeave;
   }
   ++ix->changes;
 }
 
-// Remembers an answer that the call gave without changing the palette, decided at `depth`.
-TAVROLIN_INLINE void remember(PaletteIndex* ix, uint32_t color, int index, int depth) {
+// Remembers the answer of a call decided at `depth`: as the call's whole answer when it
+// changed nothing (`unchanged`), as the choice of an entry when it was the only candidate
+// (`sole`).
+TAVROLIN_INLINE void remember(PaletteIndex* ix, uint32_t color, int index, int depth, bool unchanged,
+                              bool sole) {
   const uint32_t bucket = version_slot(color, depth);
-  cache_slot(ix, color) = CacheSlot{color, uint16_t(index), uint16_t(bucket), ix->versions[bucket]};
+  const uint64_t version = ix->versions[bucket];
+  cache_slot(ix, color) = CacheSlot{color, uint16_t(index), uint16_t(bucket),
+                                    unchanged ? changes_of(version) : kNever,
+                                    sole ? members_of(version) : kNever};
 }
 
 TAVROLIN_INLINE int cached_answer(PaletteIndex* ix, uint32_t color) {
   const CacheSlot& slot = cache_slot(ix, color);
-  return slot.color == color && ix->versions[slot.bucket] == slot.version ? slot.index : -1;
+  return slot.color == color && changes_of(ix->versions[slot.bucket]) == slot.version ? slot.index : -1;
 }
 
 TAVROLIN_COLD int append(Palette* p, PaletteIndex* ix, uint32_t color) {
@@ -265,6 +301,7 @@ struct Walk {
   int best_distance = 50331649;
   int best = -1;
   int exact = -1;
+  bool sole = false;  // the candidates of the shift are one entry and nothing else
   explicit Walk(uint32_t c)
       : color(c), r(channel(c, 0)), g(channel(c, 8)), b(channel(c, 16)), a(channel(c, 24)) {}
   // Takes candidate j; returns false when the walk is over (an exact entry, or distance 0).
@@ -286,6 +323,7 @@ struct Walk {
 
 // Walks a list whose entries are all candidates.
 TAVROLIN_INLINE void walk_list(Walk& w, const Palette* p, const int16_t* next, int first) {
+  w.sole = next[first] == kNone;
   for (int j = first; j != kNone; j = next[j]) {
     if (!w.take(p, j)) return;
   }
@@ -300,19 +338,25 @@ TAVROLIN_INLINE void walk_nearest(Walk& w, const Palette* p, const int16_t* next
     least = r < least ? r : least;
   }
   w.shift = least < floor ? floor : least;
+  int candidates = 0;
   for (int j = first; j != kNone; j = next[j]) {
-    if (reach(w.color, p->colors[j]) <= w.shift && !w.take(p, j)) return;
+    if (reach(w.color, p->colors[j]) > w.shift) continue;
+    ++candidates;
+    if (!w.take(p, j)) return;
   }
+  w.sole = candidates == 1;
 }
 
 // Takes the one entry of a list, the only candidate of its shift.
 TAVROLIN_INLINE void walk_one(Walk& w, const Palette* p, int j, int floor) {
   const int r = reach(w.color, p->colors[j]);
   w.shift = r < floor ? floor : r;
+  w.sole = true;
   w.take(p, j);
 }
 
 void walk_set(Walk& w, const Palette* p, const EntrySet& set) {
+  w.sole = single(set);
   for (int word = 0; word < 4; ++word) {
     for (uint64_t bits = set.words[word]; bits; bits &= bits - 1) {
       if (!w.take(p, word * 64 + __builtin_ctzll(bits))) return;
@@ -356,9 +400,31 @@ TAVROLIN_INLINE void walk_first_shift(Walk& w, const PaletteIndex* ix, const Pal
   walk_nearest(w, p, ix->next6, deep->head, 1);
 }
 
-TAVROLIN_INLINE int color_of(Palette* p, PaletteIndex* ix, uint32_t color) {
-  const int known = cached_answer(ix, color);
-  if (known >= 0) return known;
+// pal_color's last step once the entry is chosen: an exact entry stays, another moves halfway
+// to the colour (the floor of each channel's mean). Returns whether the palette changed.
+TAVROLIN_INLINE bool settle(Palette* p, PaletteIndex* ix, uint32_t color, int entry) {
+  const uint32_t old = p->colors[entry];
+  const uint32_t merged =
+      ((old & 0xfefefefe) >> 1) + ((color & 0xfefefefe) >> 1) + (old & color & 0x01010101);
+  if (merged == old) return false;  // an exact entry, or one that the halving leaves
+  p->colors[entry] = merged;
+  const int changed = reach(old, merged);
+  if (changed > 2) move_entry(ix, entry, old, merged, changed);
+  touch_move(ix, old, merged, changed);
+  return true;
+}
+
+// A call whose cached answer is out of date: when it was the choice of the only candidate and
+// no entry has entered or left that candidate's bucket since, the choice stands, though the
+// entry may have moved within it; else pal_color's walk decides. A merge towards the colour
+// keeps the entry in the colour's bucket at the deciding depth, so the choice outlives it.
+TAVROLIN_INLINE int decide(Palette* p, PaletteIndex* ix, uint32_t color) {
+  CacheSlot& slot = cache_slot(ix, color);
+  if (slot.color == color && members_of(ix->versions[slot.bucket]) == slot.membership) {
+    const int entry = slot.index;
+    slot.version = settle(p, ix, color, entry) ? kNever : changes_of(ix->versions[slot.bucket]);
+    return entry;
+  }
   if (__builtin_expect(p->count <= 0, 0)) {
     p->count = 0;
     return append(p, ix, color);
@@ -369,32 +435,28 @@ TAVROLIN_INLINE int color_of(Palette* p, PaletteIndex* ix, uint32_t color) {
     // the candidates are the entries of reach 1 or less, all in the depth-6 bucket.
     const DeepSlot* deep = find_deep(ix, color);
     if (deep) {
-      for (int j = deep->head; j != kNone; j = ix->next6[j]) {
-        if (reach(color, p->colors[j]) <= 1 && !w.take(p, j)) break;
+      int candidates = 0;
+      bool over = false;
+      for (int j = deep->head; j != kNone && !over; j = ix->next6[j]) {
+        if (reach(color, p->colors[j]) > 1) continue;
+        ++candidates;
+        over = !w.take(p, j);
       }
+      w.sole = candidates == 1 && !over;
     }
     if (w.exact < 0 && w.best < 0) return append(p, ix, color);
   } else {
     walk_first_shift(w, ix, p);
   }
-  if (w.exact >= 0) {
-    remember(ix, color, w.exact, 8 - w.shift);
-    return w.exact;
-  }
-  // A merge moves the entry halfway to the colour (the floor of each channel's mean); often
-  // that leaves it as it was, and the answer stands as long as the colour's bucket does.
-  const uint32_t old = p->colors[w.best];
-  const uint32_t merged =
-      ((old & 0xfefefefe) >> 1) + ((color & 0xfefefefe) >> 1) + (old & color & 0x01010101);
-  if (merged == old) {
-    remember(ix, color, w.best, 8 - w.shift);
-    return w.best;
-  }
-  p->colors[w.best] = merged;
-  const int changed = reach(old, merged);
-  if (changed > 2) move_entry(ix, w.best, old, merged, changed);
-  touch_move(ix, old, merged, changed);
-  return w.best;
+  const int entry = w.exact >= 0 ? w.exact : w.best;
+  const bool changed = settle(p, ix, color, entry);
+  if (!changed || w.sole) remember(ix, color, entry, 8 - w.shift, !changed, w.sole);
+  return entry;
+}
+
+TAVROLIN_INLINE int color_of(Palette* p, PaletteIndex* ix, uint32_t color) {
+  const int known = cached_answer(ix, color);
+  return known >= 0 ? known : decide(p, ix, color);
 }
 
 }  // namespace
@@ -404,7 +466,7 @@ PaletteIndex* pal_index_create(const Palette* palette) {
   if (!ix) return nullptr;
   for (int16_t& head : ix->lists3.heads) head = kNone;
   for (int16_t& head : ix->lists4.heads) head = kNone;
-  for (CacheSlot& slot : ix->cache) slot.version = kNever;
+  for (CacheSlot& slot : ix->cache) slot.version = slot.membership = kNever;
   for (int j = 0; j < palette->count; ++j) index_entry(ix, j, palette->colors[j]);
   return ix;
 }
