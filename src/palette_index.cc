@@ -102,7 +102,6 @@ struct PaletteIndex {
   // Per depth 0..7, change counters of the buckets (by hash): depth d groups colours by the top
   // d bits of each channel, the candidates of shift 8 - d.
   uint64_t versions[8 << kVersionBits];
-  uint32_t changes;  // entries appended or merged so far
 };
 
 namespace {
@@ -252,7 +251,6 @@ TAVROLIN_INLINE uint32_t version_slot(uint32_t color, int depth) {
 // A new entry took `color`: it entered the colour's bucket at every depth.
 TAVROLIN_INLINE void touch(PaletteIndex* ix, uint32_t color) {
   for (int depth = 0; depth < 8; ++depth) ix->versions[version_slot(color, depth)] += kEnterOrLeave;
-  ++ix->changes;
 }
 
 // An entry moved from `from` to `to`, which differ in bit `changed` - 1 and below: up to depth
@@ -265,7 +263,6 @@ TAVROLIN_INLINE void touch_move(PaletteIndex* ix, uint32_t from, uint32_t to, in
     ix->versions[version_slot(from, depth)] += kEnterOrLeave;
     ix->versions[version_slot(to, depth)] += kEnterOrLeave;
   }
-  ++ix->changes;
 }
 
 // Remembers the answer of a call decided at `depth`: as the call's whole answer when it
@@ -278,11 +275,6 @@ TAVROLIN_INLINE void remember(PaletteIndex* ix, uint32_t color, int index, int d
   cache_slot(ix, color) = CacheSlot{color, uint16_t(index), uint16_t(bucket),
                                     unchanged ? changes_of(version) : kNever,
                                     sole ? members_of(version) : kNever};
-}
-
-TAVROLIN_INLINE int cached_answer(PaletteIndex* ix, uint32_t color) {
-  const CacheSlot& slot = cache_slot(ix, color);
-  return slot.color == color && changes_of(ix->versions[slot.bucket]) == slot.version ? slot.index : -1;
 }
 
 TAVROLIN_COLD int append(Palette* p, PaletteIndex* ix, uint32_t color) {
@@ -400,6 +392,9 @@ TAVROLIN_INLINE void walk_first_shift(Walk& w, const PaletteIndex* ix, const Pal
   walk_nearest(w, p, ix->next6, deep->head, 1);
 }
 
+// Added to a call's answer when the call changed the palette.
+constexpr int kChanged = 256;
+
 // pal_color's last step once the entry is chosen: an exact entry stays, another moves halfway
 // to the colour (the floor of each channel's mean). Returns whether the palette changed.
 TAVROLIN_INLINE bool settle(Palette* p, PaletteIndex* ix, uint32_t color, int entry) {
@@ -418,16 +413,16 @@ TAVROLIN_INLINE bool settle(Palette* p, PaletteIndex* ix, uint32_t color, int en
 // no entry has entered or left that candidate's bucket since, the choice stands, though the
 // entry may have moved within it; else pal_color's walk decides. A merge towards the colour
 // keeps the entry in the colour's bucket at the deciding depth, so the choice outlives it.
-TAVROLIN_INLINE int decide(Palette* p, PaletteIndex* ix, uint32_t color) {
-  CacheSlot& slot = cache_slot(ix, color);
+TAVROLIN_INLINE int decide(Palette* p, PaletteIndex* ix, uint32_t color, CacheSlot& slot) {
   if (slot.color == color && members_of(ix->versions[slot.bucket]) == slot.membership) {
     const int entry = slot.index;
-    slot.version = settle(p, ix, color, entry) ? kNever : changes_of(ix->versions[slot.bucket]);
-    return entry;
+    const bool changed = settle(p, ix, color, entry);
+    slot.version = changed ? kNever : changes_of(ix->versions[slot.bucket]);
+    return changed ? entry + kChanged : entry;
   }
   if (__builtin_expect(p->count <= 0, 0)) {
     p->count = 0;
-    return append(p, ix, color);
+    return append(p, ix, color) + kChanged;
   }
   Walk w{color};
   if (p->count < 256) {
@@ -444,19 +439,19 @@ TAVROLIN_INLINE int decide(Palette* p, PaletteIndex* ix, uint32_t color) {
       }
       w.sole = candidates == 1 && !over;
     }
-    if (w.exact < 0 && w.best < 0) return append(p, ix, color);
+    if (w.exact < 0 && w.best < 0) return append(p, ix, color) + kChanged;
   } else {
     walk_first_shift(w, ix, p);
   }
   const int entry = w.exact >= 0 ? w.exact : w.best;
   const bool changed = settle(p, ix, color, entry);
   if (!changed || w.sole) remember(ix, color, entry, 8 - w.shift, !changed, w.sole);
-  return entry;
+  return changed ? entry + kChanged : entry;
 }
 
-TAVROLIN_INLINE int color_of(Palette* p, PaletteIndex* ix, uint32_t color) {
-  const int known = cached_answer(ix, color);
-  return known >= 0 ? known : decide(p, ix, color);
+// The cached answer for `color` when there is one that is up to date, else -1.
+TAVROLIN_INLINE int cached_answer(const PaletteIndex* ix, const CacheSlot& slot, uint32_t color) {
+  return slot.color == color && changes_of(ix->versions[slot.bucket]) == slot.version ? slot.index : -1;
 }
 
 }  // namespace
@@ -477,16 +472,26 @@ void pal_index_pixels(Palette* p, PaletteIndex* ix, const uint8_t* pixels, size_
                       uint8_t* indexes) {
   for (size_t i = 0; i < count;) {
     const uint32_t color = pixel_at(pixels + i * 4);
-    const uint32_t changes = ix->changes;
-    const uint8_t answer = uint8_t(color_of(p, ix, color));
-    indexes[i++] = answer;
-    // The pixels after it of the same colour have the same answer, unless it changed the
-    // palette.
-    if (ix->changes != changes) continue;
-    while (i < count && pixel_at(pixels + i * 4) == color) indexes[i++] = answer;
+    CacheSlot& slot = cache_slot(ix, color);
+    int answer = cached_answer(ix, slot, color);
+    if (answer < 0) {
+      answer = decide(p, ix, color, slot);
+      if (answer >= kChanged) {
+        // The next pixel asks again, even in the same colour: the palette is not as it was.
+        indexes[i++] = uint8_t(answer);
+        continue;
+      }
+    }
+    // The pixels after it of the same colour have the same answer.
+    const uint8_t index = uint8_t(answer);
+    indexes[i++] = index;
+    while (i < count && pixel_at(pixels + i * 4) == color) indexes[i++] = index;
   }
 }
 
 int pal_color_indexed(Palette* p, PaletteIndex* ix, int r, int g, int b, int a) {
-  return color_of(p, ix, pack_rgba(uint32_t(r), uint32_t(g), uint32_t(b), uint32_t(a)));
+  const uint32_t color = pack_rgba(uint32_t(r), uint32_t(g), uint32_t(b), uint32_t(a));
+  CacheSlot& slot = cache_slot(ix, color);
+  const int answer = cached_answer(ix, slot, color);
+  return answer >= 0 ? answer : decide(p, ix, color, slot) & (kChanged - 1);
 }
