@@ -7,6 +7,7 @@
 #   bench/run.sh [--runs N] [--callgrind] [--no-scaling] [scenario...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 runs=5
 callgrind=0
 scaling=1
@@ -50,18 +51,13 @@ median() {
 
 peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
-# Instructions outside stb_image (stbi* functions), libpng and zlib, as a share of all.
+# Instructions outside stb_image (stbi* functions), libpng and zlib, as a share of all: what
+# the libraries do is counted with everything they call (libc's memcpy for zlib's window, say).
 outside_share() {
   local out
   out=$(mktemp)
   valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>&1
-  callgrind_annotate --threshold=100 "$out" 2>/dev/null | awk '
-    /PROGRAM TOTALS/ {gsub(",", "", $1); total = $1}
-    /\[.*\]$/ && $1 ~ /^[0-9,]+$/ {
-      n = $1; gsub(",", "", n)
-      if ($0 ~ /libz\.so|libpng16\.so/ || $0 ~ /:stbi/) lib += n
-    }
-    END {printf "%.1f%%", 100 * (total - lib) / total}'
+  awk -f "$root/bench/outside_share.awk" "$out"
   rm -f "$out"
 }
 
