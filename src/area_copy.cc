@@ -87,6 +87,14 @@ void flip_columns(Block& b) {
   }
 }
 
+// Whether the operators turn, grow or flip the cut-out, so that it needs a block of its own.
+bool reshapes(const char* operators) {
+  for (const char* op = operators; *op && op < operators + 31; ++op) {
+    if (std::strchr("rcghv", *op)) return true;
+  }
+  return false;
+}
+
 WriteMode apply_operators(Block& b, const char* operators) {
   WriteMode mode = WriteMode::kReplace;
   for (const char* op = operators; *op && op < operators + 31; ++op) {
@@ -162,11 +170,19 @@ void erase_row(const uint8_t* src, uint8_t* dst, int64_t columns) {
   }
 }
 
-void write_block(const Block& b, OutputImage& out, int32_t dstx, int32_t dsty, WriteMode mode) {
+// Pixels to write: `width` x `height` of them, rows `stride` bytes apart.
+struct Rows {
+  const uint8_t* first;
+  int64_t stride;
+  int64_t width;
+  int64_t height;
+};
+
+void write_rows(const Rows& b, OutputImage& out, int32_t dstx, int32_t dsty, WriteMode mode) {
   const int64_t columns = std::min<int64_t>(b.width, out.width - dstx);
   const int64_t rows = std::min<int64_t>(b.height, out.height - dsty);
   for (int64_t y = 0; y < rows; ++y) {
-    const uint8_t* src = reinterpret_cast<const uint8_t*>(b.pixels + y * b.width);
+    const uint8_t* src = b.first + y * b.stride;
     uint8_t* dst = out.pixels + ((dsty + y) * int64_t{out.width} + dstx) * 4;
     if (mode == WriteMode::kReplace) {
       std::memcpy(dst, src, static_cast<size_t>(columns) * 4);
@@ -195,11 +211,20 @@ void img_blit(const uint8_t* pixels, int32_t width, int32_t height, const Area* 
   if (w <= 0 || h <= 0) return;
 
   const uint8_t* corner = pixels + (area->srcy * int64_t{width} + area->srcx) * 4;
+  if (!reshapes(area->operators)) {
+    // The rectangle goes out as it is: straight from the input.
+    Block none{nullptr, 0, 0};
+    const WriteMode mode = apply_operators(none, area->operators);
+    write_rows(Rows{corner, int64_t{width} * 4, w, h}, out, area->dstx, area->dsty, mode);
+    return;
+  }
   Block block{allocate_pixels(w, h, nullptr), w, h};
   for (int64_t y = 0; y < h; ++y) {
     std::memcpy(block.pixels + y * w, corner + y * int64_t{width} * 4, static_cast<size_t>(w) * 4);
   }
   const WriteMode mode = apply_operators(block, area->operators);
-  write_block(block, out, area->dstx, area->dsty, mode);
+  write_rows(Rows{reinterpret_cast<const uint8_t*>(block.pixels), block.width * 4, block.width,
+                  block.height},
+             out, area->dstx, area->dsty, mode);
   std::free(block.pixels);
 }

@@ -230,10 +230,15 @@ TEST_F(AreaCopyTest, BlendingWholeRowsMatchesTheRule) {
 
 TEST_F(AreaCopyTest, OutOfMemoryEndsTheProcess) {
   std::vector<uint8_t> input = letters(2, 2);
-  for (const char* ops : {"", "r", "g"}) {
-    SCOPED_TRACE(ops);
-    Area a = area(2, 2, ops);
-    mem_fail_after(*ops ? 1 : 0);  // the cut-out, or the block its operator builds
+  // The cut-out that an operator reshapes, or the block the operator builds.
+  const struct {
+    const char* ops;
+    long fail_after;
+  } cases[] = {{"r", 0}, {"r", 1}, {"hg", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ops);
+    Area a = area(2, 2, c.ops);
+    mem_fail_after(c.fail_after);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     int status = -1;
@@ -246,6 +251,18 @@ TEST_F(AreaCopyTest, OutOfMemoryEndsTheProcess) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Not enough memory\r\n");
     EXPECT_EQ(status, 1);
   }
+}
+
+TEST_F(AreaCopyTest, AreasThatKeepTheirShapeNeedNoMemory) {
+  std::vector<uint8_t> input = letters(2, 2);
+  for (const char* ops : {"", "a", "e"}) {
+    SCOPED_TRACE(ops);
+    Area a = area(2, 2, ops);
+    mem_fail_after(0);
+    img_blit(input.data(), 2, 2, &a);
+    mem_fail_after(-1);
+  }
+  EXPECT_EQ(read_pixel(pixel(1, 1)), 0u);  // the erase came last
 }
 
 }  // namespace
