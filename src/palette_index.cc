@@ -216,22 +216,18 @@ void index_entry(PaletteIndex* ix, int entry, uint32_t color) {
 TAVROLIN_COLD void move_entry(PaletteIndex* ix, int entry, uint32_t from, uint32_t to, int changed) {
   unlink_deep(ix, from, entry);
   link_deep(ix, to, entry);
-  if (changed >= 5) {
-    unlink(&ix->lists4.heads[bucket<4>(from)], ix->lists4.next, entry);
-    link(&ix->lists4.heads[bucket<4>(to)], ix->lists4.next, entry);
-  }
-  if (changed >= 6 && bucket<3>(from) != bucket<3>(to)) {
-    unlink(&ix->lists3.heads[bucket<3>(from)], ix->lists3.next, entry);
-    link(&ix->lists3.heads[bucket<3>(to)], ix->lists3.next, entry);
-  }
-  if (changed >= 7 && bucket<2>(from) != bucket<2>(to)) {
-    remove(ix->sets2[bucket<2>(from)], entry);
-    add(ix->sets2[bucket<2>(to)], entry);
-  }
-  if (changed >= 8 && bucket<1>(from) != bucket<1>(to)) {
-    remove(ix->sets1[bucket<1>(from)], entry);
-    add(ix->sets1[bucket<1>(to)], entry);
-  }
+  if (changed < 5) return;
+  unlink(&ix->lists4.heads[bucket<4>(from)], ix->lists4.next, entry);
+  link(&ix->lists4.heads[bucket<4>(to)], ix->lists4.next, entry);
+  if (changed < 6) return;
+  unlink(&ix->lists3.heads[bucket<3>(from)], ix->lists3.next, entry);
+  link(&ix->lists3.heads[bucket<3>(to)], ix->lists3.next, entry);
+  if (changed < 7) return;
+  remove(ix->sets2[bucket<2>(from)], entry);
+  add(ix->sets2[bucket<2>(to)], entry);
+  if (changed < 8) return;
+  remove(ix->sets1[bucket<1>(from)], entry);
+  add(ix->sets1[bucket<1>(to)], entry);
 }
 
 TAVROLIN_INLINE CacheSlot& cache_slot(PaletteIndex* ix, uint32_t color) {
