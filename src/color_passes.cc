@@ -6,9 +6,10 @@
 
 // Every pass answers one question per pixel that depends on the pixel's R, G and B alone, and
 // so do the passes one after the other: a call makes one walk over the pixels with the
-// composed answer, which it keeps in a memo, created and released within the call, so that
-// a colour is searched once. Without the memo (no memory for it) every run of one colour is
-// searched.
+// composed answer, once per run of one colour. With a forced palette, whose nearest colour
+// takes a search, the answers are kept in a memo, created and released within the call, so
+// that a colour is searched once; without the memo (no memory for it) every run is searched.
+// The replacement is a map of its own, built once, and the variant colours are eight.
 
 namespace {
 
@@ -122,16 +123,26 @@ Variants opaque_variants(const Image* variant) {
   return v;
 }
 
+// A bit per hash of a set of colours: a clear bit means the colour is not among them.
+struct ColorFilter {
+  uint64_t bits[1024];
+  static uint32_t slot(uint32_t rgb) { return (rgb * 0x9e3779b1u) >> 16; }
+  void add(uint32_t rgb) { bits[slot(rgb) >> 6] |= uint64_t{1} << (slot(rgb) & 63); }
+  bool may_hold(uint32_t rgb) const { return bits[slot(rgb) >> 6] >> (slot(rgb) & 63) & 1; }
+};
+
 // The whole mapping of the replacement image, "from" colour to "to" colour, the first entry
-// of a colour winning; false when it does not fit in memory.
-bool map_replacements(const Image* rows, ColorMemo* map) {
+// of a colour winning, and the filter of its "from" colours; false when it does not fit in
+// memory.
+bool map_replacements(const Image* rows, ColorMemo* map, ColorFilter* filter) {
   const size_t entries = size_t(rows->width) * size_t(rows->height - 1);
   size_t capacity = kMemoStart;
   while (capacity < 2 * entries + 2) capacity *= 2;
   if (!memo_init(map, capacity, capacity)) return false;
-  visit_replacements(rows, [map](uint32_t from, uint32_t to) {
+  visit_replacements(rows, [map, filter](uint32_t from, uint32_t to) {
     uint32_t known;
     if (!memo_find(map, from, &known)) memo_add(map, from, to);
+    filter->add(from);
     return false;
   });
   return true;
@@ -151,8 +162,12 @@ class Recolor {
  public:
   explicit Recolor(const ColorPasses& passes) : passes_(passes) {
     if (passes.forced) sorted_ = sort_by_red(passes.forced);
-    if (passes.replacement) mapped_ = map_replacements(passes.replacement, &map_);
-    if (passes.variant) variants_ = opaque_variants(passes.variant);
+    if (passes.replacement) mapped_ = map_replacements(passes.replacement, &map_, &filter_);
+    if (passes.variant) {
+      variants_ = opaque_variants(passes.variant);
+      for (int j = 0; j < variants_.count; ++j) filter_.add(variants_.rgb[j]);
+    }
+    filtered_ = !passes.replacement || mapped_;
   }
   ~Recolor() {
     if (mapped_) memo_free(&map_);
@@ -163,6 +178,8 @@ class Recolor {
   // The colour that the passes, one after the other, make of `rgb`.
   uint32_t answer(uint32_t rgb) const {
     if (passes_.forced) rgb = nearest(passes_.forced, sorted_, rgb);
+    // Most colours are neither a "from" colour nor a variant one.
+    if (filtered_ && !filter_.may_hold(rgb)) return rgb;
     if (passes_.replacement) {
       uint32_t to = kKeep;
       if (mapped_) memo_find(&map_, rgb, &to);
@@ -180,7 +197,9 @@ class Recolor {
   ColorPasses passes_;
   ByRed sorted_{};
   ColorMemo map_;
+  ColorFilter filter_{};  // the "from" colours (when mapped) and the variant colours
   bool mapped_ = false;
+  bool filtered_ = false;  // whether filter_ holds every colour that a pass changes
   Variants variants_;
 };
 
@@ -220,8 +239,9 @@ void stamp_variant(OutputImage* image, const Image* variant) {
 void pal_passes(OutputImage* image, const ColorPasses* passes) {
   if (passes->forced || passes->replacement || passes->variant) {
     const Recolor passes_of(*passes);
+    // Without a forced palette an answer is mostly a filter's bit, less than a memo's lookup.
     ColorMemo memo;
-    if (memo_init(&memo, kMemoStart, kMemoLimit)) {
+    if (passes->forced && memo_init(&memo, kMemoStart, kMemoLimit)) {
       recolor(image, [&](uint32_t rgb) {
         uint32_t to;
         if (memo_find(&memo, rgb, &to)) return to;
