@@ -61,7 +61,7 @@ outside_share() {
   rm -f "$out"
 }
 
-ratio() { echo "scale=2; $1 / $2" | bc; }
+ratio() { echo "scale=3; $1 / $2" | bc | xargs printf '%.2f'; }
 
 printf '| scenario | tavrolin (s) | floor (s) | tavrolin / floor | ImageMagick (s) | peak memory tavrolin / floor (MB) |'
 [[ $scaling = 1 ]] && printf ' time at 2x size |'
