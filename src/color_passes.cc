@@ -158,50 +158,50 @@ uint32_t grey_of(const Variants& v, uint32_t rgb) {
 
 // What a walk needs to answer a colour through every pass it makes: each pass's table,
 // made once for the call.
-class Recolor {
- public:
-  explicit Recolor(const ColorPasses& passes) : passes_(passes) {
-    if (passes.forced) sorted_ = sort_by_red(passes.forced);
-    if (passes.replacement) mapped_ = map_replacements(passes.replacement, &map_, &filter_);
-    if (passes.variant) {
-      variants_ = opaque_variants(passes.variant);
-      for (int j = 0; j < variants_.count; ++j) filter_.add(variants_.rgb[j]);
-    }
-    filtered_ = !passes.replacement || mapped_;
-  }
-  ~Recolor() {
-    if (mapped_) memo_free(&map_);
-  }
-  Recolor(const Recolor&) = delete;
-  Recolor& operator=(const Recolor&) = delete;
-
-  // The colour that the passes, one after the other, make of `rgb`.
-  uint32_t answer(uint32_t rgb) const {
-    if (passes_.forced) rgb = nearest(passes_.forced, sorted_, rgb);
-    // Most colours are neither a "from" colour nor a variant one.
-    if (filtered_ && !filter_.may_hold(rgb)) return rgb;
-    if (passes_.replacement) {
-      uint32_t to = kKeep;
-      if (mapped_) memo_find(&map_, rgb, &to);
-      else to = replacement_for(passes_.replacement, rgb);
-      if (to != kKeep) rgb = to;
-    }
-    if (passes_.variant) {
-      const uint32_t grey = grey_of(variants_, rgb);
-      if (grey != kKeep) rgb = grey;
-    }
-    return rgb;
-  }
-
- private:
-  ColorPasses passes_;
-  ByRed sorted_{};
-  ColorMemo map_;
-  ColorFilter filter_{};  // the "from" colours (when mapped) and the variant colours
-  bool mapped_ = false;
-  bool filtered_ = false;  // whether filter_ holds every colour that a pass changes
-  Variants variants_;
+struct PassTables {
+  ColorPasses passes;
+  ByRed sorted;        // the forced palette in red order
+  ColorMemo map;       // the replacement, when it fits in memory (mapped)
+  bool mapped;
+  ColorFilter filter;  // the "from" colours (when mapped) and the variant colours
+  bool filtered;       // whether the filter holds every colour that a pass changes
+  Variants variants;
 };
+
+void tables_init(PassTables* t, const ColorPasses& passes) {
+  *t = PassTables{};
+  t->passes = passes;
+  if (passes.forced) t->sorted = sort_by_red(passes.forced);
+  if (passes.replacement) t->mapped = map_replacements(passes.replacement, &t->map, &t->filter);
+  if (passes.variant) {
+    t->variants = opaque_variants(passes.variant);
+    for (int j = 0; j < t->variants.count; ++j) t->filter.add(t->variants.rgb[j]);
+  }
+  t->filtered = !passes.replacement || t->mapped;
+}
+
+void tables_free(PassTables* t) {
+  if (t->mapped) memo_free(&t->map);
+}
+
+// The colour that the passes, one after the other, make of `rgb`. Asked once a run of one
+// colour, in the walk's loop, where GCC inlines it only when asked to.
+inline uint32_t passes_answer(const PassTables& t, uint32_t rgb) {
+  if (t.passes.forced) rgb = nearest(t.passes.forced, t.sorted, rgb);
+  // Most colours are neither a "from" colour nor a variant one.
+  if (t.filtered && !t.filter.may_hold(rgb)) return rgb;
+  if (t.passes.replacement) {
+    uint32_t to = kKeep;
+    if (t.mapped) memo_find(&t.map, rgb, &to);
+    else to = replacement_for(t.passes.replacement, rgb);
+    if (to != kKeep) rgb = to;
+  }
+  if (t.passes.variant) {
+    const uint32_t grey = grey_of(t.variants, rgb);
+    if (grey != kKeep) rgb = grey;
+  }
+  return rgb;
+}
 
 // Gives every pixel the colour `answer` makes of its R, G and B, keeping its alpha; a run of
 // one colour is answered once.
@@ -238,21 +238,23 @@ void stamp_variant(OutputImage* image, const Image* variant) {
 
 void pal_passes(OutputImage* image, const ColorPasses* passes) {
   if (passes->forced || passes->replacement || passes->variant) {
-    const Recolor passes_of(*passes);
+    PassTables tables;
+    tables_init(&tables, *passes);
     // Without a forced palette an answer is mostly a filter's bit, less than a memo's lookup.
     ColorMemo memo;
     if (passes->forced && memo_init(&memo, kMemoStart, kMemoLimit)) {
       recolor(image, [&](uint32_t rgb) {
         uint32_t to;
         if (memo_find(&memo, rgb, &to)) return to;
-        to = passes_of.answer(rgb);
+        to = passes_answer(tables, rgb);
         memo_add(&memo, rgb, to);
         return to;
       });
       memo_free(&memo);
     } else {
-      recolor(image, [&](uint32_t rgb) { return passes_of.answer(rgb); });
+      recolor(image, [&](uint32_t rgb) { return passes_answer(tables, rgb); });
     }
+    tables_free(&tables);
   }
   if (passes->variant) stamp_variant(image, passes->variant);
 }
