@@ -89,21 +89,27 @@ OutputImage output_of(std::vector<uint8_t>& px, int32_t w, int32_t h) {
   return image;
 }
 
-// pal_force with a full palette of 256 colours over a 512 x 512 gradient.
-void BM_PalForce256(benchmark::State& state) {
-  Palette palette{};
-  uint32_t seed = 3;
-  for (int i = 0; i < 256; ++i) palette.colors[palette.count++] = next_random(seed) | 0xff000000;
+// Times `pass` on fresh copies of a 512 x 512 gradient.
+template <class Pass>
+void time_pass(benchmark::State& state, Pass pass) {
   const std::vector<uint8_t> source = gradient(512 * 512, 11);
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<uint8_t> px = source;
     OutputImage image = output_of(px, 512, 512);
     state.ResumeTiming();
-    pal_force(&image, &palette);
+    pass(&image);
     benchmark::DoNotOptimize(px.data());
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * 512 * 512);
+}
+
+// pal_force with a full palette of 256 colours over a 512 x 512 gradient.
+void BM_PalForce256(benchmark::State& state) {
+  Palette palette{};
+  uint32_t seed = 3;
+  for (int i = 0; i < 256; ++i) palette.colors[palette.count++] = next_random(seed) | 0xff000000;
+  time_pass(state, [&](OutputImage* image) { pal_force(image, &palette); });
 }
 BENCHMARK(BM_PalForce256);
 
@@ -111,16 +117,7 @@ BENCHMARK(BM_PalForce256);
 void BM_PalReplaceLarge(benchmark::State& state) {
   std::vector<uint8_t> rows = gradient(256 * 64, 5);
   Image replacement{rows.data(), 256, 64};
-  const std::vector<uint8_t> source = gradient(512 * 512, 11);
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<uint8_t> px = source;
-    OutputImage image = output_of(px, 512, 512);
-    state.ResumeTiming();
-    pal_replace(&image, &replacement);
-    benchmark::DoNotOptimize(px.data());
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * 512 * 512);
+  time_pass(state, [&](OutputImage* image) { pal_replace(image, &replacement); });
 }
 BENCHMARK(BM_PalReplaceLarge);
 

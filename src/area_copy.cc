@@ -95,8 +95,8 @@ bool reshapes(const char* operators) {
   return false;
 }
 
-WriteMode apply_operators(Block& b, const char* operators) {
-  WriteMode mode = WriteMode::kReplace;
+// Turns, grows and flips the block as the operators say, in their order.
+void reshape(Block& b, const char* operators) {
   for (const char* op = operators; *op && op < operators + 31; ++op) {
     switch (*op) {
       case 'r': rotate(b, true); break;
@@ -104,10 +104,17 @@ WriteMode apply_operators(Block& b, const char* operators) {
       case 'g': grow(b); break;
       case 'h': flip_rows(b); break;
       case 'v': flip_columns(b); break;
-      case 'a': mode = WriteMode::kBlend; break;
-      case 'e': mode = WriteMode::kErase; break;
       default: break;
     }
+  }
+}
+
+// How the pixels go into the output: the later of a and e decides.
+WriteMode write_mode(const char* operators) {
+  WriteMode mode = WriteMode::kReplace;
+  for (const char* op = operators; *op && op < operators + 31; ++op) {
+    if (*op == 'a') mode = WriteMode::kBlend;
+    if (*op == 'e') mode = WriteMode::kErase;
   }
   return mode;
 }
@@ -211,10 +218,9 @@ void img_blit(const uint8_t* pixels, int32_t width, int32_t height, const Area* 
   if (w <= 0 || h <= 0) return;
 
   const uint8_t* corner = pixels + (area->srcy * int64_t{width} + area->srcx) * 4;
+  const WriteMode mode = write_mode(area->operators);
   if (!reshapes(area->operators)) {
     // The rectangle goes out as it is: straight from the input.
-    Block none{nullptr, 0, 0};
-    const WriteMode mode = apply_operators(none, area->operators);
     write_rows(Rows{corner, int64_t{width} * 4, w, h}, out, area->dstx, area->dsty, mode);
     return;
   }
@@ -222,9 +228,9 @@ void img_blit(const uint8_t* pixels, int32_t width, int32_t height, const Area* 
   for (int64_t y = 0; y < h; ++y) {
     std::memcpy(block.pixels + y * w, corner + y * int64_t{width} * 4, static_cast<size_t>(w) * 4);
   }
-  const WriteMode mode = apply_operators(block, area->operators);
-  write_rows(Rows{reinterpret_cast<const uint8_t*>(block.pixels), block.width * 4, block.width,
-                  block.height},
-             out, area->dstx, area->dsty, mode);
+  reshape(block, area->operators);
+  const auto* first = reinterpret_cast<const uint8_t*>(block.pixels);
+  write_rows(Rows{first, block.width * 4, block.width, block.height}, out, area->dstx, area->dsty,
+             mode);
   std::free(block.pixels);
 }

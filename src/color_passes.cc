@@ -212,6 +212,8 @@ void recolor(OutputImage* image, Answer answer) {
   for (size_t i = 0; i < count;) {
     const uint32_t rgb = rgb_of(pixels + i * 4);
     const uint32_t to = answer(rgb);
+    // Two loops rather than a scan for the run's end and a pass over it: measured, the latter
+    // takes 200 M more instructions on a 4096 x 4096 sheet with a forced palette.
     if (to == rgb) {
       do ++i;
       while (i < count && rgb_of(pixels + i * 4) == rgb);

@@ -49,21 +49,13 @@ namespace {
 // The decoder takes its input length as an int.
 bool fits_decoder(size_t size) { return size > 0 && size <= INT_MAX; }
 
-// A header that asks for a canvas beyond the program's size limit is refused before the
-// decoder allocates for it. Where the decoder cannot tell the size, decoding decides.
-bool declared_size_ok(const uint8_t* data, size_t size) {
-  int32_t w = 0, h = 0;
-  return !img_declared_size(data, size, &w, &h) || image_size_ok(w, h);
+// The checks that keep the decoder's readers, header readers included, safe on this file.
+bool decoder_safe(const uint8_t* data, size_t size) {
+  return fits_decoder(size) && jpeg_tables_ok(data, size) && pnm_header_ok(data, size);
 }
 
-}  // namespace
-
-bool img_declared_size(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
-  *width = *height = 0;
-  // The header readers share the checks that keep the decoder safe.
-  if (!fits_decoder(size) || !jpeg_tables_ok(data, size) || !pnm_header_ok(data, size)) {
-    return false;
-  }
+// img_declared_size for a file that passed decoder_safe.
+bool header_size(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels)) return false;
   *width = w;
@@ -71,10 +63,24 @@ bool img_declared_size(const uint8_t* data, size_t size, int32_t* width, int32_t
   return true;
 }
 
+// A header that asks for a canvas beyond the program's size limit is refused before the
+// decoder allocates for it. Where the decoder cannot tell the size, decoding decides. For a
+// file that passed decoder_safe.
+bool declared_size_ok(const uint8_t* data, size_t size) {
+  int32_t w = 0, h = 0;
+  return !header_size(data, size, &w, &h) || image_size_ok(w, h);
+}
+
+}  // namespace
+
+bool img_declared_size(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
+  *width = *height = 0;
+  return decoder_safe(data, size) && header_size(data, size, width, height);
+}
+
 uint8_t* img_decode(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
   *width = *height = 0;
-  if (!fits_decoder(size)) return nullptr;
-  if (!jpeg_tables_ok(data, size) || !pnm_header_ok(data, size)) return nullptr;
+  if (!decoder_safe(data, size)) return nullptr;
   std::vector<uint8_t> cleaned;
   if (png_drop_empty_data_chunks(data, size, &cleaned)) {
     data = cleaned.data();
@@ -145,7 +151,7 @@ struct GifStack {
 
 uint8_t* img_decode_gif(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
   *width = *height = 0;
-  if (!fits_decoder(size) || !declared_size_ok(data, size)) return nullptr;
+  if (!decoder_safe(data, size) || !declared_size_ok(data, size)) return nullptr;
   stbi__context context;
   stbi__start_mem(&context, data, static_cast<int>(size));
   GifStack stack;

@@ -261,16 +261,15 @@ TAVROLIN_INLINE void touch_move(PaletteIndex* ix, uint32_t from, uint32_t to, in
   }
 }
 
-// Remembers the answer of a call decided at `depth`: as the call's whole answer when it
-// changed nothing (`unchanged`), as the choice of an entry when it was the only candidate
-// (`sole`).
-TAVROLIN_INLINE void remember(PaletteIndex* ix, uint32_t color, int index, int depth, bool unchanged,
-                              bool sole) {
+// Remembers in `slot` (the colour's) the answer of a call decided at `depth`: as the call's
+// whole answer when it changed nothing (`unchanged`), as the choice of an entry when it was
+// the only candidate (`sole`).
+TAVROLIN_INLINE void remember(const PaletteIndex* ix, CacheSlot& slot, uint32_t color, int index,
+                              int depth, bool unchanged, bool sole) {
   const uint32_t bucket = version_slot(color, depth);
   const uint64_t version = ix->versions[bucket];
-  cache_slot(ix, color) = CacheSlot{color, uint16_t(index), uint16_t(bucket),
-                                    unchanged ? changes_of(version) : kNever,
-                                    sole ? members_of(version) : kNever};
+  slot = CacheSlot{color, uint16_t(index), uint16_t(bucket),
+                   unchanged ? changes_of(version) : kNever, sole ? members_of(version) : kNever};
 }
 
 TAVROLIN_COLD int append(Palette* p, PaletteIndex* ix, uint32_t color) {
@@ -281,12 +280,14 @@ TAVROLIN_COLD int append(Palette* p, PaletteIndex* ix, uint32_t color) {
   return entry;
 }
 
+constexpr int kFarther = 50331649;  // larger than any distance
+
 // The state of pal_color's walk over one shift's candidates, fed in index order.
 struct Walk {
   uint32_t color;
   int r, g, b, a;
   int shift = 1;  // the shift whose candidates the walk takes
-  int best_distance = 50331649;
+  int best_distance = kFarther;
   int best = -1;
   int exact = -1;
   bool sole = false;  // the candidates of the shift are one entry and nothing else
@@ -441,7 +442,7 @@ TAVROLIN_INLINE int decide(Palette* p, PaletteIndex* ix, uint32_t color, CacheSl
   }
   const int entry = w.exact >= 0 ? w.exact : w.best;
   const bool changed = settle(p, ix, color, entry);
-  if (!changed || w.sole) remember(ix, color, entry, 8 - w.shift, !changed, w.sole);
+  if (!changed || w.sole) remember(ix, slot, color, entry, 8 - w.shift, !changed, w.sole);
   return changed ? entry + kChanged : entry;
 }
 
