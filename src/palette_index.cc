@@ -27,8 +27,9 @@
 // the entries of the colour's bucket at the depth of the shift that decided it (its
 // candidates, and so which shift decides), so each answer is kept with the version of that
 // bucket, and every change of an entry (append, merge) bumps the versions of the buckets it
-// leaves and enters, at every depth. Versions are kept per hash of the bucket: buckets that
-// share one only outdate each other's answers a little sooner.
+// leaves and enters. Versions are kept per hash of the bucket, and for the even depths only:
+// an answer decided at an odd depth goes by the bucket one coarser, which holds its bucket.
+// Buckets that share a version only outdate each other's answers a little sooner.
 //
 // On a full palette the entries keep moving, and an answer is mostly out of date by the time
 // its colour comes again, though the same entry would be chosen. When a bucket held one
@@ -74,6 +75,7 @@ constexpr uint32_t kNever = 0xffffffff;  // no counter gets there within one ima
 // A set of entries, walked in index order.
 struct EntrySet {
   uint64_t words[4];
+  int count;
 };
 
 // The lists of one depth: the first entry of every bucket, and each entry's follower.
@@ -85,7 +87,7 @@ struct BucketLists {
 
 // A depth-6 bucket in use: its key and its list's first entry.
 struct DeepSlot {
-  uint32_t key;  // bucket + 1; 0 for a free slot
+  uint32_t key;  // deep_key of the bucket's colours; 0 for a free slot
   int16_t head;
   int16_t count;
 };
@@ -99,28 +101,23 @@ struct PaletteIndex {
   DeepSlot deep[kDeepSlots];
   int16_t next6[256];
   CacheSlot cache[kCacheSlots];
-  // Per depth 0..7, change counters of the buckets (by hash): depth d groups colours by the top
-  // d bits of each channel, the candidates of shift 8 - d.
-  uint64_t versions[8 << kVersionBits];
+  // Per even depth 0..6, change counters of the buckets (by hash): depth d groups colours by
+  // the top d bits of each channel, the candidates of shift 8 - d.
+  uint64_t versions[4 << kVersionBits];
 };
 
 namespace {
 
 TAVROLIN_INLINE int channel(uint32_t color, int shift) { return int(color >> shift & 0xff); }
 
-// The bucket of `color` at depth D: the top D bits of each channel, side by side.
+// The bucket of `color` at depth D (at most 4): the top D bits of each channel, side by side.
 template <int D>
 TAVROLIN_INLINE uint32_t bucket(uint32_t color) {
-  if constexpr (D <= 4) {
-    // The fields are gathered pairwise; with D <= 4 a shift never drags bits into a field.
-    uint32_t bits = (color >> (8 - D)) & (0x01010101u * ((1u << D) - 1));
-    bits = (bits | bits >> (8 - D)) & (0x00010001u * ((1u << 2 * D) - 1));
-    return (bits | bits >> (16 - 2 * D)) & ((1u << 4 * D) - 1);
-  } else {
-    return uint32_t(channel(color, 0) >> (8 - D)) | uint32_t(channel(color, 8) >> (8 - D)) << D |
-           uint32_t(channel(color, 16) >> (8 - D)) << 2 * D |
-           uint32_t(channel(color, 24) >> (8 - D)) << 3 * D;
-  }
+  static_assert(D <= 4, "a shift would drag bits into a field");
+  // The fields are gathered pairwise.
+  uint32_t bits = (color >> (8 - D)) & (0x01010101u * ((1u << D) - 1));
+  bits = (bits | bits >> (8 - D)) & (0x00010001u * ((1u << 2 * D) - 1));
+  return (bits | bits >> (16 - 2 * D)) & ((1u << 4 * D) - 1);
 }
 
 TAVROLIN_INLINE int reach(uint32_t color, uint32_t entry) {
@@ -130,22 +127,14 @@ TAVROLIN_INLINE int reach(uint32_t color, uint32_t entry) {
   return x ? 32 - __builtin_clz(x) : 0;
 }
 
-void add(EntrySet& set, int entry) { set.words[entry >> 6] |= uint64_t{1} << (entry & 63); }
-void remove(EntrySet& set, int entry) { set.words[entry >> 6] &= ~(uint64_t{1} << (entry & 63)); }
-
-bool empty(const EntrySet& set) {
-  return (set.words[0] | set.words[1] | set.words[2] | set.words[3]) == 0;
+void add(EntrySet& set, int entry) {
+  set.words[entry >> 6] |= uint64_t{1} << (entry & 63);
+  ++set.count;
 }
 
-// Whether the set holds exactly one entry.
-bool single(const EntrySet& set) {
-  int words = 0;
-  bool one_bit = true;
-  for (uint64_t word : set.words) {
-    words += word != 0;
-    one_bit = one_bit && (word & (word - 1)) == 0;
-  }
-  return words == 1 && one_bit;
+void remove(EntrySet& set, int entry) {
+  set.words[entry >> 6] &= ~(uint64_t{1} << (entry & 63));
+  --set.count;
 }
 
 // Inserts `entry` into the list starting at *head, keeping it in index order.
@@ -162,11 +151,15 @@ void unlink(int16_t* head, int16_t* next, int entry) {
   if (*slot == entry) *slot = next[entry & 255];
 }
 
+// A depth-6 bucket's key: the top 6 bits of every channel where they are, and a low bit set so
+// that no key is 0, a free slot.
+TAVROLIN_INLINE uint32_t deep_key(uint32_t color) { return (color & 0xfcfcfcfc) | 1; }
+
 TAVROLIN_INLINE uint32_t deep_home(uint32_t key) { return (key * 0x9e3779b1u) >> (32 - 10); }
 
 // The depth-6 bucket's slot, or null when no entry is in that bucket.
 TAVROLIN_INLINE const DeepSlot* find_deep(const PaletteIndex* ix, uint32_t color) {
-  const uint32_t key = bucket<6>(color) + 1;
+  const uint32_t key = deep_key(color);
   for (uint32_t slot = deep_home(key);; slot = (slot + 1) & (kDeepSlots - 1)) {
     if (ix->deep[slot].key == key) return &ix->deep[slot];
     if (ix->deep[slot].key == 0) return nullptr;
@@ -174,7 +167,7 @@ TAVROLIN_INLINE const DeepSlot* find_deep(const PaletteIndex* ix, uint32_t color
 }
 
 void link_deep(PaletteIndex* ix, uint32_t color, int entry) {
-  const uint32_t key = bucket<6>(color) + 1;
+  const uint32_t key = deep_key(color);
   uint32_t slot = deep_home(key);
   while (ix->deep[slot].key != key && ix->deep[slot].key != 0) slot = (slot + 1) & (kDeepSlots - 1);
   DeepSlot& deep = ix->deep[slot];
@@ -238,27 +231,48 @@ TAVROLIN_INLINE CacheSlot& cache_slot(PaletteIndex* ix, uint32_t color) {
 constexpr uint32_t kPrefixMasks[8] = {0x00000000, 0x80808080, 0xc0c0c0c0, 0xe0e0e0e0,
                                       0xf0f0f0f0, 0xf8f8f8f8, 0xfcfcfcfc, 0xfefefefe};
 
-// The version counter of the bucket of `color` at `depth`.
+// The hash of the bucket of `color` at the even depth `Depth`.
+template <int Depth>
+TAVROLIN_INLINE uint32_t version_hash(uint32_t color) {
+  return ((color & kPrefixMasks[Depth]) * 0x9e3779b1u) >> (32 - kVersionBits);
+}
+
+// The version counter of an answer decided at `depth`: its bucket's at an even depth, else
+// the one coarser's.
 TAVROLIN_INLINE uint32_t version_slot(uint32_t color, int depth) {
-  const uint32_t prefix = color & kPrefixMasks[depth];
-  return uint32_t(depth) << kVersionBits | (prefix * 0x9e3779b1u) >> (32 - kVersionBits);
+  const int even = depth >> 1;
+  const uint32_t prefix = color & kPrefixMasks[2 * even];
+  return uint32_t(even) << kVersionBits | (prefix * 0x9e3779b1u) >> (32 - kVersionBits);
 }
 
 // A new entry took `color`: it entered the colour's bucket at every depth.
 TAVROLIN_INLINE void touch(PaletteIndex* ix, uint32_t color) {
-  for (int depth = 0; depth < 8; ++depth) ix->versions[version_slot(color, depth)] += kEnterOrLeave;
+  for (int depth = 0; depth < 8; depth += 2) ix->versions[version_slot(color, depth)] += kEnterOrLeave;
 }
 
-// An entry moved from `from` to `to`, which differ in bit `changed` - 1 and below: up to depth
-// 8 - changed both lie in one bucket, which it did not leave and whose version needs to
-// change only once; deeper, it left one bucket and entered another.
-TAVROLIN_INLINE void touch_move(PaletteIndex* ix, uint32_t from, uint32_t to, int changed) {
-  int depth = 0;
-  for (; depth <= 8 - changed; ++depth) ix->versions[version_slot(from, depth)] += kChange;
-  for (; depth < 8; ++depth) {
-    ix->versions[version_slot(from, depth)] += kEnterOrLeave;
-    ix->versions[version_slot(to, depth)] += kEnterOrLeave;
+// The versions of the even depth `Depth` for an entry that moved from `from` to `to`, which
+// differ in bit `changed` - 1 and below. Where both lie in one bucket one finer, the entry
+// stayed in its bucket, whose version needs to change only once. Else it left and entered:
+// of two buckets, or of one when only the finer one changed, which the answers of the odd
+// depth that go by this bucket need to see.
+template <int Depth>
+TAVROLIN_INLINE void touch_depth(PaletteIndex* ix, uint32_t from, uint32_t to, int changed) {
+  // Spelled as one index, the depth's offset is folded into the address; a pointer to the
+  // depth's counters would be hoisted out of the pixel loop and kept on the stack.
+  constexpr uint32_t offset = Depth / 2 << kVersionBits;
+  if (changed <= 7 - Depth) {
+    ix->versions[offset + version_hash<Depth>(from)] += kChange;
+  } else {
+    ix->versions[offset + version_hash<Depth>(from)] += kEnterOrLeave;
+    ix->versions[offset + version_hash<Depth>(to)] += kEnterOrLeave;
   }
+}
+
+TAVROLIN_INLINE void touch_move(PaletteIndex* ix, uint32_t from, uint32_t to, int changed) {
+  touch_depth<0>(ix, from, to, changed);
+  touch_depth<2>(ix, from, to, changed);
+  touch_depth<4>(ix, from, to, changed);
+  touch_depth<6>(ix, from, to, changed);
 }
 
 // Remembers in `slot` (the colour's) the answer of a call decided at `depth`: as the call's
@@ -345,7 +359,7 @@ TAVROLIN_INLINE void walk_one(Walk& w, const Palette* p, int j, int floor) {
 }
 
 void walk_set(Walk& w, const Palette* p, const EntrySet& set) {
-  w.sole = single(set);
+  w.sole = set.count == 1;
   for (int word = 0; word < 4; ++word) {
     for (uint64_t bits = set.words[word]; bits; bits &= bits - 1) {
       if (!w.take(p, word * 64 + __builtin_ctzll(bits))) return;
@@ -361,11 +375,11 @@ TAVROLIN_COLD void walk_coarse(Walk& w, const PaletteIndex* ix, const Palette* p
   if (first3 != kNone) return walk_list(w, p, ix->lists3.next, first3);
   w.shift = 6;
   const EntrySet* set = &ix->sets2[bucket<2>(w.color)];
-  if (empty(*set)) {
+  if (set->count == 0) {
     w.shift = 7;
     set = &ix->sets1[bucket<1>(w.color)];
   }
-  if (!empty(*set)) return walk_set(w, p, *set);
+  if (set->count != 0) return walk_set(w, p, *set);
   w.shift = 8;
   for (int j = 0; j < p->count; ++j) {
     if (!w.take(p, j)) return;
