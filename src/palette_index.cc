@@ -51,7 +51,7 @@ constexpr int kCacheSlots = 4096;
 constexpr int kDeepSlots = 1024;  // depth-6 hash table, for at most 256 buckets in use
 constexpr int16_t kNone = -1;
 
-constexpr int kVersionBits = 12;
+constexpr int kVersionBits = 10;
 
 struct CacheSlot {
   uint32_t color;
