@@ -110,14 +110,21 @@ namespace {
 
 TAVROLIN_INLINE int channel(uint32_t color, int shift) { return int(color >> shift & 0xff); }
 
-// The bucket of `color` at depth D (at most 4): the top D bits of each channel, side by side.
+// The top `depth` bits of every channel, for depths 0..7.
+constexpr uint32_t kPrefixMasks[8] = {0x00000000, 0x80808080, 0xc0c0c0c0, 0xe0e0e0e0,
+                                      0xf0f0f0f0, 0xf8f8f8f8, 0xfcfcfcfc, 0xfefefefe};
+
+// Multipliers that gather the four fields of kPrefixMasks[D] into the top 4 * D bits of the
+// product, each shifted copy landing where no other one reaches (the order of the fields does
+// not matter, only that no two buckets share a number).
+constexpr uint32_t kGathers[5] = {0, 0x204081, 0x401005, 0x82001, 0x1001};
+
+// The bucket of `color` at depth D (at most 4): a number below 2^(4 D) that the top D bits
+// of each channel make.
 template <int D>
 TAVROLIN_INLINE uint32_t bucket(uint32_t color) {
-  static_assert(D <= 4, "a shift would drag bits into a field");
-  // The fields are gathered pairwise.
-  uint32_t bits = (color >> (8 - D)) & (0x01010101u * ((1u << D) - 1));
-  bits = (bits | bits >> (8 - D)) & (0x00010001u * ((1u << 2 * D) - 1));
-  return (bits | bits >> (16 - 2 * D)) & ((1u << 4 * D) - 1);
+  static_assert(D >= 1 && D <= 4, "the gathers are for depths 1 to 4");
+  return ((color & kPrefixMasks[D]) * kGathers[D]) >> (32 - 4 * D);
 }
 
 TAVROLIN_INLINE int reach(uint32_t color, uint32_t entry) {
@@ -226,10 +233,6 @@ TAVROLIN_COLD void move_entry(PaletteIndex* ix, int entry, uint32_t from, uint32
 TAVROLIN_INLINE CacheSlot& cache_slot(PaletteIndex* ix, uint32_t color) {
   return ix->cache[(color * 0x9e3779b1u) >> (32 - 12)];
 }
-
-// The top `depth` bits of every channel, for depths 0..7.
-constexpr uint32_t kPrefixMasks[8] = {0x00000000, 0x80808080, 0xc0c0c0c0, 0xe0e0e0e0,
-                                      0xf0f0f0f0, 0xf8f8f8f8, 0xfcfcfcfc, 0xfefefefe};
 
 // The hash of the bucket of `color` at the even depth `Depth`.
 template <int Depth>
