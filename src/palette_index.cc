@@ -468,6 +468,28 @@ TAVROLIN_INLINE int cached_answer(const PaletteIndex* ix, const CacheSlot& slot,
   return slot.color == color && changes_of(ix->versions[slot.bucket]) == slot.version ? slot.index : -1;
 }
 
+// Gives the pixels from `i` on that are of `color` its index; returns where they end.
+TAVROLIN_INLINE size_t index_run(const uint8_t* pixels, size_t count, uint8_t* indexes, size_t i,
+                                 uint32_t color, uint8_t index) {
+  indexes[i++] = index;
+  while (i < count && pixel_at(pixels + i * 4) == color) indexes[i++] = index;
+  return i;
+}
+
+// Noise goes back and forth between two colours. An answer holds for as long as the palette
+// stays as it was, and answering these pixels changes nothing: so the pixels from `i` on that
+// are of colour `a` or `b`, both answered since the last change, take those answers.
+TAVROLIN_INLINE size_t index_runs_of_two(const uint8_t* pixels, size_t count, uint8_t* indexes,
+                                         size_t i, uint32_t a, uint8_t index_a, uint32_t b,
+                                         uint8_t index_b) {
+  for (;;) {
+    i = index_run(pixels, count, indexes, i, a, index_a);
+    if (i == count || pixel_at(pixels + i * 4) != b) return i;
+    i = index_run(pixels, count, indexes, i, b, index_b);
+    if (i == count || pixel_at(pixels + i * 4) != a) return i;
+  }
+}
+
 }  // namespace
 
 PaletteIndex* pal_index_create(const Palette* palette) {
@@ -484,6 +506,9 @@ void pal_index_free(PaletteIndex* index) { std::free(index); }
 
 void pal_index_pixels(Palette* p, PaletteIndex* ix, const uint8_t* pixels, size_t count,
                       uint8_t* indexes) {
+  // Whether the index of the pixel before `i` is still its colour's answer: no call has
+  // changed the palette since it was given.
+  bool before_holds = false;
   for (size_t i = 0; i < count;) {
     const uint32_t color = pixel_at(pixels + i * 4);
     CacheSlot& slot = cache_slot(ix, color);
@@ -493,13 +518,18 @@ void pal_index_pixels(Palette* p, PaletteIndex* ix, const uint8_t* pixels, size_
       if (answer >= kChanged) {
         // The next pixel asks again, even in the same colour: the palette is not as it was.
         indexes[i++] = uint8_t(answer);
+        before_holds = false;
         continue;
       }
     }
-    // The pixels after it of the same colour have the same answer.
     const uint8_t index = uint8_t(answer);
-    indexes[i++] = index;
-    while (i < count && pixel_at(pixels + i * 4) == color) indexes[i++] = index;
+    if (before_holds) {
+      i = index_runs_of_two(pixels, count, indexes, i, color, index, pixel_at(pixels + (i - 1) * 4),
+                            indexes[i - 1]);
+    } else {
+      i = index_run(pixels, count, indexes, i, color, index);
+    }
+    before_holds = true;
   }
 }
 
