@@ -1,6 +1,7 @@
 #include "color_passes.h"
 
 #include <cstring>
+#include <utility>
 
 #include "color_memo.h"
 
@@ -203,27 +204,47 @@ inline uint32_t passes_answer(const PassTables& t, uint32_t rgb) {
   return rgb;
 }
 
-// Gives every pixel the colour `answer` makes of its R, G and B, keeping its alpha; a run of
-// one colour is answered once.
+// A colour's R, G and B and what the passes make of them.
+struct Recolored {
+  uint32_t rgb;
+  uint32_t to;
+};
+
+// Gives the pixels from `i` on whose R, G and B are `c.rgb` the colour `c.to`, each keeping its
+// alpha; returns where they end. Two loops rather than a scan for the run's end and a pass over
+// it: measured, the latter takes 200 M more instructions on a 4096 x 4096 sheet with a forced
+// palette.
+inline size_t recolor_run(uint8_t* pixels, size_t count, size_t i, Recolored c) {
+  if (c.to == c.rgb) {
+    do ++i;
+    while (i < count && rgb_of(pixels + i * 4) == c.rgb);
+    return i;
+  }
+  do {
+    uint8_t* p = pixels + i * 4;
+    pixel_set(p, (pixel_at(p) & 0xff000000) | c.to);
+    ++i;
+  } while (i < count && rgb_of(pixels + i * 4) == c.rgb);
+  return i;
+}
+
+// Gives every pixel the colour `answer` makes of its R, G and B, keeping its alpha. A run of
+// one colour is answered once, and so is noise going back and forth between two colours: the
+// runs that follow in the colour of the run before take its answer again.
 template <class Answer>
 void recolor(OutputImage* image, Answer answer) {
   uint8_t* const pixels = image->pixels;
   const size_t count = pixel_count(image);
+  Recolored before{kKeep, kKeep};  // no pixel's R, G and B are kKeep
   for (size_t i = 0; i < count;) {
     const uint32_t rgb = rgb_of(pixels + i * 4);
-    const uint32_t to = answer(rgb);
-    // Two loops rather than a scan for the run's end and a pass over it: measured, the latter
-    // takes 200 M more instructions on a 4096 x 4096 sheet with a forced palette.
-    if (to == rgb) {
-      do ++i;
-      while (i < count && rgb_of(pixels + i * 4) == rgb);
-      continue;
+    Recolored now{rgb, answer(rgb)};
+    i = recolor_run(pixels, count, i, now);
+    while (i < count && rgb_of(pixels + i * 4) == before.rgb) {
+      i = recolor_run(pixels, count, i, before);
+      std::swap(now, before);
     }
-    do {
-      uint8_t* p = pixels + i * 4;
-      pixel_set(p, (pixel_at(p) & 0xff000000) | to);
-      ++i;
-    } while (i < count && rgb_of(pixels + i * 4) == rgb);
+    before = now;
   }
 }
 
