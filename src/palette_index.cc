@@ -1,6 +1,11 @@
 #include "palette_index.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "image.h"
 #include "memory.h"
@@ -478,16 +483,34 @@ TAVROLIN_INLINE size_t index_run(const uint8_t* pixels, size_t count, uint8_t* i
 
 // Noise goes back and forth between two colours. An answer holds for as long as the palette
 // stays as it was, and answering these pixels changes nothing: so the pixels from `i` on that
-// are of colour `a` or `b`, both answered since the last change, take those answers.
+// are of colour `a` or `b`, both answered since the last change, take those answers. They are
+// taken four at a time: the indexes of a window go out whole, and `i` moves past those of
+// its pixels that come before the first of another colour.
 TAVROLIN_INLINE size_t index_runs_of_two(const uint8_t* pixels, size_t count, uint8_t* indexes,
                                          size_t i, uint32_t a, uint8_t index_a, uint32_t b,
                                          uint8_t index_b) {
-  for (;;) {
-    i = index_run(pixels, count, indexes, i, a, index_a);
-    if (i == count || pixel_at(pixels + i * 4) != b) return i;
-    i = index_run(pixels, count, indexes, i, b, index_b);
-    if (i == count || pixel_at(pixels + i * 4) != a) return i;
+#ifdef __SSE2__
+  const __m128i colors_a = _mm_set1_epi32(int(a)), colors_b = _mm_set1_epi32(int(b));
+  const __m128i answers_a = _mm_set1_epi32(index_a), answers_b = _mm_set1_epi32(index_b);
+  while (i + 4 <= count) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4));
+    const __m128i is_a = _mm_cmpeq_epi32(four, colors_a), is_b = _mm_cmpeq_epi32(four, colors_b);
+    __m128i answers = _mm_or_si128(_mm_and_si128(is_a, answers_a), _mm_and_si128(is_b, answers_b));
+    answers = _mm_packus_epi16(_mm_packs_epi32(answers, answers), answers);
+    const int bytes = _mm_cvtsi128_si32(answers);
+    std::memcpy(indexes + i, &bytes, 4);
+    const int known = _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(is_a, is_b)));
+    if (known != 15) return i + size_t(__builtin_ctz(~known));
+    i += 4;
   }
+#endif
+  for (; i < count; ++i) {
+    const uint32_t color = pixel_at(pixels + i * 4);
+    if (color == a) indexes[i] = index_a;
+    else if (color == b) indexes[i] = index_b;
+    else break;
+  }
+  return i;
 }
 
 }  // namespace
