@@ -3,6 +3,10 @@
 #include <cstring>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "color_memo.h"
 
 // Every pass answers one question per pixel that depends on the pixel's R, G and B alone, and
@@ -210,27 +214,44 @@ struct Recolored {
   uint32_t to;
 };
 
-// Gives the pixels from `i` on whose R, G and B are `c.rgb` the colour `c.to`, each keeping its
-// alpha; returns where they end. Two loops rather than a scan for the run's end and a pass over
-// it: measured, the latter takes 200 M more instructions on a 4096 x 4096 sheet with a forced
-// palette.
-inline size_t recolor_run(uint8_t* pixels, size_t count, size_t i, Recolored c) {
-  if (c.to == c.rgb) {
-    do ++i;
-    while (i < count && rgb_of(pixels + i * 4) == c.rgb);
-    return i;
+// Noise goes back and forth between two colours: gives the pixels from `i` on whose R, G and
+// B are those of `x` or `y` the colour the passes make of them; returns where they end. With
+// SSE2, four pixels at a time.
+inline size_t recolor_runs_of_two(uint8_t* pixels, size_t count, size_t i, Recolored x,
+                                  Recolored y) {
+  auto recolor_one = [&](size_t at) {
+    const uint32_t rgb = rgb_of(pixels + at * 4);
+    const uint32_t to = rgb == x.rgb ? x.to : rgb == y.rgb ? y.to : kKeep;
+    if (to == kKeep) return false;
+    if (to != rgb) pixel_set(pixels + at * 4, (pixel_at(pixels + at * 4) & 0xff000000) | to);
+    return true;
+  };
+#ifdef __SSE2__
+  const bool unchanged = x.to == x.rgb && y.to == y.rgb;
+  const __m128i rgb_mask = _mm_set1_epi32(0xffffff), alpha_mask = _mm_set1_epi32(int(0xff000000));
+  const __m128i rgb_x = _mm_set1_epi32(int(x.rgb)), rgb_y = _mm_set1_epi32(int(y.rgb));
+  const __m128i to_x = _mm_set1_epi32(int(x.to)), to_y = _mm_set1_epi32(int(y.to));
+  while (i + 4 <= count) {
+    __m128i* at = reinterpret_cast<__m128i*>(pixels + i * 4);
+    const __m128i four = _mm_loadu_si128(at);
+    const __m128i rgb = _mm_and_si128(four, rgb_mask);
+    const __m128i is_x = _mm_cmpeq_epi32(rgb, rgb_x), is_y = _mm_cmpeq_epi32(rgb, rgb_y);
+    const int known = _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(is_x, is_y)));
+    if (known != 15) break;  // the pixels of the window are taken one by one
+    if (!unchanged) {
+      const __m128i to = _mm_or_si128(_mm_and_si128(is_x, to_x), _mm_and_si128(is_y, to_y));
+      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(four, alpha_mask), to));
+    }
+    i += 4;
   }
-  do {
-    uint8_t* p = pixels + i * 4;
-    pixel_set(p, (pixel_at(p) & 0xff000000) | c.to);
-    ++i;
-  } while (i < count && rgb_of(pixels + i * 4) == c.rgb);
+#endif
+  while (i < count && recolor_one(i)) ++i;
   return i;
 }
 
 // Gives every pixel the colour `answer` makes of its R, G and B, keeping its alpha. A run of
 // one colour is answered once, and so is noise going back and forth between two colours: the
-// runs that follow in the colour of the run before take its answer again.
+// pixels that follow in the colour of the run before take its answer again.
 template <class Answer>
 void recolor(OutputImage* image, Answer answer) {
   uint8_t* const pixels = image->pixels;
@@ -238,13 +259,10 @@ void recolor(OutputImage* image, Answer answer) {
   Recolored before{kKeep, kKeep};  // no pixel's R, G and B are kKeep
   for (size_t i = 0; i < count;) {
     const uint32_t rgb = rgb_of(pixels + i * 4);
-    Recolored now{rgb, answer(rgb)};
-    i = recolor_run(pixels, count, i, now);
-    while (i < count && rgb_of(pixels + i * 4) == before.rgb) {
-      i = recolor_run(pixels, count, i, before);
-      std::swap(now, before);
-    }
-    before = now;
+    const Recolored now{rgb, answer(rgb)};
+    i = recolor_runs_of_two(pixels, count, i, now, before);
+    // Either may have come last; when both give one colour, either will do.
+    if (rgb_of(pixels + (i - 1) * 4) == now.to) before = now;
   }
 }
 
