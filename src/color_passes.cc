@@ -208,6 +208,12 @@ inline uint32_t passes_answer(const PassTables& t, uint32_t rgb) {
   return rgb;
 }
 
+#ifdef __SSE2__
+// Masks of the first n lanes of four.
+alignas(16) constexpr int32_t kFirstLanes[4][4] = {
+    {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+#endif
+
 // A colour's R, G and B and what the passes make of them.
 struct Recolored {
   uint32_t rgb;
@@ -216,7 +222,7 @@ struct Recolored {
 
 // Noise goes back and forth between two colours: gives the pixels from `i` on whose R, G and
 // B are those of `x` or `y` the colour the passes make of them; returns where they end. With
-// SSE2, four pixels at a time.
+// SSE2, four pixels at a time, and one by one after the last window of four.
 inline size_t recolor_runs_of_two(uint8_t* pixels, size_t count, size_t i, Recolored x,
                                   Recolored y) {
   auto recolor_one = [&](size_t at) {
@@ -227,22 +233,33 @@ inline size_t recolor_runs_of_two(uint8_t* pixels, size_t count, size_t i, Recol
     return true;
   };
 #ifdef __SSE2__
-  const bool unchanged = x.to == x.rgb && y.to == y.rgb;
   const __m128i rgb_mask = _mm_set1_epi32(0xffffff), alpha_mask = _mm_set1_epi32(int(0xff000000));
   const __m128i rgb_x = _mm_set1_epi32(int(x.rgb)), rgb_y = _mm_set1_epi32(int(y.rgb));
   const __m128i to_x = _mm_set1_epi32(int(x.to)), to_y = _mm_set1_epi32(int(y.to));
-  while (i + 4 <= count) {
+  const bool unchanged = x.to == x.rgb && y.to == y.rgb;
+  // A window's pixels before the first of another colour are taken, and the walk ends there.
+  for (; i + 4 <= count; i += 4) {
     __m128i* at = reinterpret_cast<__m128i*>(pixels + i * 4);
     const __m128i four = _mm_loadu_si128(at);
     const __m128i rgb = _mm_and_si128(four, rgb_mask);
     const __m128i is_x = _mm_cmpeq_epi32(rgb, rgb_x), is_y = _mm_cmpeq_epi32(rgb, rgb_y);
-    const int known = _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(is_x, is_y)));
-    if (known != 15) break;  // the pixels of the window are taken one by one
-    if (!unchanged) {
-      const __m128i to = _mm_or_si128(_mm_and_si128(is_x, to_x), _mm_and_si128(is_y, to_y));
-      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(four, alpha_mask), to));
+    const int lanes = _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(is_x, is_y)));
+    if (unchanged) {
+      if (lanes == 15) continue;
+      return i + size_t(__builtin_ctz(~lanes));
     }
-    i += 4;
+    const __m128i to = _mm_or_si128(_mm_and_si128(is_x, to_x), _mm_and_si128(is_y, to_y));
+    const __m128i recolored = _mm_or_si128(_mm_and_si128(four, alpha_mask), to);
+    if (lanes == 15) {
+      _mm_storeu_si128(at, recolored);
+      continue;
+    }
+    // Only the pixels taken change: one after another colour is not known to be of x or y
+    // by the time the walk gets to it, once recoloured.
+    const int taken = __builtin_ctz(~lanes);
+    const __m128i take = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstLanes[taken]));
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(take, recolored), _mm_andnot_si128(take, four)));
+    return i + size_t(taken);
   }
 #endif
   while (i < count && recolor_one(i)) ++i;
