@@ -136,7 +136,7 @@ TAVROLIN_INLINE int reach(uint32_t color, uint32_t entry) {
   uint32_t x = color ^ entry;
   x = x | x >> 16;
   x = (x | x >> 8) & 0xff;
-  return x ? 32 - __builtin_clz(x) : 0;
+  return 31 - __builtin_clz(2 * x + 1);  // the bit length of x, 0 for 0
 }
 
 void add(EntrySet& set, int entry) {
@@ -418,8 +418,8 @@ constexpr int kChanged = 256;
 // to the colour (the floor of each channel's mean). Returns whether the palette changed.
 TAVROLIN_INLINE bool settle(Palette* p, PaletteIndex* ix, uint32_t color, int entry) {
   const uint32_t old = p->colors[entry];
-  const uint32_t merged =
-      ((old & 0xfefefefe) >> 1) + ((color & 0xfefefefe) >> 1) + (old & color & 0x01010101);
+  // a + b is 2 (a & b) + (a ^ b) in each channel, so this is its half rounded down.
+  const uint32_t merged = (old & color) + (((old ^ color) & 0xfefefefe) >> 1);
   if (merged == old) return false;  // an exact entry, or one that the halving leaves
   p->colors[entry] = merged;
   const int changed = reach(old, merged);
