@@ -232,6 +232,15 @@ inline size_t recolor_runs_of_two(uint8_t* pixels, size_t count, size_t i, Recol
     if (to != rgb) pixel_set(pixels + at * 4, (pixel_at(pixels + at * 4) & 0xff000000) | to);
     return true;
   };
+  // The pixel at `i` is of `x`. Where the next is of neither, as in a picture without runs,
+  // the windows are not worth setting up.
+  if (i + 1 < count) {
+    const uint32_t next = rgb_of(pixels + (i + 1) * 4);
+    if (next != x.rgb && next != y.rgb) {
+      recolor_one(i);
+      return i + 1;
+    }
+  }
 #ifdef __SSE2__
   const __m128i rgb_mask = _mm_set1_epi32(0xffffff), alpha_mask = _mm_set1_epi32(int(0xff000000));
   const __m128i rgb_x = _mm_set1_epi32(int(x.rgb)), rgb_y = _mm_set1_epi32(int(y.rgb));

@@ -487,8 +487,15 @@ TAVROLIN_INLINE size_t index_run(const uint8_t* pixels, size_t count, uint8_t* i
 // taken four at a time: the indexes of a window go out whole, and `i` moves past those of
 // its pixels that come before the first of another colour.
 TAVROLIN_INLINE size_t index_runs_of_two(const uint8_t* pixels, size_t count, uint8_t* indexes,
-                                         size_t i, uint32_t a, uint8_t index_a, uint32_t b,
-                                         uint8_t index_b) {
+                                         size_t i, uint32_t a, uint8_t index_a) {
+  // The pixel at `i` is of `a`, the one before it of `b`. Where the next is of neither, as in
+  // a picture without runs, the windows are not worth setting up.
+  const uint32_t b = pixel_at(pixels + (i - 1) * 4);
+  indexes[i++] = index_a;
+  if (i == count) return i;
+  const uint32_t next = pixel_at(pixels + i * 4);
+  if (next != a && next != b) return i;
+  const uint8_t index_b = indexes[i - 2];
 #ifdef __SSE2__
   const __m128i colors_a = _mm_set1_epi32(int(a)), colors_b = _mm_set1_epi32(int(b));
   const __m128i answers_a = _mm_set1_epi32(index_a), answers_b = _mm_set1_epi32(index_b);
@@ -547,8 +554,7 @@ void pal_index_pixels(Palette* p, PaletteIndex* ix, const uint8_t* pixels, size_
     }
     const uint8_t index = uint8_t(answer);
     if (before_holds) {
-      i = index_runs_of_two(pixels, count, indexes, i, color, index, pixel_at(pixels + (i - 1) * 4),
-                            indexes[i - 1]);
+      i = index_runs_of_two(pixels, count, indexes, i, color, index);
     } else {
       i = index_run(pixels, count, indexes, i, color, index);
     }
