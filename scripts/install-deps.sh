@@ -6,7 +6,7 @@ set -euo pipefail
 
 build_pkgs=(g++ cmake make libpng-dev zlib1g-dev libstb-dev libgtest-dev groff-base)
 fuzz_pkgs=(clang libclang-rt-14-dev)
-bench_pkgs=(libbenchmark-dev valgrind time)
+bench_pkgs=(libbenchmark-dev valgrind time imagemagick)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;
