@@ -113,8 +113,6 @@ struct PaletteIndex {
 
 namespace {
 
-TAVROLIN_INLINE int channel(uint32_t color, int shift) { return int(color >> shift & 0xff); }
-
 // The top `depth` bits of every channel, for depths 0..7.
 constexpr uint32_t kPrefixMasks[8] = {0x00000000, 0x80808080, 0xc0c0c0c0, 0xe0e0e0e0,
                                       0xf0f0f0f0, 0xf8f8f8f8, 0xfcfcfcfc, 0xfefefefe};
@@ -307,14 +305,37 @@ constexpr int kFarther = 50331649;  // larger than any distance
 // The state of pal_color's walk over one shift's candidates, fed in index order.
 struct Walk {
   uint32_t color;
+#ifdef __SSE2__
+  __m128i channels;  // R, G, B and A in 16-bit lanes
+#else
   int r, g, b, a;
+#endif
   int shift = 1;  // the shift whose candidates the walk takes
   int best_distance = kFarther;
   int best = -1;
   int exact = -1;
   bool sole = false;  // the candidates of the shift are one entry and nothing else
+#ifdef __SSE2__
+  explicit Walk(uint32_t c) : color(c), channels(widen(c)) {}
+  static __m128i widen(uint32_t c) {
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), _mm_setzero_si128());
+  }
+  // The squares of the R, G and B differences and the alpha difference itself, summed: the
+  // differences times themselves, but for alpha's, which is times 1.
+  TAVROLIN_INLINE int distance_to(uint32_t e) const {
+    const __m128i d = _mm_sub_epi16(channels, widen(e));
+    const __m128i sums = _mm_madd_epi16(d, _mm_insert_epi16(d, 1, 3));
+    return _mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_shuffle_epi32(sums, 1)));
+  }
+#else
+  static int channel(uint32_t c, int shift) { return int(c >> shift & 0xff); }
   explicit Walk(uint32_t c)
       : color(c), r(channel(c, 0)), g(channel(c, 8)), b(channel(c, 16)), a(channel(c, 24)) {}
+  TAVROLIN_INLINE int distance_to(uint32_t e) const {
+    const int dr = r - channel(e, 0), dg = g - channel(e, 8), db = b - channel(e, 16);
+    return dr * dr + dg * dg + db * db + (a - channel(e, 24));
+  }
+#endif
   // Takes candidate j; returns false when the walk is over (an exact entry, or distance 0).
   TAVROLIN_INLINE bool take(const Palette* p, int j) {
     const uint32_t e = p->colors[j];
@@ -322,8 +343,7 @@ struct Walk {
       exact = j;
       return false;
     }
-    const int dr = r - channel(e, 0), dg = g - channel(e, 8), db = b - channel(e, 16);
-    const int distance = dr * dr + dg * dg + db * db + (a - channel(e, 24));
+    const int distance = distance_to(e);
     if (distance < best_distance) {
       best_distance = distance;
       best = j;
