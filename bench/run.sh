@@ -49,6 +49,27 @@ median() {
   printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR] = $1} END {printf "%.3f", a[int((NR + 1) / 2)]}'
 }
 
+# Times tavrolin on a scenario and on its doubled form, one run of each in turn so that the
+# machine's drift falls on both alike; prints both medians.
+doubling_medians() {  # folder folder
+  local once=() twice=() args=() i dir start end list
+  for ((i = 0; i < runs; ++i)); do
+    for dir in "$1" "$2"; do
+      pushd "$dir" >/dev/null
+      mapfile -t args <args
+      start=$(date +%s.%N)
+      "$tool" "${args[@]}" >/dev/null 2>&1
+      end=$(date +%s.%N)
+      popd >/dev/null
+      if [[ $dir = "$1" ]]; then once+=("$(echo "$end - $start" | bc)"); else twice+=("$(echo "$end - $start" | bc)"); fi
+    done
+  done
+  for list in "${once[*]}" "${twice[*]}"; do
+    tr ' ' '\n' <<<"$list" | sort -n | awk '{a[NR] = $1} END {printf "%.3f ", a[int((NR + 1) / 2)]}'
+  done
+  echo
+}
+
 peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
 # Instructions outside stb_image (stbi* functions), libpng and zlib, as a share of all: what
@@ -87,12 +108,8 @@ for s in "${scenarios[@]}"; do
   if [[ $callgrind = 1 ]]; then share=$(outside_share "$tool" "${args[@]}"); fi
   popd >/dev/null
   if [[ $scaling = 1 ]]; then
-    dir2=$(workload "$s" 2)
-    pushd "$dir2" >/dev/null
-    mapfile -t args2 <args
-    t2=$(median "$tool" "${args2[@]}")
-    popd >/dev/null
-    line+=" $t2 ($(ratio "$t2" "$t") x) |"
+    read -r t1 t2 < <(doubling_medians "$dir" "$(workload "$s" 2)")
+    line+=" $t2 ($(ratio "$t2" "$t1") x) |"
   fi
   [[ $callgrind = 1 ]] && line+=" $share |"
   echo "$line"
