@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #ifdef __SSE2__
@@ -87,18 +88,19 @@ void flip_columns(Block& b) {
   }
 }
 
-// Whether the operators turn, grow or flip the cut-out, so that it needs a block of its own.
-bool reshapes(const char* operators) {
-  for (const char* op = operators; *op && op < operators + 31; ++op) {
-    if (std::strchr("rcghv", *op)) return true;
-  }
-  return false;
+// The operator letters of an area: up to the first zero, and at most 31.
+std::string_view operator_letters(const Area* area) {
+  const char* end = std::find(area->operators, area->operators + 31, '\0');
+  return std::string_view(area->operators, size_t(end - area->operators));
 }
 
+// Whether the operators turn, grow or flip the cut-out, so that it needs a block of its own.
+bool reshapes(std::string_view letters) { return letters.find_first_of("rcghv") != letters.npos; }
+
 // Turns, grows and flips the block as the operators say, in their order.
-void reshape(Block& b, const char* operators) {
-  for (const char* op = operators; *op && op < operators + 31; ++op) {
-    switch (*op) {
+void reshape(Block& b, std::string_view letters) {
+  for (const char op : letters) {
+    switch (op) {
       case 'r': rotate(b, true); break;
       case 'c': rotate(b, false); break;
       case 'g': grow(b); break;
@@ -110,11 +112,11 @@ void reshape(Block& b, const char* operators) {
 }
 
 // How the pixels go into the output: the later of a and e decides.
-WriteMode write_mode(const char* operators) {
+WriteMode write_mode(std::string_view letters) {
   WriteMode mode = WriteMode::kReplace;
-  for (const char* op = operators; *op && op < operators + 31; ++op) {
-    if (*op == 'a') mode = WriteMode::kBlend;
-    if (*op == 'e') mode = WriteMode::kErase;
+  for (const char op : letters) {
+    if (op == 'a') mode = WriteMode::kBlend;
+    if (op == 'e') mode = WriteMode::kErase;
   }
   return mode;
 }
@@ -218,8 +220,9 @@ void img_blit(const uint8_t* pixels, int32_t width, int32_t height, const Area* 
   if (w <= 0 || h <= 0) return;
 
   const uint8_t* corner = pixels + (area->srcy * int64_t{width} + area->srcx) * 4;
-  const WriteMode mode = write_mode(area->operators);
-  if (!reshapes(area->operators)) {
+  const std::string_view letters = operator_letters(area);
+  const WriteMode mode = write_mode(letters);
+  if (!reshapes(letters)) {
     // The rectangle goes out as it is: straight from the input.
     write_rows(Rows{corner, int64_t{width} * 4, w, h}, out, area->dstx, area->dsty, mode);
     return;
@@ -228,7 +231,7 @@ void img_blit(const uint8_t* pixels, int32_t width, int32_t height, const Area* 
   for (int64_t y = 0; y < h; ++y) {
     std::memcpy(block.pixels + y * w, corner + y * int64_t{width} * 4, static_cast<size_t>(w) * 4);
   }
-  reshape(block, area->operators);
+  reshape(block, letters);
   const auto* first = reinterpret_cast<const uint8_t*>(block.pixels);
   write_rows(Rows{first, block.width * 4, block.width, block.height}, out, area->dstx, area->dsty,
              mode);

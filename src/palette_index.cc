@@ -237,18 +237,16 @@ TAVROLIN_INLINE CacheSlot& cache_slot(PaletteIndex* ix, uint32_t color) {
   return ix->cache[(color * 0x9e3779b1u) >> (32 - 12)];
 }
 
-// The hash of the bucket of `color` at the even depth `Depth`.
-template <int Depth>
-TAVROLIN_INLINE uint32_t version_hash(uint32_t color) {
-  return ((color & kPrefixMasks[Depth]) * 0x9e3779b1u) >> (32 - kVersionBits);
+// The hash of the bucket of `color` at `depth`, among the version counters of that depth.
+TAVROLIN_INLINE uint32_t version_hash(uint32_t color, int depth) {
+  return ((color & kPrefixMasks[depth]) * 0x9e3779b1u) >> (32 - kVersionBits);
 }
 
 // The version counter of an answer decided at `depth`: its bucket's at an even depth, else
 // the one coarser's.
 TAVROLIN_INLINE uint32_t version_slot(uint32_t color, int depth) {
   const int even = depth >> 1;
-  const uint32_t prefix = color & kPrefixMasks[2 * even];
-  return uint32_t(even) << kVersionBits | (prefix * 0x9e3779b1u) >> (32 - kVersionBits);
+  return uint32_t(even) << kVersionBits | version_hash(color, 2 * even);
 }
 
 // A new entry took `color`: it entered the colour's bucket at every depth.
@@ -267,10 +265,10 @@ TAVROLIN_INLINE void touch_depth(PaletteIndex* ix, uint32_t from, uint32_t to, i
   // depth's counters would be hoisted out of the pixel loop and kept on the stack.
   constexpr uint32_t offset = Depth / 2 << kVersionBits;
   if (changed <= 7 - Depth) {
-    ix->versions[offset + version_hash<Depth>(from)] += kChange;
+    ix->versions[offset + version_hash(from, Depth)] += kChange;
   } else {
-    ix->versions[offset + version_hash<Depth>(from)] += kEnterOrLeave;
-    ix->versions[offset + version_hash<Depth>(to)] += kEnterOrLeave;
+    ix->versions[offset + version_hash(from, Depth)] += kEnterOrLeave;
+    ix->versions[offset + version_hash(to, Depth)] += kEnterOrLeave;
   }
 }
 
@@ -360,6 +358,18 @@ TAVROLIN_INLINE void walk_list(Walk& w, const Palette* p, const int16_t* next, i
   }
 }
 
+// Walks a list, taking the entries that are candidates at the walk's shift: those of reach
+// w.shift or less.
+TAVROLIN_INLINE void walk_candidates(Walk& w, const Palette* p, const int16_t* next, int first) {
+  int candidates = 0;
+  for (int j = first; j != kNone; j = next[j]) {
+    if (reach(w.color, p->colors[j]) > w.shift) continue;
+    ++candidates;
+    if (!w.take(p, j)) return;
+  }
+  w.sole = candidates == 1;
+}
+
 // Walks a list, taking the entries of the least reach among them (and any below `floor`).
 TAVROLIN_INLINE void walk_nearest(Walk& w, const Palette* p, const int16_t* next, int first,
                                   int floor) {
@@ -369,13 +379,7 @@ TAVROLIN_INLINE void walk_nearest(Walk& w, const Palette* p, const int16_t* next
     least = r < least ? r : least;
   }
   w.shift = least < floor ? floor : least;
-  int candidates = 0;
-  for (int j = first; j != kNone; j = next[j]) {
-    if (reach(w.color, p->colors[j]) > w.shift) continue;
-    ++candidates;
-    if (!w.take(p, j)) return;
-  }
-  w.sole = candidates == 1;
+  walk_candidates(w, p, next, first);
 }
 
 // Takes the one entry of a list, the only candidate of its shift.
@@ -468,16 +472,7 @@ TAVROLIN_INLINE int decide(Palette* p, PaletteIndex* ix, uint32_t color, CacheSl
     // With room, pal_color decides at shift 1, appending when nothing is a candidate there:
     // the candidates are the entries of reach 1 or less, all in the depth-6 bucket.
     const DeepSlot* deep = find_deep(ix, color);
-    if (deep) {
-      int candidates = 0;
-      bool over = false;
-      for (int j = deep->head; j != kNone && !over; j = ix->next6[j]) {
-        if (reach(color, p->colors[j]) > 1) continue;
-        ++candidates;
-        over = !w.take(p, j);
-      }
-      w.sole = candidates == 1 && !over;
-    }
+    if (deep) walk_candidates(w, p, ix->next6, deep->head);
     if (w.exact < 0 && w.best < 0) return append(p, ix, color) + kChanged;
   } else {
     walk_first_shift(w, ix, p);
