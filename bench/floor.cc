@@ -9,7 +9,14 @@
 // composing is then the same work on both sides and the difference between the two runs is
 // what tavrolin adds around the libraries. A plain area is a plain copy.
 //
-//   floor <scenario folder>        (run inside the folder that `workload` made)
+// The hashed indexes are not tavrolin's: where its palette merges, zlib finds other matches
+// in its index image and takes another time over it. With --indexes the floor writes the
+// palettes and indexes of tavrolin's own outputs, saved beforehand with --dump, and so
+// compresses exactly what tavrolin compresses.
+//
+//   floor <scenario folder>                      the floor, hashed indexes
+//   floor <scenario folder> --dump <folder>      saves the indexes of tavrolin's outputs there
+//   floor <scenario folder> --indexes <folder>   the floor, with the indexes saved there
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_NO_HDR
@@ -38,6 +45,12 @@
 
 namespace {
 
+// An indexed output as libpng takes it: the palette as RGBA words and one index a pixel.
+struct IndexImage {
+  std::vector<uint32_t> palette;
+  std::vector<uint8_t> indexes;
+};
+
 // Index of each distinct colour in order of first appearance; once 256 are taken, colours
 // share slots by their hash.
 struct ColorHash {
@@ -60,7 +73,63 @@ struct ColorHash {
   }
 };
 
-void write_png(const std::string& path, const OutputImage& image, bool indexed) {
+IndexImage hashed(const OutputImage& image) {
+  const size_t pixels = size_t(image.width) * image.height;
+  const uint32_t* rgba = reinterpret_cast<const uint32_t*>(image.pixels);
+  ColorHash hash;
+  IndexImage out;
+  out.indexes.resize(pixels);
+  for (size_t i = 0; i < pixels; ++i) out.indexes[i] = hash.find(rgba[i]);
+  out.palette = std::move(hash.palette);
+  return out;
+}
+
+// A dump (below) is the palette's size in two bytes, little-endian, its RGBA words, then the
+// indexes: three reads, which cost the floor next to nothing.
+bool read_dump(const std::string& path, size_t pixels, IndexImage* out) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  uint8_t count[2];
+  bool ok = std::fread(count, 1, 2, file) == 2;
+  out->palette.resize(ok ? size_t(count[0] | count[1] << 8) : 0);
+  out->indexes.resize(pixels);
+  ok = ok && out->palette.size() <= 256 &&
+       std::fread(out->palette.data(), 4, out->palette.size(), file) == out->palette.size() &&
+       std::fread(out->indexes.data(), 1, pixels, file) == pixels;
+  std::fclose(file);
+  return ok;
+}
+
+// Writes the palette and indexes of an 8-bit palette PNG (an output of tavrolin) as a dump.
+bool dump_png(const std::string& png_path, const std::string& dump_path) {
+  FILE* file = std::fopen(png_path.c_str(), "rb");
+  if (!file) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) std::exit(2);
+  png_init_io(png, file);
+  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  std::fclose(file);
+  png_colorp plte = nullptr;
+  int count = 0, alphas = 0;
+  png_bytep trns = nullptr;
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8 ||
+      !png_get_PLTE(png, info, &plte, &count))
+    return false;
+  png_get_tRNS(png, info, &trns, &alphas, nullptr);
+  std::vector<uint8_t> bytes = {uint8_t(count), uint8_t(count >> 8)};
+  for (int i = 0; i < count; ++i)
+    bytes.insert(bytes.end(), {plte[i].red, plte[i].green, plte[i].blue, i < alphas ? trns[i] : png_byte(255)});
+  png_bytepp rows = png_get_rows(png, info);
+  const size_t width = png_get_image_width(png, info);
+  for (uint32_t y = 0; y < png_get_image_height(png, info); ++y) bytes.insert(bytes.end(), rows[y], rows[y] + width);
+  png_destroy_read_struct(&png, &info, nullptr);
+  FILE* out = std::fopen(dump_path.c_str(), "wb");
+  bool ok = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  return out && std::fclose(out) == 0 && ok;
+}
+
+void write_png(const std::string& path, const OutputImage& image, const IndexImage* indexed) {
   FILE* file = std::fopen(path.c_str(), "wb+");
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -69,24 +138,19 @@ void write_png(const std::string& path, const OutputImage& image, bool indexed) 
   png_set_compression_level(png, 9);
   png_set_compression_strategy(png, 0);
   png_set_filter(png, 0, PNG_FILTER_NONE);
-  const size_t pixels = size_t(image.width) * image.height;
   std::vector<png_bytep> rows(size_t(image.height));
-  std::vector<uint8_t> indexes;
   if (indexed) {
-    ColorHash hash;
-    indexes.resize(pixels);
-    const uint32_t* rgba = reinterpret_cast<const uint32_t*>(image.pixels);
-    for (size_t i = 0; i < pixels; ++i) indexes[i] = hash.find(rgba[i]);
     png_color plte[256];
     png_byte trns[256];
-    for (size_t i = 0; i < hash.palette.size(); ++i) {
-      uint32_t c = hash.palette[i];
+    for (size_t i = 0; i < indexed->palette.size(); ++i) {
+      uint32_t c = indexed->palette[i];
       plte[i] = {png_byte(c), png_byte(c >> 8), png_byte(c >> 16)};
       trns[i] = png_byte(c >> 24);
     }
-    png_set_PLTE(png, info, plte, int(hash.palette.size()));
-    png_set_tRNS(png, info, trns, int(hash.palette.size()), nullptr);
-    for (int y = 0; y < image.height; ++y) rows[size_t(y)] = &indexes[size_t(y) * image.width];
+    png_set_PLTE(png, info, plte, int(indexed->palette.size()));
+    png_set_tRNS(png, info, trns, int(indexed->palette.size()), nullptr);
+    for (int y = 0; y < image.height; ++y)
+      rows[size_t(y)] = const_cast<png_bytep>(&indexed->indexes[size_t(y) * image.width]);
   } else {
     for (int y = 0; y < image.height; ++y) rows[size_t(y)] = image.pixels + size_t(y) * image.width * 4;
   }
@@ -110,10 +174,16 @@ void place(const uint8_t* pixels, int w, int h, const Area& a) {
   }
 }
 
+std::string output_name(const std::string& output, const OutputImage& image) {
+  return image.suffix[0] ? output + "_" + image.suffix + ".png" : output;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && chdir(argv[1]) != 0) return 2;
+  if (argc < 2 || chdir(argv[1]) != 0) return 2;
+  const std::string mode = argc > 2 ? argv[2] : "", dumps = argc > 3 ? argv[3] : "";
+  if (!mode.empty() && ((mode != "--dump" && mode != "--indexes") || dumps.empty())) return 2;
   std::ifstream in("args");
   std::vector<std::string> args;
   for (std::string line; std::getline(in, line);) args.push_back(line);
@@ -125,6 +195,13 @@ int main(int argc, char** argv) {
   }
   const std::string list = args[i], output = args[i + 1];
   if (!csv_load(list.c_str())) return 2;
+  if (mode == "--dump") {
+    for (int32_t o = 0; o < g_run.outputs.count; ++o) {
+      const std::string name = output_name(output, g_run.outputs.items[o]);
+      if (!dump_png(name, dumps + "/" + name + ".idx")) return 2;
+    }
+    return 0;
+  }
   for (int32_t o = 0; o < g_run.outputs.count; ++o) {
     OutputImage& image = g_run.outputs.items[o];
     image.pixels = static_cast<uint8_t*>(std::calloc(size_t(image.width) * image.height, 4));
@@ -143,8 +220,14 @@ int main(int argc, char** argv) {
   }
   for (int32_t o = 0; o < g_run.outputs.count; ++o) {
     const OutputImage& image = g_run.outputs.items[o];
-    std::string name = image.suffix[0] ? output + "_" + image.suffix + ".png" : output;
-    write_png(name, image, indexed);
+    const std::string name = output_name(output, image);
+    IndexImage indexes;
+    if (indexed && mode == "--indexes") {
+      if (!read_dump(dumps + "/" + name + ".idx", size_t(image.width) * image.height, &indexes)) return 2;
+    } else if (indexed) {
+      indexes = hashed(image);
+    }
+    write_png(name, image, indexed ? &indexes : nullptr);
     std::free(image.pixels);
   }
   return 0;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times tavrolin against the floor (the same library work and nothing else) and against
+# Times tavrolin against the floor (the same library work and nothing else; for indexed
+# output also the floor compressing tavrolin's own indexes) and against
 # ImageMagick 6 where it is installed, on every scenario: the median of several runs in one
 # go, tavrolin's peak memory, how time grows when a scenario doubles, and (with --callgrind)
 # the share of instructions spent outside stb_image, libpng and zlib.
@@ -8,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-runs=5
+runs=9
 callgrind=0
 scaling=1
 scenarios=()
@@ -36,17 +37,34 @@ workload() {  # scenario scale -> folder
   echo "$dir"
 }
 
-# Runs a command `runs` times in the current folder; prints the median wall time in seconds.
-median() {
-  local times=()
+median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR] = $1} END {printf "%.3f ", a[int((NR + 1) / 2)]}'; }
+
+# One run of a scenario's program, in the scenario's folder: tavrolin, the floor, the floor
+# compressing tavrolin's own indexes (saved in $dumps), or ImageMagick.
+run_program() {
+  case $1 in
+    tavrolin) "$tool" "${args[@]}" ;;
+    floor) "$floor" . ;;
+    same) "$floor" . --indexes "$dumps" ;;
+    magick) "$magick" "${margs[@]}" ;;
+  esac >/dev/null 2>&1
+}
+
+# Runs the named programs one after the other, `runs` times over, so that the machine's
+# drift falls on all of them alike; prints the median wall time of each in seconds.
+medians_in_turn() {
+  local -A times
+  local i p start end
   for ((i = 0; i < runs; ++i)); do
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    times+=("$(echo "$end - $start" | bc)")
+    for p in "$@"; do
+      start=$(date +%s.%N)
+      run_program "$p"
+      end=$(date +%s.%N)
+      times[$p]+="$(echo "$end - $start" | bc) "
+    done
   done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR] = $1} END {printf "%.3f", a[int((NR + 1) / 2)]}'
+  for p in "$@"; do median <<<"${times[$p]}"; done
+  echo
 }
 
 # Times tavrolin on a scenario and on its doubled form, one run of each in turn so that the
@@ -64,9 +82,8 @@ doubling_medians() {  # folder folder
       if [[ $dir = "$1" ]]; then once+=("$(echo "$end - $start" | bc)"); else twice+=("$(echo "$end - $start" | bc)"); fi
     done
   done
-  for list in "${once[*]}" "${twice[*]}"; do
-    tr ' ' '\n' <<<"$list" | sort -n | awk '{a[NR] = $1} END {printf "%.3f ", a[int((NR + 1) / 2)]}'
-  done
+  median <<<"${once[*]}"
+  median <<<"${twice[*]}"
   echo
 }
 
@@ -84,27 +101,36 @@ outside_share() {
 
 ratio() { echo "scale=3; $1 / $2" | bc | xargs printf '%.2f'; }
 
-printf '| scenario | tavrolin (s) | floor (s) | tavrolin / floor | ImageMagick (s) | peak memory tavrolin / floor (MB) |'
+printf '| scenario | tavrolin (s) | floor (s) | tavrolin / floor | floor with tavrolin'"'"'s indexes (s) | tavrolin / that | ImageMagick (s) | peak memory tavrolin / floor (MB) |'
 [[ $scaling = 1 ]] && printf ' time at 2x size |'
 [[ $callgrind = 1 ]] && printf ' instructions outside the libraries |'
-printf '\n|---|---|---|---|---|---|'
+printf '\n|---|---|---|---|---|---|---|---|'
 [[ $scaling = 1 ]] && printf -- '---|'
 [[ $callgrind = 1 ]] && printf -- '---|'
 printf '\n'
+dumps=$(mktemp -d)
+trap 'rm -rf "$dumps"' EXIT
 for s in "${scenarios[@]}"; do
   dir=$(workload "$s" 1)
   pushd "$dir" >/dev/null
   mapfile -t args <args
-  t=$(median "$tool" "${args[@]}")
-  f=$(median "$floor" .)
-  m="-"
+  programs=(tavrolin floor)
+  if ! grep -qx -- -t args; then  # indexed: also the floor that compresses tavrolin's indexes
+    run_program tavrolin
+    "$floor" . --dump "$dumps"
+    programs+=(same)
+  fi
   if [[ -n $magick ]]; then
     mapfile -t margs <magick.args
-    m=$(median "$magick" "${margs[@]}")
+    programs+=(magick)
   fi
+  read -r -a medians < <(medians_in_turn "${programs[@]}")
+  t=${medians[0]} f=${medians[1]} same="-" vs_same="-" m="-"
+  if [[ ${programs[2]:-} = same ]]; then same=${medians[2]} vs_same=$(ratio "$t" "$same"); fi
+  [[ -n $magick ]] && m=${medians[-1]}
   mem_t=$(peak_kb "$tool" "${args[@]}")
   mem_f=$(peak_kb "$floor" .)
-  line="| $s | $t | $f | $(ratio "$t" "$f") | $m | $((mem_t / 1024)) / $((mem_f / 1024)) |"
+  line="| $s | $t | $f | $(ratio "$t" "$f") | $same | $vs_same | $m | $((mem_t / 1024)) / $((mem_f / 1024)) |"
   if [[ $callgrind = 1 ]]; then share=$(outside_share "$tool" "${args[@]}"); fi
   popd >/dev/null
   if [[ $scaling = 1 ]]; then
