@@ -37,7 +37,17 @@ workload() {  # scenario scale -> folder
   echo "$dir"
 }
 
+# The median of the times on standard input, separated by spaces, and a space after it.
 median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR] = $1} END {printf "%.3f ", a[int((NR + 1) / 2)]}'; }
+
+# Runs a command; prints its wall time in seconds.
+seconds() {
+  local start end
+  start=$(date +%s.%N)
+  "$@"
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc
+}
 
 # One run of a scenario's program, in the scenario's folder: tavrolin, the floor, the floor
 # compressing tavrolin's own indexes (saved in $dumps), or ImageMagick.
@@ -54,14 +64,9 @@ run_program() {
 # drift falls on all of them alike; prints the median wall time of each in seconds.
 medians_in_turn() {
   local -A times
-  local i p start end
+  local i p
   for ((i = 0; i < runs; ++i)); do
-    for p in "$@"; do
-      start=$(date +%s.%N)
-      run_program "$p"
-      end=$(date +%s.%N)
-      times[$p]+="$(echo "$end - $start" | bc) "
-    done
+    for p in "$@"; do times[$p]+="$(seconds run_program "$p") "; done
   done
   for p in "$@"; do median <<<"${times[$p]}"; done
   echo
@@ -70,20 +75,18 @@ medians_in_turn() {
 # Times tavrolin on a scenario and on its doubled form, one run of each in turn so that the
 # machine's drift falls on both alike; prints both medians.
 doubling_medians() {  # folder folder
-  local once=() twice=() args=() i dir start end list
+  local -A times
+  local args=() i dir
   for ((i = 0; i < runs; ++i)); do
     for dir in "$1" "$2"; do
       pushd "$dir" >/dev/null
       mapfile -t args <args
-      start=$(date +%s.%N)
-      "$tool" "${args[@]}" >/dev/null 2>&1
-      end=$(date +%s.%N)
+      times[$dir]+="$(seconds run_program tavrolin) "
       popd >/dev/null
-      if [[ $dir = "$1" ]]; then once+=("$(echo "$end - $start" | bc)"); else twice+=("$(echo "$end - $start" | bc)"); fi
     done
   done
-  median <<<"${once[*]}"
-  median <<<"${twice[*]}"
+  median <<<"${times[$1]}"
+  median <<<"${times[$2]}"
   echo
 }
 
