@@ -39,9 +39,9 @@
 #include <string>
 #include <vector>
 
-#include "area_copy.h"
-#include "area_list.h"
-#include "run_state.h"
+#include "compose/area_copy.h"
+#include "sheet/area_list.h"
+#include "tavrolin/run_state.h"
 
 namespace {
 

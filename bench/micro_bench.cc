@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "area_copy.h"
-#include "color_passes.h"
-#include "palette.h"
-#include "palette_index.h"
-#include "run_state.h"
+#include "compose/area_copy.h"
+#include "color/color_passes.h"
+#include "color/palette.h"
+#include "color/palette_index.h"
+#include "tavrolin/run_state.h"
 
 namespace {
 

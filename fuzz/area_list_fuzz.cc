@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "area_list.h"
+#include "sheet/area_list.h"
 #include "fuzz_support.h"
-#include "run_state.h"
+#include "tavrolin/run_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

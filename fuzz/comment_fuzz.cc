@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "image_loader.h"
+#include "image/image_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "memory.h"
-#include "process_end.h"
-#include "run_state.h"
+#include "base/memory.h"
+#include "tavrolin/process_end.h"
+#include "tavrolin/run_state.h"
 
 namespace {
 

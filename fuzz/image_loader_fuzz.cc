@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "fuzz_support.h"
-#include "image.h"
-#include "image_decoder.h"
-#include "image_loader.h"
-#include "run_state.h"
+#include "base/image.h"
+#include "image/image_decoder.h"
+#include "image/image_loader.h"
+#include "tavrolin/run_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Headers that declare huge canvases only cost time: the loader refuses those beyond its

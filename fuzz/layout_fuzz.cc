@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "layout.h"
+#include "sheet/layout.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "image_fixtures.h"
-#include "png_support.h"
+#include "support/image_fixtures.h"
+#include "support/png_support.h"
 
 namespace fs = std::filesystem;
 

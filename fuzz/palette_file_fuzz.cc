@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "image_decoder.h"
-#include "palette_file.h"
-#include "run_state.h"
+#include "image/image_decoder.h"
+#include "color/palette_file.h"
+#include "tavrolin/run_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

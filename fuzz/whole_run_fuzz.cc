@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "area_list.h"
-#include "driver.h"
+#include "sheet/area_list.h"
+#include "tavrolin/driver.h"
 #include "fuzz_support.h"
-#include "image_decoder.h"
-#include "run_state.h"
+#include "image/image_decoder.h"
+#include "tavrolin/run_state.h"
 
 namespace {
 

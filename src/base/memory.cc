@@ -1,0 +1,42 @@
+#include "base/memory.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+long fail_countdown = -1;
+long allocations = 0;
+
+bool injected_failure() {
+  ++allocations;
+  if (fail_countdown < 0) return false;
+  if (fail_countdown == 0) {
+    fail_countdown = -1;
+    return true;
+  }
+  --fail_countdown;
+  return false;
+}
+
+}  // namespace
+
+void* mem_alloc(size_t n) {
+  if (injected_failure()) return nullptr;
+  return std::malloc(n ? n : 1);
+}
+
+void* mem_calloc(size_t count, size_t size) {
+  if (size != 0 && count > SIZE_MAX / size) return nullptr;
+  if (injected_failure()) return nullptr;
+  return std::calloc(count ? count : 1, size ? size : 1);
+}
+
+void* mem_realloc(void* block, size_t n) {
+  if (injected_failure()) return nullptr;
+  return std::realloc(block, n ? n : 1);
+}
+
+void mem_fail_after(long n) { fail_countdown = n; }
+
+long mem_allocation_count() { return allocations; }

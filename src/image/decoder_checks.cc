@@ -1,0 +1,105 @@
+#include "image/decoder_checks.h"
+
+#include <climits>
+#include <cstring>
+
+#include "base/byte_span.h"
+
+namespace {
+
+// The byte at `pos`, or 0 past the end, as the decoder reads it.
+uint8_t byte_at(const uint8_t* data, size_t size, size_t pos) { return pos < size ? data[pos] : 0; }
+
+// Reads the tables of a DHT segment as the decoder does, from `pos` with `length` bytes
+// after the length field. False at a table of more than 256 codes (the decoder would write
+// past its tables), and at a DC table with a value above 15 (the decoder would take more
+// bits than it holds): no JPEG has either.
+bool dht_tables_ok(const uint8_t* data, size_t size, size_t pos, long length) {
+  while (length > 0) {
+    const uint8_t id = byte_at(data, size, pos++);
+    if ((id >> 4) > 1 || (id & 15) > 3) return true;  // the decoder stops here
+    long codes = 0;
+    for (int i = 0; i < 16; ++i) codes += byte_at(data, size, pos++);
+    if (codes > 256) return false;
+    for (long i = 0; i < codes; ++i) {
+      if ((id >> 4) == 0 && byte_at(data, size, pos + size_t(i)) > 15) return false;
+    }
+    pos += size_t(codes);
+    length -= 17 + codes;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool jpeg_tables_ok(const uint8_t* data, size_t size) {
+  // The decoder takes a start marker after any number of 0xff fill bytes.
+  size_t pos = 0;
+  while (pos < size && data[pos] == 0xff) ++pos;
+  if (pos == 0 || pos >= size || data[pos] != 0xd8) return true;
+  ++pos;
+  // Every marker the decoder could act on stands after an 0xff; walking segment by segment,
+  // and byte by byte through padding and entropy-coded data, finds them all.
+  while (pos < size) {
+    if (data[pos] != 0xff) {
+      ++pos;
+      continue;
+    }
+    while (pos < size && data[pos] == 0xff) ++pos;
+    if (pos >= size) break;
+    const uint8_t marker = data[pos++];
+    if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7)) {
+      continue;  // no length follows
+    }
+    if (marker == 0xd9 || pos + 2 > size) break;
+    const size_t length = read_be16(data + pos);
+    if (marker == 0xc4 && !dht_tables_ok(data, size, pos + 2, long(length) - 2)) return false;
+    pos += length;
+  }
+  return true;
+}
+
+bool pnm_header_ok(const uint8_t* data, size_t size) {
+  if (size < 2 || data[0] != 'P' || (data[1] != '5' && data[1] != '6')) return true;
+  // The decoder's reading: white space and '#' comments between three decimal numbers.
+  size_t pos = 2;
+  auto skip_blanks = [&] {
+    for (;;) {
+      while (pos < size && std::strchr(" \t\n\v\f\r", data[pos]) && data[pos]) ++pos;
+      if (pos >= size || data[pos] != '#') return;
+      while (pos < size && data[pos] != '\n' && data[pos] != '\r') ++pos;
+    }
+  };
+  long values[3] = {0, 0, 0};
+  for (long& value : values) {
+    skip_blanks();
+    for (; pos < size && data[pos] >= '0' && data[pos] <= '9'; ++pos) {
+      const int digit = data[pos] - '0';
+      if (value > (INT_MAX - digit) / 10) return false;
+      value = value * 10 + digit;
+    }
+  }
+  return values[2] <= 255;
+}
+
+bool png_drop_empty_data_chunks(const uint8_t* data, size_t size, std::vector<uint8_t>* without) {
+  static const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+  if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return false;
+  const ByteSpan file{data, size};
+  size_t kept_to = 0;  // the bytes before this offset are settled
+  bool found = false;
+  // The first chunk stays whatever it is: the decoder's "IHDR first" check must still see it.
+  for (size_t pos = 8, index = 0; const uint8_t* header = file.at(pos, 12); ++index) {
+    const uint32_t length = read_be32(header);
+    if (index > 0 && length == 0 && std::memcmp(header + 4, "IDAT", 4) == 0) {
+      if (!found) without->clear();
+      without->insert(without->end(), data + kept_to, data + pos);
+      kept_to = pos + 12;
+      found = true;
+    }
+    if (size_t{length} + 12 > size - pos) break;
+    pos += size_t{length} + 12;
+  }
+  if (found) without->insert(without->end(), data + kept_to, data + size);
+  return found;
+}

@@ -1,0 +1,26 @@
+#include "tavrolin/process_end.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+ProcessEndHook end_hook = nullptr;
+}
+
+void process_set_end_hook(ProcessEndHook hook) { end_hook = hook; }
+
+void process_end(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (end_hook) end_hook(status);
+  std::exit(status);
+}
+
+void fatal_no_memory(bool progress_line_open) {
+  if (progress_line_open) {
+    std::fputs("\r\n", stdout);
+    std::fflush(stdout);
+  }
+  std::fputs("Not enough memory\r\n", stderr);
+  process_end(kExitNoMemory);
+}

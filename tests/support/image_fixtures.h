@@ -1,0 +1,49 @@
+// Small image files of every format the loader reads, built byte by byte so that each test
+// knows exactly what the decoder must return.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/png_support.h"
+
+/// One frame of a GIF: its rectangle on the canvas, its colour indexes (w * h), its disposal
+/// method (0..3, applied after it is shown) and its transparent index (-1 for none).
+struct GifFrame {
+  int x = 0, y = 0, w = 0, h = 0;
+  std::vector<uint8_t> indexes;
+  int disposal = 0;
+  int transparent = -1;
+};
+
+/// A GIF89a of a w x h canvas with a 256-entry global colour table (`colors` packed RGB,
+/// the rest black) and the frames in order.
+std::string gif_file(int w, int h, const std::vector<uint32_t>& colors,
+                     const std::vector<GifFrame>& frames);
+
+/// A GIF87a without a global colour table whose one frame brings a local table.
+std::string gif_file_local_table(int w, int h, const std::vector<uint32_t>& colors,
+                                 const std::vector<uint8_t>& indexes);
+
+/// A baseline greyscale JPEG of 8 x 8 pixels, all of the value 128 + 5 = 133.
+std::string jpeg_grey_133();
+
+/// An uncompressed 24-bit BMP of `image` (alpha dropped).
+std::string bmp_file(const Rgba& image);
+
+/// An uncompressed 32-bit true-colour TGA of `image`.
+std::string tga_file(const Rgba& image);
+
+/// A binary PNM: P6 (RGB) when `color`, else P5 (grey from the red channel), with the given
+/// sample maximum; samples above 255 are written as 16-bit values (value * 257).
+std::string pnm_file(const Rgba& image, bool color, int max_value = 255);
+
+/// An uncompressed 8-bit RGBA PSD of `image`.
+std::string psd_file(const Rgba& image);
+
+/// An uncompressed Softimage PIC of `image` (RGB and alpha).
+std::string pic_file(const Rgba& image);
+
+/// A Radiance HDR file of one pixel, which the loader must refuse.
+std::string hdr_file();

@@ -1,0 +1,93 @@
+#include "support/test_support.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "base/memory.h"
+#include "tavrolin/process_end.h"
+#include "tavrolin/run_state.h"
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "tavrolin-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(root_, ignored);
+}
+
+std::string TempDir::path(const std::string& name) const { return (root_ / name).string(); }
+
+std::string TempDir::write(const std::string& name, const std::string& bytes) const {
+  std::string p = path(name);
+  std::ofstream(p, std::ios::binary) << bytes;
+  return p;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool file_exists(const std::string& path) { return fs::exists(path); }
+
+ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd) {
+  TempDir capture;
+  std::string out_path = capture.path("stdout"), err_path = capture.path("stderr");
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    std::vector<char*> argv;
+    std::string program = TAVROLIN_BIN;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  ToolRun result;
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  return result;
+}
+
+std::string testdata_dir() {
+  std::string dir = TAVROLIN_TESTDATA;
+  return fs::is_directory(dir) ? dir : "";
+}
+
+namespace {
+[[noreturn]] void throw_process_end(int status) { throw ProcessEnded{status}; }
+}  // namespace
+
+void RunStateTest::SetUp() {
+  run_reset();
+  mem_fail_after(-1);
+  process_set_end_hook(throw_process_end);
+}
+
+void RunStateTest::TearDown() {
+  process_set_end_hook(nullptr);
+  mem_fail_after(-1);
+  run_reset();
+}
