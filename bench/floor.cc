@@ -39,9 +39,10 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
+#include "base/memory.h"
 #include "compose/area_copy.h"
 #include "sheet/area_list.h"
-#include "tavrolin/run_state.h"
 
 namespace {
 
@@ -164,8 +165,7 @@ void write_png(const std::string& path, const OutputImage& image, const IndexIma
   std::fclose(file);
 }
 
-void place(const uint8_t* pixels, int w, int h, const Area& a) {
-  OutputImage& out = g_run.outputs.items[a.outidx];
+void place(const uint8_t* pixels, int w, int h, const Area& a, OutputImage& out) {
   int64_t cw = std::min<int64_t>({a.width, w - a.srcx, out.width - a.dstx});
   int64_t ch = std::min<int64_t>({a.height, h - a.srcy, out.height - a.dsty});
   for (int64_t y = 0; y < ch; ++y) {
@@ -193,33 +193,46 @@ int main(int argc, char** argv) {
     if (args[i] == "-t") indexed = false;
     if (args[i] == "-f" || args[i] == "-r" || args[i] == "-p") ++i;
   }
-  const std::string list = args[i], output = args[i + 1];
-  if (!csv_load(list.c_str())) return 2;
+  const std::string list_path = args[i], output = args[i + 1];
+  size_t list_size = 0;
+  HeapPtr<uint8_t> text(file_read_all(list_path.c_str(), &list_size));
+  AreaList list;
+  if (!text ||
+      csv_parse(reinterpret_cast<const char*>(text.get()), list_size, 1, 1, &list).error !=
+          CsvError::kNone) {
+    return 2;
+  }
   if (mode == "--dump") {
-    for (int32_t o = 0; o < g_run.outputs.count; ++o) {
-      const std::string name = output_name(output, g_run.outputs.items[o]);
+    for (int32_t o = 0; o < list.outputs.count; ++o) {
+      const std::string name = output_name(output, list.outputs.items[o]);
       if (!dump_png(name, dumps + "/" + name + ".idx")) return 2;
     }
     return 0;
   }
-  for (int32_t o = 0; o < g_run.outputs.count; ++o) {
-    OutputImage& image = g_run.outputs.items[o];
+  for (int32_t o = 0; o < list.outputs.count; ++o) {
+    OutputImage& image = list.outputs.items[o];
     image.pixels = static_cast<uint8_t*>(std::calloc(size_t(image.width) * image.height, 4));
   }
   for (size_t j = i + 2; j < args.size(); ++j) {
     int w, h, n;
     uint8_t* pixels = stbi_load(args[j].c_str(), &w, &h, &n, 4);
     if (!pixels) return 2;
-    for (int32_t k = 0; k < g_run.areas.count; ++k) {
-      const Area& area = g_run.areas.items[k];
+    for (int32_t k = 0; k < list.areas.count; ++k) {
+      const Area& area = list.areas.items[k];
       if (area.inputidx != int32_t(j - i - 2)) continue;
-      if (area.operators[0]) img_blit(pixels, w, h, &area);
-      else place(pixels, w, h, area);
+      OutputImage& out = list.outputs.items[area.outidx];
+      if (area.operators[0]) {
+        const Image input{pixels, w, h};
+        Image output{out.pixels, out.width, out.height};
+        if (!img_copy_area(&input, &area, &output)) return 1;
+      } else {
+        place(pixels, w, h, area, out);
+      }
     }
     stbi_image_free(pixels);
   }
-  for (int32_t o = 0; o < g_run.outputs.count; ++o) {
-    const OutputImage& image = g_run.outputs.items[o];
+  for (int32_t o = 0; o < list.outputs.count; ++o) {
+    const OutputImage& image = list.outputs.items[o];
     const std::string name = output_name(output, image);
     IndexImage indexes;
     if (indexed && mode == "--indexes") {
@@ -228,7 +241,7 @@ int main(int argc, char** argv) {
       indexes = hashed(image);
     }
     write_png(name, image, indexed ? &indexes : nullptr);
-    std::free(image.pixels);
   }
+  area_list_free(&list);
   return 0;
 }

@@ -6,28 +6,21 @@
 #include <cstring>
 #include <vector>
 
-#include "compose/area_copy.h"
 #include "color/color_passes.h"
 #include "color/palette.h"
 #include "color/palette_index.h"
-#include "tavrolin/run_state.h"
+#include "compose/area_copy.h"
+#include "support/seeded_random.h"
 
 namespace {
-
-uint32_t next_random(uint32_t& state) {
-  state ^= state << 13;
-  state ^= state >> 17;
-  state ^= state << 5;
-  return state;
-}
 
 // A gradient with a little noise, `count` pixels.
 std::vector<uint8_t> gradient(size_t count, uint32_t seed) {
   std::vector<uint8_t> px(count * 4);
-  uint32_t state = seed;
+  SeededRandom random(seed);
   for (size_t i = 0; i < count; ++i) {
-    px[i * 4] = uint8_t(i / 64 + (next_random(state) & 3));
-    px[i * 4 + 1] = uint8_t(i % 64 * 4 + (next_random(state) & 3));
+    px[i * 4] = uint8_t(i / 64 + (random.next() & 3));
+    px[i * 4 + 1] = uint8_t(i % 64 * 4 + (random.next() & 3));
     px[i * 4 + 2] = uint8_t(i / 4096 * 16);
     px[i * 4 + 3] = 255;
   }
@@ -81,13 +74,6 @@ void BM_PalColorRepeated(benchmark::State& state) {
 }
 BENCHMARK(BM_PalColorRepeated)->ArgName("indexed")->Arg(0)->Arg(1);
 
-OutputImage output_of(std::vector<uint8_t>& px, int32_t w, int32_t h) {
-  OutputImage image{};
-  image.width = w;
-  image.height = h;
-  image.pixels = px.data();
-  return image;
-}
 
 // Times `pass` on fresh copies of a 512 x 512 gradient.
 template <class Pass>
@@ -96,7 +82,7 @@ void time_pass(benchmark::State& state, Pass pass) {
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<uint8_t> px = source;
-    OutputImage image = output_of(px, 512, 512);
+    Image image{px.data(), 512, 512};
     state.ResumeTiming();
     pass(&image);
     benchmark::DoNotOptimize(px.data());
@@ -107,9 +93,9 @@ void time_pass(benchmark::State& state, Pass pass) {
 // pal_force with a full palette of 256 colours over a 512 x 512 gradient.
 void BM_PalForce256(benchmark::State& state) {
   Palette palette{};
-  uint32_t seed = 3;
-  for (int i = 0; i < 256; ++i) palette.colors[palette.count++] = next_random(seed) | 0xff000000;
-  time_pass(state, [&](OutputImage* image) { pal_force(image, &palette); });
+  SeededRandom random(3);
+  for (int i = 0; i < 256; ++i) palette.colors[palette.count++] = random.next() | 0xff000000;
+  time_pass(state, [&](Image* image) { pal_force(image, &palette); });
 }
 BENCHMARK(BM_PalForce256);
 
@@ -117,24 +103,22 @@ BENCHMARK(BM_PalForce256);
 void BM_PalReplaceLarge(benchmark::State& state) {
   std::vector<uint8_t> rows = gradient(256 * 64, 5);
   Image replacement{rows.data(), 256, 64};
-  time_pass(state, [&](OutputImage* image) { pal_replace(image, &replacement); });
+  time_pass(state, [&](Image* image) { pal_replace(image, &replacement); });
 }
 BENCHMARK(BM_PalReplaceLarge);
 
-// img_blit of a 256 x 256 area through each operator.
+// img_copy_area of a 256 x 256 area through each operator.
 void BM_ImgBlit(benchmark::State& state, const char* operators) {
-  run_reset();
-  OutputImage* out = table_append(g_run.outputs);
-  out->width = out->height = 512;
-  out->pixels = static_cast<uint8_t*>(std::calloc(512 * 512, 4));
-  std::vector<uint8_t> input = gradient(256 * 256, 9);
-  for (size_t i = 0; i < 256 * 256; ++i) input[i * 4 + 3] = uint8_t(i * 7);
+  std::vector<uint8_t> output_pixels(512 * 512 * 4);
+  Image output{output_pixels.data(), 512, 512};
+  std::vector<uint8_t> pixels = gradient(256 * 256, 9);
+  for (size_t i = 0; i < 256 * 256; ++i) pixels[i * 4 + 3] = uint8_t(i * 7);
+  const Image input{pixels.data(), 256, 256};
   Area area{};
   area.width = area.height = 256;
   std::strncpy(area.operators, operators, 31);
-  for (auto _ : state) img_blit(input.data(), 256, 256, &area);
+  for (auto _ : state) img_copy_area(&input, &area, &output);
   state.SetItemsProcessed(int64_t(state.iterations()) * 256 * 256);
-  run_reset();
 }
 BENCHMARK_CAPTURE(BM_ImgBlit, replace, "");
 BENCHMARK_CAPTURE(BM_ImgBlit, blend, "a");

@@ -18,22 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "support/seeded_random.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// A small deterministic generator (xorshift), so that every run draws the same pictures.
-struct Random {
-  uint64_t state;
-  explicit Random(uint64_t seed) : state(seed * 0x9e3779b97f4a7c15ull + 1) {}
-  uint32_t next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return uint32_t(state >> 16);
-  }
-  int below(int n) { return int(next() % uint32_t(n)); }
-};
+// Every run draws the same pictures.
+using Random = SeededRandom;
 
 struct Picture {
   int width, height;

@@ -1,45 +1,45 @@
-// The layout converter on arbitrary text. Every row it writes must be one the area list
-// reader takes back as written: nine fields, a suffix of at most 255 bytes without '/'.
+// The layout converter on arbitrary text. Every row it writes must read back through the area
+// list reader as written: all nine fields, its suffix whole. A row is refused only for a size
+// of 0, which a header with a frame size of 0 gives.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <string>
 
-#include "fuzz_support.h"
+#include "sheet/area_list.h"
 #include "sheet/layout.h"
 
 namespace {
 
-bool rows_read_back(const std::string& csv) {
-  std::istringstream in(csv);
-  std::string line;
-  if (!std::getline(in, line) || line != "# converted layout\r") return false;
-  while (std::getline(in, line)) {
-    if (line.empty() || line.back() != '\r') return false;  // every line ends in CR LF
-    line.pop_back();
-    if (line.empty()) continue;
-    size_t commas = 0, last = 0;
-    for (size_t i = 0; i < line.size(); ++i)
-      if (line[i] == ',' && commas < 8) ++commas, last = i;
-    std::string suffix = line.substr(last + 1);
-    if (commas != 8 || suffix.size() > 255 || suffix.find('/') != std::string::npos) return false;
+void check_row(const std::string& row) {
+  AreaList list;
+  const CsvResult result = csv_parse(row.data(), row.size(), 1, 1, &list);
+  const bool empty_size = row.compare(0, 2, "0,") == 0 || row.find(",0,") == row.find(',');
+  if (result.error == CsvError::kBadDimension && empty_size) return;
+  if (result.error != CsvError::kNone || list.areas.count != 1) __builtin_trap();
+  const Area& area = list.areas.items[0];
+  const char* suffix = list.outputs.items[0].suffix;
+  if (std::strcmp(area.operators, "a") != 0 || row.compare(row.size() - std::strlen(suffix),
+                                                           std::string::npos, suffix) != 0) {
+    __builtin_trap();
   }
-  return true;
+  area_list_free(&list);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string layout = fuzz_path("in.layout"), csv = fuzz_path("out.csv");
-  fuzz_write(layout, data, size);
-  std::remove(csv.c_str());
-  if (layout_convert(layout.c_str(), csv.c_str())) {
-    std::ifstream in(csv, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    if (!rows_read_back(bytes.str())) __builtin_trap();
+  const std::string text(reinterpret_cast<const char*>(data), size);  // ends at its zero byte
+  ByteBuffer csv;
+  if (layout_parse(text.c_str(), &csv) == LayoutResult::kConverted) {
+    const std::string made(reinterpret_cast<const char*>(csv.data), csv.size);
+    for (size_t start = 0; start < made.size();) {
+      const size_t end = made.find("\r\n", start);
+      if (end == std::string::npos) __builtin_trap();  // every line ends in CR LF
+      if (end > start && made[start] != '#') check_row(made.substr(start, end - start));
+      start = end + 2;
+    }
   }
+  buffer_free(&csv);
   return 0;
 }

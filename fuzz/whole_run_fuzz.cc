@@ -28,19 +28,16 @@ uint32_t read_le(const uint8_t* p, int bytes) {
   return v;
 }
 
-bool small_list(const std::string& path) {
-  fuzz_begin_run();
+bool small_list(const uint8_t* data, size_t size) {
+  AreaList list;
   bool small = true;
-  try {
-    if (csv_load(path.c_str())) {
-      for (int32_t i = 0; i < g_run.outputs.count; ++i) {
-        const OutputImage& o = g_run.outputs.items[i];
-        if (int64_t{o.width} * o.height > kMaxPixels) small = false;
-      }
+  if (csv_parse(reinterpret_cast<const char*>(data), size, 1, 1, &list).error == CsvError::kNone) {
+    for (int32_t i = 0; i < list.outputs.count; ++i) {
+      const OutputImage& o = list.outputs.items[i];
+      if (int64_t{o.width} * o.height > kMaxPixels) small = false;
     }
-  } catch (const FuzzProcessEnded&) {
   }
-  run_reset();
+  area_list_free(&list);
   return small;
 }
 
@@ -64,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_write(list, data, list_size);
   fuzz_write(a, data + list_size, first_size);
   fuzz_write(b, data + list_size + first_size, size - list_size - first_size);
-  if (!(flags & 0x80) && !small_list(list)) return 0;
+  if (!(flags & 0x80) && !small_list(data, list_size)) return 0;
   if (!small_image(data + list_size, first_size) ||
       !small_image(data + list_size + first_size, size - list_size - first_size)) {
     return 0;

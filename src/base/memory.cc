@@ -7,6 +7,13 @@ namespace {
 
 long fail_countdown = -1;
 long allocations = 0;
+long failures = 0;
+
+// Counts a failed allocation and hands on its result.
+void* counted(void* block) {
+  if (!block) ++failures;
+  return block;
+}
 
 bool injected_failure() {
   ++allocations;
@@ -22,21 +29,23 @@ bool injected_failure() {
 }  // namespace
 
 void* mem_alloc(size_t n) {
-  if (injected_failure()) return nullptr;
-  return std::malloc(n ? n : 1);
+  if (injected_failure()) return counted(nullptr);
+  return counted(std::malloc(n ? n : 1));
 }
 
 void* mem_calloc(size_t count, size_t size) {
-  if (size != 0 && count > SIZE_MAX / size) return nullptr;
-  if (injected_failure()) return nullptr;
-  return std::calloc(count ? count : 1, size ? size : 1);
+  if (size != 0 && count > SIZE_MAX / size) return counted(nullptr);
+  if (injected_failure()) return counted(nullptr);
+  return counted(std::calloc(count ? count : 1, size ? size : 1));
 }
 
 void* mem_realloc(void* block, size_t n) {
-  if (injected_failure()) return nullptr;
-  return std::realloc(block, n ? n : 1);
+  if (injected_failure()) return counted(nullptr);
+  return counted(std::realloc(block, n ? n : 1));
 }
 
 void mem_fail_after(long n) { fail_countdown = n; }
 
 long mem_allocation_count() { return allocations; }
+
+long mem_failure_count() { return failures; }

@@ -3,10 +3,8 @@
 #include <cstring>
 #include <utility>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
+#include "base/simd.h"
 #include "color/color_memo.h"
 
 // Every pass answers one question per pixel that depends on the pixel's R, G and B alone, and
@@ -18,7 +16,6 @@
 
 namespace {
 
-constexpr int kFarther = 50331649;  // larger than any distance of three 8-bit differences
 constexpr size_t kMemoStart = size_t{1} << 12;
 constexpr size_t kMemoLimit = size_t{1} << 20;
 
@@ -28,7 +25,7 @@ const uint8_t* image_pixel(const Image* image, int64_t x, int64_t y) {
   return image->pixels + (y * image->width + x) * 4;
 }
 
-size_t pixel_count(const OutputImage* image) {
+size_t pixel_count(const Image* image) {
   return size_t(image->width) * size_t(image->height);
 }
 
@@ -63,7 +60,7 @@ ByRed sort_by_red(const Palette* palette) {
 // than the best distance.
 uint32_t nearest(const Palette* palette, const ByRed& sorted, uint32_t rgb) {
   const int r = int(rgb & 255), g = int(rgb >> 8 & 255), b = int(rgb >> 16 & 255);
-  int best_distance = kFarther, best = 0;
+  int best_distance = kFartherThanAnyDistance, best = 0;
   auto consider = [&](int at) {
     const int j = sorted.index[at];
     const uint32_t c = palette->colors[j];
@@ -208,7 +205,7 @@ inline uint32_t passes_answer(const PassTables& t, uint32_t rgb) {
   return rgb;
 }
 
-#ifdef __SSE2__
+#if TAVROLIN_SSE2
 // Masks of the first n lanes of four.
 alignas(16) constexpr int32_t kFirstLanes[4][4] = {
     {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
@@ -241,7 +238,7 @@ inline size_t recolor_runs_of_two(uint8_t* pixels, size_t count, size_t i, Recol
       return i + 1;
     }
   }
-#ifdef __SSE2__
+#if TAVROLIN_SSE2
   const __m128i rgb_mask = _mm_set1_epi32(0xffffff), alpha_mask = _mm_set1_epi32(int(0xff000000));
   const __m128i rgb_x = _mm_set1_epi32(int(x.rgb)), rgb_y = _mm_set1_epi32(int(y.rgb));
   const __m128i to_x = _mm_set1_epi32(int(x.to)), to_y = _mm_set1_epi32(int(y.to));
@@ -279,7 +276,7 @@ inline size_t recolor_runs_of_two(uint8_t* pixels, size_t count, size_t i, Recol
 // one colour is answered once, and so is noise going back and forth between two colours: the
 // pixels that follow in the colour of the run before take its answer again.
 template <class Answer>
-void recolor(OutputImage* image, Answer answer) {
+void recolor(Image* image, Answer answer) {
   uint8_t* const pixels = image->pixels;
   const size_t count = pixel_count(image);
   Recolored before{kKeep, kKeep};  // no pixel's R, G and B are kKeep
@@ -294,7 +291,7 @@ void recolor(OutputImage* image, Answer answer) {
 
 // The variant image goes into the bottom-right corner, so that the greyed sheet carries its
 // palette variations with it.
-void stamp_variant(OutputImage* image, const Image* variant) {
+void stamp_variant(Image* image, const Image* variant) {
   for (int y = 0; y < 16; ++y) {
     uint8_t* row = image->pixels + ((int64_t{image->height} - 16 + y) * image->width + image->width - 8) * 4;
     std::memcpy(row, image_pixel(variant, 0, y), 8 * 4);
@@ -303,7 +300,7 @@ void stamp_variant(OutputImage* image, const Image* variant) {
 
 }  // namespace
 
-void pal_passes(OutputImage* image, const ColorPasses* passes) {
+void pal_passes(Image* image, const ColorPasses* passes) {
   if (passes->forced || passes->replacement || passes->variant) {
     PassTables tables;
     tables_init(&tables, *passes);
@@ -326,17 +323,17 @@ void pal_passes(OutputImage* image, const ColorPasses* passes) {
   if (passes->variant) stamp_variant(image, passes->variant);
 }
 
-void pal_force(OutputImage* image, const Palette* palette) {
+void pal_force(Image* image, const Palette* palette) {
   const ColorPasses passes{palette, nullptr, nullptr};
   pal_passes(image, &passes);
 }
 
-void pal_replace(OutputImage* image, const Image* replacement) {
+void pal_replace(Image* image, const Image* replacement) {
   const ColorPasses passes{nullptr, replacement, nullptr};
   pal_passes(image, &passes);
 }
 
-void pal_variant(OutputImage* image, const Image* variant) {
+void pal_variant(Image* image, const Image* variant) {
   const ColorPasses passes{nullptr, nullptr, variant};
   pal_passes(image, &passes);
 }

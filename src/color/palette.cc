@@ -2,7 +2,6 @@
 
 namespace {
 
-constexpr int kFarther = 50331649;  // larger than any distance
 constexpr int kNear = 36;           // distances up to this merge instead of appending
 
 int channel(uint32_t color, int shift) { return static_cast<int>(color >> shift & 0xff); }
@@ -23,7 +22,7 @@ int pal_color(Palette* palette, int r, int g, int b, int a) {
   }
   const bool ignore_alpha = a == kIgnoreAlpha;
   for (int shift = 1; shift <= 8; ++shift) {
-    int best_distance = kFarther;
+    int best_distance = kFartherThanAnyDistance;
     int best_index = -1;
     bool stopped_at_zero = false;
     for (int j = 0; j < palette->count; ++j) {
@@ -59,4 +58,12 @@ int pal_color(Palette* palette, int r, int g, int b, int a) {
     }
   }
   return 0;
+}
+
+bool pal_add(Palette* palette, uint32_t color) {
+  for (int32_t i = 0; i < palette->count; ++i) {
+    if (palette->colors[i] == color) return true;
+  }
+  palette->colors[palette->count++] = color;
+  return palette->count < 256;
 }

@@ -10,6 +10,10 @@ struct Palette {
   int32_t count;
 };
 
+/// A distance larger than any that colours of 8-bit channels can be apart (3 * 2^24 + 1): the
+/// start of every nearest-colour search.
+inline constexpr int kFartherThanAnyDistance = 50331649;
+
 /// Alpha argument of pal_color that leaves alpha out of every comparison.
 inline constexpr int kIgnoreAlpha = -1;
 
@@ -22,3 +26,7 @@ constexpr uint32_t pack_rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
 /// there is room and none is near, else moving the nearest candidate halfway towards the
 /// colour. a is 0..255, or kIgnoreAlpha. Never fails.
 int pal_color(Palette* palette, int r, int g, int b, int a);
+
+/// The add rule of the palette file readers: appends `color` unless an entry equals it in
+/// all 32 bits. Returns false once the palette is full, which ends the reading.
+bool pal_add(Palette* palette, uint32_t color);

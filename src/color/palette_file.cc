@@ -5,10 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image/image_loader.h"
-#include "base/memory.h"
 #include "color/palette_reader.h"
-#include "tavrolin/run_state.h"
+#include "image/image_loader.h"
 
 namespace {
 
@@ -27,8 +25,12 @@ uint32_t grey(uint32_t level) { return pack_rgba(level, level, level, kOpaque); 
 
 constexpr size_t kAcoHeader = 4, kAcoValues = 10, kAcoNameLength = 13, kAcoV2Fixed = 14;
 
-// Converts one record; returns false for an unsupported colour space.
-bool aco_color(const uint8_t* record, uint32_t* color) {
+void warn(const PalWarnings* warnings, const char* message) {
+  if (warnings && warnings->warn) warnings->warn(warnings->context, message);
+}
+
+// Converts one record; returns false for an unsupported colour space, which it reports.
+bool aco_color(const uint8_t* record, uint32_t* color, const PalWarnings* warnings) {
   const uint32_t v1 = read_be16(record + 2), v2 = read_be16(record + 4),
                  v3 = read_be16(record + 6), v4 = read_be16(record + 8);
   switch (record[1]) {
@@ -55,13 +57,16 @@ bool aco_color(const uint8_t* record, uint32_t* color) {
       *color = pack_rgba(ink(v1), ink(v2), ink(v3), kOpaque);
       return true;
     }
-    default:
-      std::printf("pal_load: unsupported color space %02x\r\n", record[1]);
+    default: {
+      char message[32];
+      std::snprintf(message, sizeof message, "unsupported color space %02x", record[1]);
+      warn(warnings, message);
       return false;
+    }
   }
 }
 
-void read_aco(ByteSpan file, Palette* palette) {
+void read_aco(ByteSpan file, Palette* palette, const PalWarnings* warnings) {
   const bool version2 = file.data[1] == 2;
   const uint32_t records = read_be16(file.data + 2);
   uint64_t offset = kAcoHeader;
@@ -69,7 +74,7 @@ void read_aco(ByteSpan file, Palette* palette) {
     const uint8_t* record = file.at(offset, kAcoValues);
     if (!record || palette->count >= 256) return;
     uint32_t color;
-    if (aco_color(record, &color) && !pal_add(palette, color)) return;
+    if (aco_color(record, &color, warnings) && !pal_add(palette, color)) return;
     if (!version2) {
       offset += kAcoValues;
       continue;
@@ -97,7 +102,8 @@ float read_be_float(const uint8_t* p) {
 }
 
 // Reads the colour entry at `entry`; returns false when its bytes run past the buffer.
-bool ase_entry(ByteSpan file, uint64_t entry, Palette* palette, bool* full) {
+bool ase_entry(ByteSpan file, uint64_t entry, Palette* palette, bool* full,
+               const PalWarnings* warnings) {
   const uint8_t* name_length = file.at(entry + 6, 2);
   if (!name_length) return false;
   const uint64_t model_at = entry + 8 + 2 * uint64_t{read_be16(name_length)};
@@ -105,8 +111,10 @@ bool ase_entry(ByteSpan file, uint64_t entry, Palette* palette, bool* full) {
   if (!model) return false;
   size_t values = model[0] == 'G' ? 1 : model[0] == 'R' ? 3 : model[0] == 'C' ? 4 : 0;
   if (values == 0) {
-    std::printf("pal_load: unsupported color space '%c%c%c%c'\r\n", model[0], model[1],
-                model[2], model[3]);
+    char message[40];
+    std::snprintf(message, sizeof message, "unsupported color space '%c%c%c%c'", model[0],
+                  model[1], model[2], model[3]);
+    warn(warnings, message);
     return true;
   }
   const uint8_t* v = file.at(model_at + 4, 4 * values);
@@ -126,7 +134,7 @@ bool ase_entry(ByteSpan file, uint64_t entry, Palette* palette, bool* full) {
   return true;
 }
 
-void read_ase(ByteSpan file, Palette* palette) {
+void read_ase(ByteSpan file, Palette* palette, const PalWarnings* warnings) {
   const uint32_t blocks = read_be16(file.data + 10);
   uint64_t offset = 12;
   for (uint32_t i = 0; i < blocks && palette->count < 256; ++i) {
@@ -134,7 +142,7 @@ void read_ase(ByteSpan file, Palette* palette) {
     if (!header) return;
     if (header[0] == 0x00 && header[1] == 0x01) {
       bool full = false;
-      if (!ase_entry(file, offset, palette, &full) || full) return;
+      if (!ase_entry(file, offset, palette, &full, warnings) || full) return;
     }
     offset += 6 + uint64_t{read_be32(header + 2)};
   }
@@ -153,24 +161,6 @@ void read_gif_table(ByteSpan file, Palette* palette) {
   palette->count = entries;
 }
 
-// ---- Any other image: its distinct colours, alpha left out.
-
-void discard_input_comment() { run_set_comment(nullptr); }
-
-void read_image_colors(const char* path, Palette* palette) {
-  int32_t w = 0, h = 0;
-  HeapPtr<uint8_t> pixels(img_load(path, &w, &h));
-  if (pixels && w > 0 && h > 0) {
-    const size_t count = size_t(w) * size_t(h);
-    for (size_t i = 0; i < count && palette->count < 256; ++i) {
-      const uint8_t* p = pixels.get() + i * 4;
-      pal_color(palette, p[0], p[1], p[2], kIgnoreAlpha);
-    }
-  }
-  // A palette image's comment, or one captured before it, never reaches the outputs.
-  discard_input_comment();
-}
-
 bool is_hex_digit(uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -181,14 +171,6 @@ bool has_aco_extension(const char* path) {
 }
 
 }  // namespace
-
-bool pal_add(Palette* palette, uint32_t color) {
-  for (int32_t i = 0; i < palette->count; ++i) {
-    if (palette->colors[i] == color) return true;
-  }
-  palette->colors[palette->count++] = color;
-  return palette->count < 256;
-}
 
 uint32_t hsv2rgb(int a, int h, int s, int v) {
   int r = v, g = v, b = v;
@@ -210,19 +192,18 @@ uint32_t hsv2rgb(int a, int h, int s, int v) {
   return pack_rgba(uint32_t(r), uint32_t(g), uint32_t(b), uint32_t(a));
 }
 
-void pal_load(const char* path, Palette* palette) {
+PalSource pal_parse(const uint8_t* data, size_t size, const char* name, Palette* palette,
+                    const PalWarnings* warnings) {
   *palette = Palette{};
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return;
+  // The readers see at most the first kPaletteBuffer - 1 bytes, then zeros.
   uint8_t buffer[kPaletteBuffer] = {};
-  std::fread(buffer, 1, kPaletteBuffer - 1, file);
-  std::fclose(file);
+  std::memcpy(buffer, data, size < kPaletteBuffer - 1 ? size : kPaletteBuffer - 1);
   const ByteSpan text{buffer, kPaletteBuffer};
 
-  if (has_aco_extension(path)) {
-    read_aco(text, palette);
+  if (has_aco_extension(name)) {
+    read_aco(text, palette, warnings);
   } else if (std::memcmp(buffer, "ASEF", 4) == 0) {
-    read_ase(text, palette);
+    read_ase(text, palette, warnings);
   } else if (std::memcmp(buffer, "JASC-PA", 7) == 0) {
     pal_read_jasc(text, palette);
   } else if (std::memcmp(buffer, "GIMP", 4) == 0) {
@@ -232,6 +213,30 @@ void pal_load(const char* path, Palette* palette) {
   } else if (is_hex_digit(buffer[0]) || buffer[0] == ';') {
     pal_read_hex(text, palette);
   } else if (std::memcmp(buffer, "\0\0\0\0", 4) != 0) {
-    read_image_colors(path, palette);
+    return PalSource::kImage;
   }
+  return PalSource::kParsed;
+}
+
+void pal_from_pixels(const Image* image, Palette* palette) {
+  *palette = Palette{};
+  if (!image->pixels || image->width <= 0 || image->height <= 0) return;
+  const size_t count = size_t(image->width) * size_t(image->height);
+  for (size_t i = 0; i < count && palette->count < 256; ++i) {
+    const uint8_t* p = image->pixels + i * 4;
+    pal_color(palette, p[0], p[1], p[2], kIgnoreAlpha);
+  }
+}
+
+PalFileResult pal_read_file(const uint8_t* data, size_t size, const char* name, Palette* palette,
+                            const PalWarnings* warnings) {
+  if (pal_parse(data, size, name, palette, warnings) == PalSource::kParsed) {
+    return PalFileResult::kRead;
+  }
+  DecodedImage decoded;
+  const DecodeResult result = img_decode_file(data, size, &decoded);
+  pal_from_pixels(&decoded.image, palette);
+  std::free(decoded.image.pixels);
+  std::free(decoded.comment);
+  return result == DecodeResult::kNoMemory ? PalFileResult::kNoMemory : PalFileResult::kRead;
 }

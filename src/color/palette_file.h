@@ -1,15 +1,48 @@
-// Reading palette files (-f): ACO and ASE swatches, JASC-PAL, GIMP palettes, hex colour
-// lists, the colour table of a GIF, or the colours of any image.
+// Reading palette files: ACO and ASE swatches, JASC-PAL, GIMP palettes, hex colour lists,
+// the colour table of a GIF, or the colours of any image.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "base/image.h"
 #include "color/palette.h"
 
-/// Empties `palette` and fills it from the file at `path`; a count of 0 afterwards means the
-/// file gave no colour. Reads at most the first 16383 bytes (an image fallback reads the
-/// whole image). Prints only the unsupported colour space warnings, on standard output.
-void pal_load(const char* path, Palette* palette);
+/// Where a palette reader reports what it passes over (a colour model it does not know, as
+/// "unsupported color space 07"); reading goes on. Null, or a null `warn`, ignores them.
+struct PalWarnings {
+  void (*warn)(void* context, const char* message);
+  void* context;
+};
+
+/// Where the colours of a palette file are to come from.
+enum class PalSource {
+  kParsed,  ///< read from the file's bytes (none when the palette's count is 0)
+  kImage,   ///< the file is an ordinary image: its colours are pal_from_pixels' of it
+};
+
+/// Empties `palette` and fills it from the first bytes of a palette file (`size` of them;
+/// only the first 16383 are looked at, so the caller need read no more). `name` is the file's
+/// name, whose extension tells an ACO file. Returns kImage, with the palette empty, for a file
+/// that is none of the palette formats and not all zeros at its start.
+PalSource pal_parse(const uint8_t* data, size_t size, const char* name, Palette* palette,
+                    const PalWarnings* warnings);
+
+/// Whether pal_read_file could finish.
+enum class PalFileResult {
+  kRead,      ///< the palette holds what the file gives (none when its count is 0)
+  kNoMemory,  ///< memory ran out while decoding an image file; the palette is empty
+};
+
+/// Empties `palette` and fills it from the whole palette file in `data` (`size` bytes), as
+/// pal_parse does, taking the colours of an ordinary image with pal_from_pixels. An image
+/// that does not decode gives no colour; its comment is never kept.
+PalFileResult pal_read_file(const uint8_t* data, size_t size, const char* name, Palette* palette,
+                            const PalWarnings* warnings);
+
+/// Empties `palette` and fills it with the distinct R, G, B of `image` in pixel order, alpha
+/// left out (each entry opaque), at most 256 of them.
+void pal_from_pixels(const Image* image, Palette* palette);
 
 /// The HSB colour (h, s, v: 0..255) with alpha `a` as a packed colour, in integer arithmetic.
 uint32_t hsv2rgb(int a, int h, int s, int v);

@@ -3,12 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "base/image.h"
 #include "base/memory.h"
+#include "base/simd.h"
 
 // An entry is a candidate at shift s when it agrees with the colour in every bit above the
 // lowest s of each channel. For a colour and an entry, let the reach be the bit length of the
@@ -298,22 +295,21 @@ TAVROLIN_COLD int append(Palette* p, PaletteIndex* ix, uint32_t color) {
   return entry;
 }
 
-constexpr int kFarther = 50331649;  // larger than any distance
 
 // The state of pal_color's walk over one shift's candidates, fed in index order.
 struct Walk {
   uint32_t color;
-#ifdef __SSE2__
+#if TAVROLIN_SSE2
   __m128i channels;  // R, G, B and A in 16-bit lanes
 #else
   int r, g, b, a;
 #endif
   int shift = 1;  // the shift whose candidates the walk takes
-  int best_distance = kFarther;
+  int best_distance = kFartherThanAnyDistance;
   int best = -1;
   int exact = -1;
   bool sole = false;  // the candidates of the shift are one entry and nothing else
-#ifdef __SSE2__
+#if TAVROLIN_SSE2
   explicit Walk(uint32_t c) : color(c), channels(widen(c)) {}
   static __m128i widen(uint32_t c) {
     return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), _mm_setzero_si128());
@@ -511,7 +507,7 @@ TAVROLIN_INLINE size_t index_runs_of_two(const uint8_t* pixels, size_t count, ui
   const uint32_t next = pixel_at(pixels + i * 4);
   if (next != a && next != b) return i;
   const uint8_t index_b = indexes[i - 2];
-#ifdef __SSE2__
+#if TAVROLIN_SSE2
   const __m128i colors_a = _mm_set1_epi32(int(a)), colors_b = _mm_set1_epi32(int(b));
   const __m128i answers_a = _mm_set1_epi32(index_a), answers_b = _mm_set1_epi32(index_b);
   while (i + 4 <= count) {

@@ -2,12 +2,12 @@
 // Every reader looks at the buffer only through ByteSpan::byte, which gives -1 outside it.
 #include <climits>
 
+#include "base/number_scan.h"
 #include "color/palette_reader.h"
 
 namespace {
 
 bool is_line_end(int c) { return c == '\n' || c == '\r' || c == 0; }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // The position of the first line end (LF, CR or zero) at or after `pos`, or the buffer end.
 size_t find_line_end(ByteSpan text, size_t pos) {
@@ -26,26 +26,15 @@ size_t skip_spaces(ByteSpan text, size_t pos) {
 // A decimal number as strtol reads it: white space of any kind, a sign, digits; 0 without
 // digits; saturated like strtol's long result.
 long read_decimal(ByteSpan text, size_t pos) {
-  int c = text.byte(pos);
-  while (c == ' ' || (c >= '\t' && c <= '\r')) c = text.byte(++pos);
-  bool negative = c == '-';
-  if (c == '+' || c == '-') c = text.byte(++pos);
-  unsigned long value = 0;
-  bool overflow = false;
-  for (; is_digit(c); c = text.byte(++pos)) {
-    unsigned digit = unsigned(c - '0');
-    if (value > (ULONG_MAX - digit) / 10) overflow = true;
-    if (!overflow) value = value * 10 + digit;
-  }
-  if (negative) {
-    if (overflow || value > static_cast<unsigned long>(LONG_MAX) + 1) return LONG_MIN;
-    return value == static_cast<unsigned long>(LONG_MAX) + 1 ? LONG_MIN : -static_cast<long>(value);
-  }
-  return overflow || value > static_cast<unsigned long>(LONG_MAX) ? LONG_MAX : long(value);
+  constexpr uint64_t kBeyondLong = uint64_t{LONG_MAX} + 1;
+  const ScannedNumber n =
+      scan_decimal(reinterpret_cast<const char*>(text.data), text.size, pos, kBeyondLong);
+  if (n.negative) return n.magnitude == kBeyondLong ? LONG_MIN : -static_cast<long>(n.magnitude);
+  return n.magnitude == kBeyondLong ? LONG_MAX : static_cast<long>(n.magnitude);
 }
 
 size_t skip_digits(ByteSpan text, size_t pos) {
-  while (is_digit(text.byte(pos))) ++pos;
+  while (is_decimal_digit(text.byte(pos))) ++pos;
   return pos;
 }
 
@@ -72,7 +61,7 @@ void read_decimal_lines(ByteSpan text, size_t pos, Palette* palette) {
       if (text_ended(text, ++pos)) return;
       continue;
     }
-    if (is_digit(c) || c == ' ') {
+    if (is_decimal_digit(c) || c == ' ') {
       if (!pal_add(palette, read_decimal_color(text, &pos))) return;
     }
     pos = find_line_end(text, pos);

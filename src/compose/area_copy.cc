@@ -6,13 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "base/memory.h"
-#include "tavrolin/process_end.h"
-#include "tavrolin/run_state.h"
+#include "base/simd.h"
 
 namespace {
 
@@ -29,22 +24,17 @@ enum class WriteMode { kReplace, kBlend, kErase };
 // can ask for, counts as memory exhausted.
 constexpr int64_t kMaxBlockPixels = INT64_C(1) << 36;
 
-uint32_t* allocate_pixels(int64_t width, int64_t height, uint32_t* current) {
-  uint32_t* pixels = nullptr;
-  if (width <= kMaxBlockPixels / height) {
-    pixels = static_cast<uint32_t*>(mem_alloc(static_cast<size_t>(width * height) * 4));
-  }
-  if (!pixels) {
-    std::free(current);
-    fatal_no_memory(true);
-  }
-  return pixels;
+// A new block of width x height pixels, or null when memory runs out.
+uint32_t* allocate_pixels(int64_t width, int64_t height) {
+  if (width > kMaxBlockPixels / height) return nullptr;
+  return static_cast<uint32_t*>(mem_alloc(static_cast<size_t>(width * height) * 4));
 }
 
 // A quarter turn: clockwise, old (x, y) goes to new (H - 1 - y, x); counter-clockwise, to
-// new (y, W - 1 - x). The new block is H wide.
-void rotate(Block& b, bool clockwise) {
-  uint32_t* turned = allocate_pixels(b.height, b.width, b.pixels);
+// new (y, W - 1 - x). The new block is H wide. False when memory runs out.
+bool rotate(Block& b, bool clockwise) {
+  uint32_t* turned = allocate_pixels(b.height, b.width);
+  if (!turned) return false;
   const int64_t w = b.width, h = b.height;
   for (int64_t y = 0; y < h; ++y) {
     const uint32_t* row = b.pixels + y * w;
@@ -56,12 +46,14 @@ void rotate(Block& b, bool clockwise) {
   }
   std::free(b.pixels);
   b = Block{turned, h, w};
+  return true;
 }
 
-// Every pixel becomes a 2 x 2 square of copies.
-void grow(Block& b) {
+// Every pixel becomes a 2 x 2 square of copies. False when memory runs out.
+bool grow(Block& b) {
   const int64_t w = b.width, h = b.height;
-  uint32_t* grown = allocate_pixels(w * 2, h * 2, b.pixels);
+  uint32_t* grown = allocate_pixels(w * 2, h * 2);
+  if (!grown) return false;
   for (int64_t y = 0; y < h; ++y) {
     uint32_t* top = grown + (2 * y) * (2 * w);
     for (int64_t x = 0; x < w; ++x) top[2 * x] = top[2 * x + 1] = b.pixels[y * w + x];
@@ -69,6 +61,7 @@ void grow(Block& b) {
   }
   std::free(b.pixels);
   b = Block{grown, w * 2, h * 2};
+  return true;
 }
 
 // h: the order of the rows is reversed (top to bottom).
@@ -97,18 +90,22 @@ std::string_view operator_letters(const Area* area) {
 // Whether the operators turn, grow or flip the cut-out, so that it needs a block of its own.
 bool reshapes(std::string_view letters) { return letters.find_first_of("rcghv") != letters.npos; }
 
-// Turns, grows and flips the block as the operators say, in their order.
-void reshape(Block& b, std::string_view letters) {
+// Turns, grows and flips the block as the operators say, in their order. False when memory
+// runs out.
+bool reshape(Block& b, std::string_view letters) {
   for (const char op : letters) {
+    bool ok = true;
     switch (op) {
-      case 'r': rotate(b, true); break;
-      case 'c': rotate(b, false); break;
-      case 'g': grow(b); break;
+      case 'r': ok = rotate(b, true); break;
+      case 'c': ok = rotate(b, false); break;
+      case 'g': ok = grow(b); break;
       case 'h': flip_rows(b); break;
       case 'v': flip_columns(b); break;
       default: break;
     }
+    if (!ok) return false;
   }
+  return true;
 }
 
 // How the pixels go into the output: the later of a and e decides.
@@ -135,7 +132,7 @@ void blend_pixel(const uint8_t* s, uint8_t* d) {
 
 void blend_row(const uint8_t* src, uint8_t* dst, int64_t columns) {
   int64_t x = 0;
-#ifdef __SSE2__
+#if TAVROLIN_SSE2
   // Four pixels at a time, in 16-bit lanes: every sum stays within 65280, so nothing wraps.
   const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(int(0xff000000));
   const __m128i full = _mm_set1_epi16(256);
@@ -187,7 +184,7 @@ struct Rows {
   int64_t height;
 };
 
-void write_rows(const Rows& b, OutputImage& out, int32_t dstx, int32_t dsty, WriteMode mode) {
+void write_rows(const Rows& b, Image& out, int32_t dstx, int32_t dsty, WriteMode mode) {
   const int64_t columns = std::min<int64_t>(b.width, out.width - dstx);
   const int64_t rows = std::min<int64_t>(b.height, out.height - dsty);
   for (int64_t y = 0; y < rows; ++y) {
@@ -205,19 +202,19 @@ void write_rows(const Rows& b, OutputImage& out, int32_t dstx, int32_t dsty, Wri
 
 }  // namespace
 
-void img_blit(const uint8_t* pixels, int32_t width, int32_t height, const Area* area) {
-  if (!pixels || width <= 0 || height <= 0 || !area) return;
-  if (area->outidx < 0 || area->outidx >= g_run.outputs.count) return;
-  OutputImage& out = g_run.outputs.items[area->outidx];
-  if (!out.pixels) return;
+bool img_copy_area(const Image* input, const Area* area, Image* output) {
+  const uint8_t* pixels = input->pixels;
+  const int32_t width = input->width, height = input->height;
+  if (!pixels || width <= 0 || height <= 0 || !output->pixels) return true;
+  Image& out = *output;
 
   int64_t w = area->width, h = area->height;
   if (area->srcx + w > width) w = int64_t{width} - area->srcx;
   if (area->srcy + h > height) h = int64_t{height} - area->srcy;
-  if (w <= 0 || h <= 0) return;
+  if (w <= 0 || h <= 0) return true;
   if (area->dstx + w > out.width) w = int64_t{out.width} - area->dstx;
   if (area->dsty + h > out.height) h = int64_t{out.height} - area->dsty;
-  if (w <= 0 || h <= 0) return;
+  if (w <= 0 || h <= 0) return true;
 
   const uint8_t* corner = pixels + (area->srcy * int64_t{width} + area->srcx) * 4;
   const std::string_view letters = operator_letters(area);
@@ -225,15 +222,19 @@ void img_blit(const uint8_t* pixels, int32_t width, int32_t height, const Area* 
   if (!reshapes(letters)) {
     // The rectangle goes out as it is: straight from the input.
     write_rows(Rows{corner, int64_t{width} * 4, w, h}, out, area->dstx, area->dsty, mode);
-    return;
+    return true;
   }
-  Block block{allocate_pixels(w, h, nullptr), w, h};
+  Block block{allocate_pixels(w, h), w, h};
+  if (!block.pixels) return false;
   for (int64_t y = 0; y < h; ++y) {
     std::memcpy(block.pixels + y * w, corner + y * int64_t{width} * 4, static_cast<size_t>(w) * 4);
   }
-  reshape(block, letters);
-  const auto* first = reinterpret_cast<const uint8_t*>(block.pixels);
-  write_rows(Rows{first, block.width * 4, block.width, block.height}, out, area->dstx, area->dsty,
-             mode);
+  const bool reshaped = reshape(block, letters);
+  if (reshaped) {
+    const auto* first = reinterpret_cast<const uint8_t*>(block.pixels);
+    write_rows(Rows{first, block.width * 4, block.width, block.height}, out, area->dstx,
+               area->dsty, mode);
+  }
   std::free(block.pixels);
+  return reshaped;
 }

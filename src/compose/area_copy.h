@@ -1,11 +1,12 @@
-// Drawing one area of an input image into its output image through its operator letters.
+// Drawing one area of an input image into an output image through its operator letters.
 #pragma once
 
-#include <cstdint>
-
+#include "base/image.h"
 #include "sheet/area_list.h"
 
-/// Copies `area` from the input image (pixels, width, height) into the output image that its
-/// outidx names, applying its operators. Does nothing for invalid arguments or an area
-/// outside either image; ends the process when memory runs out.
-void img_blit(const uint8_t* pixels, int32_t width, int32_t height, const Area* area);
+/// Copies `area` from `input` into `output`, applying its operators in order and writing the
+/// result at the area's destination (replace, blend or erase, as its letters say), cut at the
+/// edges of both images. An area outside either image, or an image without pixels, changes
+/// nothing. Returns false only when memory for the operators' block runs out; `output` is then
+/// unchanged.
+bool img_copy_area(const Image* input, const Area* area, Image* output);

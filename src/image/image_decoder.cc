@@ -54,12 +54,14 @@ bool decoder_safe(const uint8_t* data, size_t size) {
   return fits_decoder(size) && jpeg_tables_ok(data, size) && pnm_header_ok(data, size);
 }
 
-// img_declared_size for a file that passed decoder_safe.
+// img_declared_size for a file that passed decoder_safe. Some headers hold signed sizes (a
+// BMP stored top down gives a negative height): the size is their magnitude.
 bool header_size(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels)) return false;
-  *width = w;
-  *height = h;
+  const int64_t wide_w = w < 0 ? -int64_t{w} : w, wide_h = h < 0 ? -int64_t{h} : h;
+  *width = wide_w > INT32_MAX ? INT32_MAX : int32_t(wide_w);
+  *height = wide_h > INT32_MAX ? INT32_MAX : int32_t(wide_h);
   return true;
 }
 

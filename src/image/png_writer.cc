@@ -1,28 +1,19 @@
 #include "image/png_writer.h"
 
 #include <png.h>
-#include <sys/stat.h>
 
-#include <cstdio>
+#include <csetjmp>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/memory.h"
 #include "color/palette.h"
 #include "color/palette_index.h"
-#include "tavrolin/process_end.h"
-#include "tavrolin/run_state.h"
 
 namespace {
 
 // Alpha values below this count as invisible.
 constexpr uint8_t kVisibleAlpha = 3;
-
-bool has_visible_pixel(const uint8_t* pixels, size_t pixel_count) {
-  for (size_t i = 0; i < pixel_count; ++i) {
-    if (pixels[i * 4 + 3] >= kVisibleAlpha) return true;
-  }
-  return false;
-}
 
 // Builds the image's palette pixel by pixel and stores each pixel's index; through the
 // palette's index when there is one, else by pal_color itself (the same answers).
@@ -50,37 +41,34 @@ struct WriteBuffers {
   }
 };
 
-// Removes a file this call created and could not complete; only regular files, so that a
-// device named as output is left alone.
-void discard_file(std::FILE* file, bool regular, const char* path) {
-  std::fclose(file);
-  if (regular) std::remove(path);
-}
-
 // libpng allocates through the program's allocator, so that running out of memory inside
 // it is handled (and can be tested) like anywhere else.
 png_voidp png_allocate(png_structp, png_alloc_size_t size) { return mem_alloc(size); }
 void png_release(png_structp, png_voidp block) { std::free(block); }
 
-bool is_regular(std::FILE* file) {
-  struct stat info;
-  return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+// libpng's errors end here: the message is kept for the caller, and the write returns to its
+// error point.
+[[noreturn]] void keep_error(png_structp png, png_const_charp message) {
+  auto* status = static_cast<PngStatus*>(png_get_error_ptr(png));
+  std::snprintf(status->error, sizeof status->error, "%s", message ? message : "undefined");
+  png_longjmp(png, 1);
 }
 
 // The libpng part of the write. Kept free of objects with destructors: libpng's errors
 // return here by longjmp.
-bool write_png(png_structp png, png_infop info, std::FILE* file, const uint8_t* pixels,
-               int32_t width, int32_t height, WriteBuffers buffers) {
+bool write_png(png_structp png, png_infop info, std::FILE* file, const Image* image,
+               const PngOptions* options, WriteBuffers buffers) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
   png_set_compression_level(png, 9);
   png_set_compression_strategy(png, 0);
   png_set_filter(png, 0, PNG_FILTER_NONE);
+  const int32_t width = image->width, height = image->height;
   const size_t pixel_count = static_cast<size_t>(width) * static_cast<size_t>(height);
   int color_type = PNG_COLOR_TYPE_RGB_ALPHA;
-  if (g_run.opt_indexed) {
+  if (options->indexed) {
     Palette palette{};
-    index_pixels(pixels, pixel_count, buffers.indexes, &palette, buffers.palette_index);
+    index_pixels(image->pixels, pixel_count, buffers.indexes, &palette, buffers.palette_index);
     for (int32_t y = 0; y < height; ++y) buffers.rows[y] = buffers.indexes + size_t(y) * width;
     png_color plte[256];
     png_byte trns[256];
@@ -94,16 +82,16 @@ bool write_png(png_structp png, png_infop info, std::FILE* file, const uint8_t* 
     color_type = PNG_COLOR_TYPE_PALETTE;
   } else {
     for (int32_t y = 0; y < height; ++y) {
-      buffers.rows[y] = const_cast<png_bytep>(pixels) + size_t(y) * width * 4;
+      buffers.rows[y] = image->pixels + size_t(y) * width * 4;
     }
   }
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, color_type,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_text comment{};
-  if (g_run.input_comment && g_run.input_comment[0]) {
+  if (options->comment && options->comment[0]) {
     comment.compression = PNG_TEXT_COMPRESSION_zTXt;
     comment.key = const_cast<png_charp>("Comment");
-    comment.text = g_run.input_comment;
+    comment.text = const_cast<png_charp>(options->comment);
     comment.text_length = 0;
     png_set_text(png, info, &comment, 1);
   }
@@ -115,54 +103,45 @@ bool write_png(png_structp png, png_infop info, std::FILE* file, const uint8_t* 
 
 }  // namespace
 
-SaveResult img_save(const uint8_t* pixels, int32_t width, int32_t height, const char* path) {
-  const size_t pixel_count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  WriteBuffers buffers{static_cast<png_bytep*>(mem_alloc(sizeof(png_bytep) * size_t(height))),
-                       nullptr, nullptr};
-  if (!g_run.opt_empty && !has_visible_pixel(pixels, pixel_count)) {
-    buffers.release();
-    return kSaveEmpty;
+bool img_visible(const Image* image) {
+  const size_t pixel_count = size_t(image->width) * size_t(image->height);
+  for (size_t i = 0; i < pixel_count; ++i) {
+    if (image->pixels[i * 4 + 3] >= kVisibleAlpha) return true;
   }
-  if (!buffers.rows) fatal_no_memory(true);
-  buffers.indexes = static_cast<uint8_t*>(mem_alloc(pixel_count));
-  if (!buffers.indexes) {
-    buffers.release();
-    fatal_no_memory(true);
+  return false;
+}
+
+PngStatus img_write_png(std::FILE* file, const Image* image, const PngOptions* options) {
+  PngStatus status;
+  if (!options->write_empty && !img_visible(image)) {
+    status.result = PngResult::kEmpty;
+    return status;
   }
-  std::FILE* file = std::fopen(path, "wb+");
-  if (!file) {
+  const size_t pixel_count = size_t(image->width) * size_t(image->height);
+  WriteBuffers buffers{static_cast<png_bytep*>(mem_alloc(sizeof(png_bytep) * size_t(image->height))),
+                       static_cast<uint8_t*>(mem_alloc(pixel_count)), nullptr};
+  if (!buffers.rows || !buffers.indexes) {
     buffers.release();
-    std::fputs("\r\n", stdout);
-    std::fflush(stdout);
-    std::fprintf(stderr, "Unable to write %s\r\n", path);
-    process_end(kExitFailure);
+    status.result = PngResult::kNoMemory;
+    return status;
   }
-  const bool regular = is_regular(file);
-  if (g_run.opt_indexed) {
+  if (options->indexed) {
     const Palette empty{};
     buffers.palette_index = pal_index_create(&empty);
   }
-  png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr,
+  png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &status, keep_error, nullptr,
                                               nullptr, png_allocate, png_release);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     // libpng cannot create its structures only when memory runs out.
     png_destroy_write_struct(&png, nullptr);
     buffers.release();
-    discard_file(file, regular, path);
-    fatal_no_memory(true);
+    status.result = PngResult::kNoMemory;
+    return status;
   }
-  bool written = write_png(png, info, file, pixels, width, height, buffers);
+  const bool written = write_png(png, info, file, image, options, buffers);
   png_destroy_write_struct(&png, &info);
   buffers.release();
-  // A failing final flush or close (a full disk) is a failed write too.
-  if (!written || std::fflush(file) != 0 || std::ferror(file)) {
-    discard_file(file, regular, path);
-    return kSaveFailed;
-  }
-  if (std::fclose(file) != 0) {
-    if (regular) std::remove(path);
-    return kSaveFailed;
-  }
-  return kSaveWritten;
+  if (!written) status.result = PngResult::kFailed;
+  return status;
 }

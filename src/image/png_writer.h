@@ -1,16 +1,34 @@
-// Writing output images as indexed or truecolor PNG files.
+// Writing images as indexed or truecolor PNG files.
 #pragma once
 
-#include <cstdint>
+#include <cstdio>
 
-/// What img_save did.
-enum SaveResult : int {
-  kSaveFailed = -1,  ///< libpng or the file failed; the partial file was removed
-  kSaveEmpty = 0,    ///< nothing visible and -e not given: no file touched
-  kSaveWritten = 1,  ///< the file was written completely
+#include "base/image.h"
+
+/// How an image is written.
+struct PngOptions {
+  bool indexed = true;             ///< a palette built from the pixels (else truecolor RGBA)
+  bool write_empty = false;        ///< write an image in which nothing is visible, too
+  const char* comment = nullptr;   ///< zTXt "Comment" text; null or empty for none
 };
 
-/// Writes the RGBA image (pixels, width, height) to `path` as a PNG, indexed unless the run's
-/// opt_indexed is 0, with the run's input comment. Ends the process when the file cannot be
-/// created (status 2) or memory runs out (status 1).
-SaveResult img_save(const uint8_t* pixels, int32_t width, int32_t height, const char* path);
+/// What img_write_png did.
+enum class PngResult {
+  kWritten,   ///< the whole file was written
+  kEmpty,     ///< nothing visible and write_empty not set: nothing was written
+  kFailed,    ///< libpng raised an error, whose text is in PngStatus::error
+  kNoMemory,  ///< memory ran out
+};
+
+struct PngStatus {
+  PngResult result = PngResult::kWritten;
+  char error[200] = {};  ///< libpng's message for kFailed
+};
+
+/// True when some pixel of `image` has an alpha of 3 or more; lower alphas count as invisible.
+bool img_visible(const Image* image);
+
+/// Writes `image` (width and height >= 1) to the open `file` as a PNG: 8 bits a sample, no
+/// interlacing, every row unfiltered, zlib level 9; indexed through pal_color with every
+/// palette entry's alpha in tRNS, or RGBA. The file's flush and close are the caller's.
+PngStatus img_write_png(std::FILE* file, const Image* image, const PngOptions* options);

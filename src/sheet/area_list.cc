@@ -4,30 +4,26 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/file_io.h"
-#include "base/memory.h"
-#include "tavrolin/process_end.h"
-#include "tavrolin/run_state.h"
+#include "base/number_scan.h"
 
 namespace {
 
 // The scan position over the list's text, which ends at its first zero byte.
 struct Scan {
-  const char* p;
-  const char* end;
+  const char* text;
+  size_t pos;
+  size_t end;
   int line;  // counts the line feeds consumed, from 1
 };
 
-char peek(const Scan& s) { return s.p < s.end ? *s.p : '\0'; }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char peek(const Scan& s) { return s.pos < s.end ? s.text[s.pos] : '\0'; }
 
 // Skips everything up to and including the next carriage return or line feed.
 void skip_line(Scan& s) {
-  while (s.p < s.end && *s.p != '\r' && *s.p != '\n') ++s.p;
-  if (s.p < s.end) {
-    if (*s.p == '\n') ++s.line;
-    ++s.p;
+  while (s.pos < s.end && s.text[s.pos] != '\r' && s.text[s.pos] != '\n') ++s.pos;
+  if (s.pos < s.end) {
+    if (s.text[s.pos] == '\n') ++s.line;
+    ++s.pos;
   }
 }
 
@@ -35,47 +31,32 @@ void skip_line(Scan& s) {
 // and a sign are taken), but moves the position only over the digits standing right at it.
 // Sets *out_of_range when the value does not fit 32 bits.
 int32_t read_number(Scan& s, bool* out_of_range) {
-  const char* q = s.p;
-  while (q < s.end && (*q == ' ' || (*q >= '\t' && *q <= '\r'))) ++q;
-  bool negative = false;
-  if (q < s.end && (*q == '+' || *q == '-')) negative = *q++ == '-';
-  int64_t value = 0;
-  for (; q < s.end && is_digit(*q); ++q) {
-    if (value <= INT32_MAX) value = value * 10 + (*q - '0');
-  }
-  if (negative) value = -value;
-  while (is_digit(peek(s))) ++s.p;
+  const int64_t value = scanned_value(scan_decimal(s.text, s.end, s.pos, uint64_t{1} << 40));
+  while (is_decimal_digit(peek(s))) ++s.pos;
   if (value > INT32_MAX || value < INT32_MIN) {
     *out_of_range = true;
-    return negative ? INT32_MIN : INT32_MAX;
+    return value < 0 ? INT32_MIN : INT32_MAX;
   }
   return static_cast<int32_t>(value);
 }
 
 bool is_operator(char c) { return c && std::strchr("aceghrv", c) != nullptr; }
 
-Area* append_area() {
-  Area* area = table_append(g_run.areas);
-  if (!area) fatal_no_memory(false);
-  return area;
-}
-
-int32_t append_output(const char* suffix, size_t length) {
-  OutputImage* image = table_append(g_run.outputs);
-  if (!image) fatal_no_memory(false);
+// Appends an output image with this suffix; its index, or -1 when memory runs out.
+int32_t append_output(AreaList& list, const char* suffix, size_t length) {
+  OutputImage* image = table_append(list.outputs);
+  if (!image) return -1;
   std::memcpy(image->suffix, suffix, length);
-  return g_run.outputs.count - 1;
+  return list.outputs.count - 1;
 }
 
-int32_t find_or_add_output(const char* suffix, size_t length) {
-  for (int32_t i = 0; i < g_run.outputs.count; ++i) {
-    const char* known = g_run.outputs.items[i].suffix;
+int32_t find_or_add_output(AreaList& list, const char* suffix, size_t length) {
+  for (int32_t i = 0; i < list.outputs.count; ++i) {
+    const char* known = list.outputs.items[i].suffix;
     if (std::strlen(known) == length && std::memcmp(known, suffix, length) == 0) return i;
   }
-  return append_output(suffix, length);
+  return append_output(list, suffix, length);
 }
-
-enum class RowResult { kOk, kUnknownOperator, kBadSuffix, kBadDimension };
 
 // Reads the operator letters after inputidx's comma; returns false at an unknown letter,
 // leaving the position on it. Sets *suffix_follows when a comma ended them.
@@ -84,27 +65,30 @@ bool read_operators(Scan& s, Area& area, bool* suffix_follows) {
   for (;;) {
     char c = peek(s);
     if (c == ',') {
-      ++s.p;
+      ++s.pos;
       *suffix_follows = true;
       return true;
     }
     if (c == '\0' || c == '\r' || c == '\n' || n == 31) return true;
     if (!is_operator(c)) return false;
     area.operators[n++] = c;
-    ++s.p;
+    ++s.pos;
   }
 }
 
-bool read_suffix(Scan& s, Area& area) {
-  const char* start = s.p;
-  while (s.p < s.end && *s.p != ',' && *s.p != '\r' && *s.p != '\n') ++s.p;
-  size_t length = static_cast<size_t>(s.p - start);
+CsvError read_suffix(Scan& s, AreaList& list, Area& area) {
+  const size_t start = s.pos;
+  while (s.pos < s.end && s.text[s.pos] != ',' && s.text[s.pos] != '\r' && s.text[s.pos] != '\n') {
+    ++s.pos;
+  }
+  const char* suffix = s.text + start;
+  const size_t length = s.pos - start;
   // A suffix becomes part of a file name: a '/' would put the file outside the output's
   // folder, and the table keeps at most kMaxSuffix bytes.
-  if (length > kMaxSuffix || std::memchr(start, '/', length)) return false;
-  if (peek(s) == ',') ++s.p;
-  area.outidx = find_or_add_output(start, length);
-  return true;
+  if (length > kMaxSuffix || std::memchr(suffix, '/', length)) return CsvError::kBadSuffix;
+  if (peek(s) == ',') ++s.pos;
+  area.outidx = find_or_add_output(list, suffix, length);
+  return area.outidx < 0 ? CsvError::kNoMemory : CsvError::kNone;
 }
 
 bool dimensions_valid(const Area& a) {
@@ -113,8 +97,8 @@ bool dimensions_valid(const Area& a) {
          int64_t{a.dsty} + a.height <= INT32_MAX;
 }
 
-RowResult read_row(Scan& s) {
-  Area& area = *append_area();
+// Reads the fields of a row into `area`; kNone when it stopped where the row ends.
+CsvError read_fields(Scan& s, AreaList& list, Area& area) {
   int32_t* fields[] = {&area.width, &area.height, &area.srcx, &area.srcy,
                        &area.dstx,  &area.dsty,   &area.inputidx};
   bool out_of_range = false;
@@ -122,38 +106,35 @@ RowResult read_row(Scan& s) {
   for (int32_t* field : fields) {
     *field = read_number(s, &out_of_range);
     if (peek(s) != ',') break;
-    ++s.p;
+    ++s.pos;
     at_operators = field == &area.inputidx;
   }
   bool suffix_follows = false;
-  if (at_operators && !read_operators(s, area, &suffix_follows)) return RowResult::kUnknownOperator;
-  if (suffix_follows && !read_suffix(s, area)) return RowResult::kBadSuffix;
-  if (out_of_range || !dimensions_valid(area)) return RowResult::kBadDimension;
-
-  if (g_run.outputs.count == 0) append_output("", 0);
-  OutputImage& image = g_run.outputs.items[area.outidx];
-  if (area.dstx + area.width > image.width) image.width = area.dstx + area.width;
-  if (area.dsty + area.height > image.height) image.height = area.dsty + area.height;
-  if (area.inputidx > g_run.max_inputidx) g_run.max_inputidx = area.inputidx;
-  skip_line(s);
-  return RowResult::kOk;
+  if (at_operators && !read_operators(s, area, &suffix_follows)) return CsvError::kUnknownOperator;
+  if (suffix_follows) {
+    const CsvError suffix = read_suffix(s, list, area);
+    if (suffix != CsvError::kNone) return suffix;
+  }
+  if (out_of_range || !dimensions_valid(area)) return CsvError::kBadDimension;
+  return CsvError::kNone;
 }
 
-void report(RowResult result, int line, char operator_char) {
-  switch (result) {
-    case RowResult::kUnknownOperator:
-      std::fprintf(stderr, "Line %d: unknown operator '%c'\r\n", line, operator_char);
-      break;
-    case RowResult::kBadSuffix:
-      std::fprintf(stderr, "Line %d: invalid output suffix\r\n", line);
-      break;
-    case RowResult::kBadDimension:
-      std::fprintf(stderr, "Line %d: invalid dimension or negative numbers in coordinates\r\n",
-                   line);
-      break;
-    case RowResult::kOk:
-      break;
-  }
+CsvError read_row(Scan& s, AreaList& list) {
+  Area* appended = table_append(list.areas);
+  if (!appended) return CsvError::kNoMemory;
+  const int32_t row = list.areas.count - 1;
+  Area area{};
+  const CsvError error = read_fields(s, list, area);
+  list.areas.items[row] = area;
+  if (error != CsvError::kNone) return error;
+
+  if (list.outputs.count == 0 && append_output(list, "", 0) < 0) return CsvError::kNoMemory;
+  OutputImage& image = list.outputs.items[area.outidx];
+  if (area.dstx + area.width > image.width) image.width = area.dstx + area.width;
+  if (area.dsty + area.height > image.height) image.height = area.dsty + area.height;
+  if (area.inputidx > list.max_inputidx) list.max_inputidx = area.inputidx;
+  skip_line(s);
+  return CsvError::kNone;
 }
 
 int32_t round_up(int32_t size, int32_t step) {
@@ -161,58 +142,78 @@ int32_t round_up(int32_t size, int32_t step) {
   return rounded > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rounded);
 }
 
-void round_sizes() {
-  if (g_run.min_w == 1 && g_run.min_h == 1) return;
-  for (int32_t i = 0; i < g_run.outputs.count; ++i) {
-    OutputImage& image = g_run.outputs.items[i];
-    image.width = round_up(image.width, g_run.min_w);
-    image.height = round_up(image.height, g_run.min_h);
+void round_sizes(AreaList& list, int32_t min_w, int32_t min_h) {
+  if (min_w == 1 && min_h == 1) return;
+  for (int32_t i = 0; i < list.outputs.count; ++i) {
+    OutputImage& image = list.outputs.items[i];
+    image.width = round_up(image.width, min_w);
+    image.height = round_up(image.height, min_h);
   }
 }
 
-bool scan_text(Scan& s) {
+CsvResult scan_text(Scan& s, AreaList& list) {
   for (;;) {
     char c = peek(s);
-    if (c == '\0') return true;
+    if (c == '\0') return CsvResult{};
     if (c == '\t' || c == '\r' || c == ' ' || c == '\n') {
       if (c == '\n') ++s.line;
-      ++s.p;
+      ++s.pos;
     } else if (c == '#') {
       skip_line(s);
     } else {
-      int line = s.line;
-      RowResult result = read_row(s);
-      if (result != RowResult::kOk) {
-        report(result, line, peek(s));
-        return false;
-      }
+      const int line = s.line;
+      const CsvError error = read_row(s, list);
+      if (error != CsvError::kNone) return CsvResult{error, line, peek(s)};
     }
   }
 }
 
-int copy_all() {
-  append_area();
-  append_output("", 0);
-  g_run.max_inputidx = 0;
-  return 1;
-}
-
 }  // namespace
 
-int csv_load(const char* path) {
-  if (std::strcmp(path, "-") == 0) return copy_all();
-  size_t size = 0;
-  HeapPtr<uint8_t> data(file_read_all(path, &size));
-  if (!data) return 0;
-  const char* text = reinterpret_cast<const char*>(data.get());
-  Scan scan{text, text + std::strlen(text), 1};
-  g_run.max_inputidx = 0;
-  bool ok = size > 0 && scan_text(scan);
-  data.reset();
-  if (!ok) {
-    table_free(g_run.areas);
-    return 0;
+CsvResult csv_parse(const char* text, size_t size, int32_t min_w, int32_t min_h, AreaList* list) {
+  Scan scan{text, 0, strnlen(text, size), 1};
+  const CsvResult result = scan_text(scan, *list);
+  if (result.error != CsvError::kNone) {
+    area_list_free(list);
+    return result;
   }
-  round_sizes();
-  return 1;
+  round_sizes(*list, min_w, min_h);
+  return result;
+}
+
+void csv_describe(const CsvResult& result, char* text, size_t size) {
+  switch (result.error) {
+    case CsvError::kUnknownOperator:
+      std::snprintf(text, size, "Line %d: unknown operator '%c'", result.line, result.character);
+      return;
+    case CsvError::kBadSuffix:
+      std::snprintf(text, size, "Line %d: invalid output suffix", result.line);
+      return;
+    case CsvError::kBadDimension:
+      std::snprintf(text, size, "Line %d: invalid dimension or negative numbers in coordinates",
+                    result.line);
+      return;
+    case CsvError::kNoMemory:
+      std::snprintf(text, size, "Line %d: out of memory", result.line);
+      return;
+    case CsvError::kNone:
+      std::snprintf(text, size, "no error");
+      return;
+  }
+}
+
+bool csv_copy_all(AreaList* list) {
+  if (!table_append(list->areas) || append_output(*list, "", 0) < 0) {
+    area_list_free(list);
+    return false;
+  }
+  list->max_inputidx = 0;
+  return true;
+}
+
+void area_list_free(AreaList* list) {
+  for (int32_t i = 0; i < list->outputs.count; ++i) std::free(list->outputs.items[i].pixels);
+  table_free(list->areas);
+  table_free(list->outputs);
+  *list = AreaList{};
 }

@@ -1,15 +1,11 @@
 #include "sheet/layout.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
+#include <string_view>
 
+#include "base/number_scan.h"
 #include "sheet/area_list.h"
-#include "base/file_io.h"
-#include "base/memory.h"
 
 namespace {
 
@@ -52,14 +48,7 @@ bool at_line_end(const char* p) { return *p == '\0' || *p == '\r' || *p == '\n';
 // A number as strtol reads it (white space of any kind, a sign, digits; 0 without digits),
 // clamped to min..max whatever its size.
 int32_t read_clamped(const char* p, int32_t min, int32_t max) {
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
-  int64_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (value <= INT32_MAX) value = value * 10 + (*p - '0');
-  }
-  if (negative) value = -value;
+  const int64_t value = scanned_value(scan_decimal(p, SIZE_MAX, 0, uint64_t{1} << 40));
   return value < min ? min : value > max ? max : static_cast<int32_t>(value);
 }
 
@@ -115,38 +104,55 @@ bool read_group(const char** pos, Group* g) {
   return complete;
 }
 
-// One frame line: its line tag, area name, suffix character and groups.
+// One frame line: its area name, suffix character, and the rows written for it so far.
 struct FrameLine {
-  std::string name;  // the area name: word, "_" and the tag, or "noname_" and the tag
+  char name[kMaxSuffix + 1] = {};  // word, "_" and the tag, or "noname_" and the tag
+  bool name_fits = true;           // false when the word alone is longer than a suffix
   char suffix = 0;
-  int32_t x = 0;     // running x of the rows written for this line
+  int64_t x = 0;       // running x of the rows written for this line
+  bool ended = false;  // a row would have reached past the signed 32-bit range
   int rows = 0;
 };
 
-// A suffix that the area list reader takes back whole: at most 255 bytes, no '/' (which
-// would put the file outside the output's folder) and no line end.
-bool readable_suffix(const std::string& name) {
-  return name.size() + 1 <= size_t(kMaxSuffix) && name.find_first_of("/\r\n") == std::string::npos;
+// A suffix that the area list reader takes back whole: at most 255 bytes, and no '/' (which
+// would put the file outside the output's folder), ',' (which would end the suffix there, so
+// that two names met in one output image) or line end. The whole name is checked, line tag
+// included.
+bool readable_suffix(const FrameLine& line) {
+  const std::string_view name(line.name);
+  return line.name_fits && name.size() + 1 <= size_t(kMaxSuffix) &&
+         name.find_first_of("/,\r\n") == std::string_view::npos;
+}
+
+// Sets the area name to `word`, "_" and `tag`; a word too long for any suffix marks the name
+// unreadable.
+void set_name(FrameLine* line, std::string_view word, std::string_view tag) {
+  if (word.size() + 1 + tag.size() > kMaxSuffix) {
+    line->name_fits = false;
+    return;
+  }
+  std::snprintf(line->name, sizeof line->name, "%.*s_%.*s", int(word.size()), word.data(),
+                int(tag.size()), tag.data());
 }
 
 // Reads the tag and name of the line at `p`; returns the position after the name.
-const char* read_name(const char* p, std::string* name) {
+const char* read_name(const char* p, FrameLine* line) {
   char tag[3] = {p[0], p[0] ? p[1] : '\0', '\0'};
   const char* q = p[0] && p[1] ? p + 2 : p + std::strlen(p);
   q = skip_spaces(to_space_or_end(q));
   tag[2] = *q;
   if (*q) ++q;
   q = to_space_or_end(q);
-  std::string line_tag(tag, strnlen(tag, 3));
+  const std::string_view line_tag(tag, strnlen(tag, 3));
   if (*q == ' ') {
     q = skip_spaces(q);
     if (*q == '-') {
-      *name = "noname_" + line_tag;
+      set_name(line, "noname", line_tag);
       return q + 1;
     }
   }
   const char* word_end = to_space_or_end(q);
-  *name = std::string(q, size_t(word_end - q)) + "_" + line_tag;
+  set_name(line, std::string_view(q, size_t(word_end - q)), line_tag);
   return word_end;
 }
 
@@ -156,26 +162,37 @@ int count_groups(const char* p) {
   return n;
 }
 
-void write_row(std::FILE* csv, const Grid& grid, const Group& g, FrameLine& line) {
+// Writes the group's row, unless its right edge would not fit a signed 32-bit number: then
+// the line's rows end, so that every row written reads back.
+void write_row(ByteBuffer* csv, const Grid& grid, const Group& g, FrameLine& line) {
   const uint32_t width = uint32_t(grid.frame_w) * uint32_t(g.last_column - g.first_column + 1);
   const uint32_t height = uint32_t(grid.frame_h) * uint32_t(g.last_row - g.first_row + 1);
   const uint32_t srcx =
       uint32_t(g.first_column) * uint32_t(grid.frame_w + grid.column_spacing) + uint32_t(grid.left);
   const uint32_t srcy =
       uint32_t(g.first_row) * uint32_t(grid.frame_h + grid.row_spacing) + uint32_t(grid.top);
-  std::fprintf(csv, "%u,%u,%u,%u,%u,%u,0,a,%s%c\r\n", width, height, srcx, srcy,
-               uint32_t(line.x), 0u, line.name.c_str(), line.suffix);
-  line.x += int32_t(width);
+  if (line.ended || line.x + width > INT32_MAX) {
+    line.ended = true;
+    return;
+  }
+  char row[80];
+  std::snprintf(row, sizeof row, "%u,%u,%u,%u,%u,%u,0,a,", width, height, srcx, srcy,
+                uint32_t(line.x), 0u);
+  buffer_append(csv, row);
+  buffer_append(csv, line.name);
+  buffer_append(csv, &line.suffix, 1);
+  buffer_append(csv, "\r\n");
+  line.x += width;
   ++line.rows;
 }
 
 // Converts the frame line at `p` and returns where the line loop goes on.
-const char* convert_line(const char* p, const Grid& grid, std::FILE* csv) {
+const char* convert_line(const char* p, const Grid& grid, ByteBuffer* csv) {
   FrameLine line;
-  p = skip_spaces(read_name(p, &line.name));
+  p = skip_spaces(read_name(p, &line));
   if (at_line_end(p)) return p;
   const int n = count_groups(p);
-  if (n == 0 || n > kMaxGroups || *p != '(' || !readable_suffix(line.name)) return p;
+  if (n == 0 || n > kMaxGroups || *p != '(' || !readable_suffix(line)) return p;
   line.suffix = kSuffixChars[n - 1];
   while (*p == '(') {
     Group g;
@@ -183,18 +200,8 @@ const char* convert_line(const char* p, const Grid& grid, std::FILE* csv) {
       write_row(csv, grid, g, line);
     }
   }
-  if (line.rows > 1) std::fputs("\r\n", csv);
+  if (line.rows > 1) buffer_append(csv, "\r\n");
   return p;
-}
-
-// Closes the CSV; a write that failed on the way or at the close removes it.
-bool finish_csv(std::FILE* csv, const char* path) {
-  struct stat info;
-  const bool regular = fstat(fileno(csv), &info) == 0 && S_ISREG(info.st_mode);
-  const bool ok = std::fflush(csv) == 0 && !std::ferror(csv);
-  if (std::fclose(csv) == 0 && ok) return true;
-  if (regular) std::remove(path);
-  return false;
 }
 
 }  // namespace
@@ -207,25 +214,19 @@ const char* parse_num(const char* text, int32_t* value, int32_t min, int32_t max
   return step_over_number(text);
 }
 
-int layout_convert(const char* layout_path, const char* csv_path) {
-  size_t size = 0;
-  HeapPtr<uint8_t> data(file_read_all(layout_path, &size));
-  if (!data || size == 0) return 0;
-  // The text ends at its first zero byte.
-  const char* p = reinterpret_cast<const char*>(data.get());
-  if (std::strncmp(p, kMagic, sizeof kMagic - 1) != 0) return 0;
+LayoutResult layout_parse(const char* text, ByteBuffer* csv) {
+  const char* p = text;
+  if (std::strncmp(p, kMagic, sizeof kMagic - 1) != 0) return LayoutResult::kNotLayout;
   p = past_line_ends(to_line_feed(p));
-  if (!*p) return 0;
+  if (!*p) return LayoutResult::kNotLayout;
   Grid grid;
   p = read_header(p, &grid);
 
-  std::FILE* csv = std::fopen(csv_path, "wb");
-  if (!csv) return 0;
-  std::fputs("# converted layout\r\n\r\n", csv);
+  buffer_append(csv, "# converted layout\r\n\r\n");
   for (;;) {
     p = past_line_ends(to_line_feed(p));
     if (!*p) break;
     p = convert_line(p, grid, csv);
   }
-  return finish_csv(csv, csv_path) ? 1 : 0;
+  return csv->out_of_memory ? LayoutResult::kNoMemory : LayoutResult::kConverted;
 }

@@ -6,15 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "compose/area_copy.h"
-#include "sheet/area_list.h"
-#include "color/color_passes.h"
-#include "image/image_loader.h"
-#include "sheet/layout.h"
 #include "base/memory.h"
-#include "color/palette_file.h"
-#include "image/png_writer.h"
+#include "base/number_scan.h"
+#include "color/color_passes.h"
 #include "tavrolin/process_end.h"
+#include "tavrolin/progress.h"
+#include "tavrolin/run_adapters.h"
 #include "tavrolin/run_state.h"
 #include "tavrolin/usage.h"
 
@@ -34,17 +31,10 @@ struct Positionals {
 // Reads one "%d" of scanf from *text: white space, an optional sign and at least one digit.
 // Saturates far outside the 32-bit range so that callers can tell it is out of range.
 bool scan_int(const char** text, int64_t* value) {
-  const char* p = *text;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
-  if (*p < '0' || *p > '9') return false;
-  int64_t v = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (v <= INT64_C(1) << 40) v = v * 10 + (*p - '0');
-  }
-  *value = negative ? -v : v;
-  *text = p;
+  const ScannedNumber n = scan_decimal(*text, std::strlen(*text), 0, uint64_t{1} << 40);
+  if (!n.has_digits) return false;
+  *value = scanned_value(n);
+  *text += n.end;
   return true;
 }
 
@@ -206,11 +196,6 @@ void allocate_outputs() {
   }
 }
 
-void show_progress(const char* output, int percent) {
-  std::printf("\r%s... %d%%", output, percent);
-  std::fflush(stdout);
-}
-
 // Loads every input in order and copies its areas; returns how many inputs failed to load.
 int copy_areas(const Positionals& pos) {
   const int32_t area_count = g_run.areas.count;
@@ -222,8 +207,7 @@ int copy_areas(const Positionals& pos) {
     int32_t w = 0, h = 0;
     HeapPtr<uint8_t> pixels(img_load(pos.inputs[j], &w, &h));
     if (!pixels) {
-      std::fputs("\r\n", stdout);
-      std::fflush(stdout);
+      progress_break();
       std::fprintf(stderr, "Unable to load %s\r\n", pos.inputs[j]);
       ++failures;
       continue;
@@ -231,7 +215,7 @@ int copy_areas(const Positionals& pos) {
     for (int32_t k = 0; k < area_count; ++k) {
       int percent = static_cast<int>((step + k) * 100 / total);
       if (percent != last_shown) {
-        show_progress(pos.output, percent);
+        progress_percent(pos.output, percent);
         last_shown = percent;
       }
       const Area& area = g_run.areas.items[k];
@@ -247,11 +231,12 @@ std::string output_file_name(const char* output, const OutputImage& image) {
   return std::string(output) + "_" + image.suffix + ".png";
 }
 
-void run_color_passes(OutputImage& image) {
-  const bool variant = g_run.variant.pixels && image.width > 8 && image.height > 16;
+void run_color_passes(OutputImage& output) {
+  const bool variant = g_run.variant.pixels && output.width > 8 && output.height > 16;
   const ColorPasses passes{g_run.forced.count > 0 ? &g_run.forced : nullptr,
                            g_run.replacement.pixels ? &g_run.replacement : nullptr,
                            variant ? &g_run.variant : nullptr};
+  Image image{output.pixels, output.width, output.height};
   pal_passes(&image, &passes);
 }
 
@@ -261,18 +246,15 @@ int save_outputs(const char* output) {
   for (int32_t i = 0; i < g_run.outputs.count; ++i) {
     OutputImage& image = g_run.outputs.items[i];
     std::string name = output_file_name(output, image);
-    std::printf("\r%s... palettes", name.c_str());
-    std::fflush(stdout);
+    progress_stage(name.c_str(), "palettes");
     run_color_passes(image);
-    std::printf("\r%s... saving  ", name.c_str());
-    std::fflush(stdout);
+    progress_stage(name.c_str(), "saving  ");
     if (img_save(image.pixels, image.width, image.height, name.c_str()) == kSaveFailed) {
-      std::printf("\r%s... FAILED\r\n", name.c_str());
+      progress_stage(name.c_str(), "FAILED\r\n");
       status = kExitFailure;
     } else {
-      std::printf("\r%s... OK      \r\n", name.c_str());
+      progress_stage(name.c_str(), "OK      \r\n");
     }
-    std::fflush(stdout);
     std::free(image.pixels);
     image.pixels = nullptr;
   }

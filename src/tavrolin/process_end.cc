@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tavrolin/progress.h"
+
 namespace {
 ProcessEndHook end_hook = nullptr;
 }
@@ -17,10 +19,7 @@ void process_end(int status) {
 }
 
 void fatal_no_memory(bool progress_line_open) {
-  if (progress_line_open) {
-    std::fputs("\r\n", stdout);
-    std::fflush(stdout);
-  }
+  if (progress_line_open) progress_break();
   std::fputs("Not enough memory\r\n", stderr);
   process_end(kExitNoMemory);
 }

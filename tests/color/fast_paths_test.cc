@@ -1,141 +1,148 @@
-// Every shortcut (the palette's index in the PNG writer, the memos of the colour passes) must
-// leave the output byte for byte as the plain rule makes it. Without memory for a shortcut the
-// code takes the plain way, so running out of memory on purpose gives the reference.
+// The colour passes' walk (its memo, the nearest search in red order, the replacement map and
+// its filter, runs of one colour and noise between two, four pixels at a time) must leave
+// every pixel as the rules make it: pal_passes against pal_passes_plain, on pictures made to
+// reach each shortcut, and with the memo or the map missing for want of memory.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <vector>
 
-#include "color/color_passes.h"
 #include "base/memory.h"
+#include "color/color_passes.h"
 #include "support/png_support.h"
-#include "image/png_writer.h"
-#include "tavrolin/run_state.h"
-#include "support/test_support.h"
+#include "support/seeded_random.h"
 
 namespace {
 
-// Sprite-like pixels: mostly transparent, a few hundred colours, partial alpha at the edges,
-// and a gradient band, so that the palette fills, merges and meets exact colours again.
-Rgba busy_picture() {
-  Rgba image(96, 80);
-  uint32_t seed = 5;
-  auto next = [&seed] { return seed = seed * 1664525 + 1013904223; };
-  for (int y = 0; y < 80; ++y) {
-    for (int x = 0; x < 96; ++x) {
-      uint32_t v = next();
-      uint32_t c = 0;
-      if (y < 20) {
-        c = pack(uint32_t(x * 2 + (v & 3)), uint32_t(y * 12), 200, 255);
-      } else if (v % 3 == 0) {
-        const uint32_t shade = v >> 24 & 31;
-        c = pack(shade * 8, 255 - shade * 8, shade * 3, (v >> 8) % 4 ? 255 : (v >> 12) & 255);
-      }
-      image.set(x, y, c);
-    }
+// Pictures that reach the walk's shortcuts: runs of one colour, noise that goes back and forth
+// between two colours (windows of four with a third colour at every place), a gradient, and
+// random colours. Each is at least 9 x 17, so that the variant image can be stamped.
+std::vector<Rgba> pictures(const std::vector<uint32_t>& special) {
+  SeededRandom random(5);
+  auto pick = [&] { return special[size_t(random.below(int(special.size())))]; };
+  Rgba runs(61, 17), noise(67, 18), gradient(96, 20), scattered(50, 40);
+  for (int i = 0; i < 61 * 17; ++i) runs.set(i % 61, i / 61, special[size_t(i / 9) % special.size()]);
+  for (int i = 0; i < 67 * 18; ++i) {
+    const uint32_t x = special[0], y = special[1];
+    // Mostly x and y, with another colour at any lane of a window now and then.
+    uint32_t c = random.below(2) ? x : y;
+    if (random.below(7) == 0) c = pick();
+    noise.set(i % 67, i / 67, (c & 0xffffff) | uint32_t(random.below(256)) << 24);
   }
-  return image;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 96; ++x) gradient.set(x, y, pack(uint32_t(x * 2), uint32_t(y * 12), 200, 255));
+  for (int i = 0; i < 50 * 40; ++i) {
+    scattered.set(i % 50, i / 50, random.below(3) ? random.next() : pick());
+  }
+  return {runs, noise, gradient, scattered};
 }
 
-// `image` after `pass` on a copy of it, with the allocation after `fail_after` successful
-// ones failing (none for -1).
-template <class Pass>
-Rgba after(const Rgba& image, long fail_after, Pass pass) {
-  Rgba copy = image;
-  OutputImage out{};
-  out.width = copy.width;
-  out.height = copy.height;
-  out.pixels = copy.pixels.data();
+struct PassInputs {
+  Palette palette{};
+  Rgba rows, variant;
+  Image replacement{}, variant_image{};
+};
+
+// A palette, replacement rows and variant colours that overlap, so that a forced colour can be
+// replaced and a replaced one greyed.
+PassInputs pass_inputs() {
+  PassInputs in;
+  SeededRandom random(8);
+  for (int i = 0; i < 200; ++i) in.palette.colors[in.palette.count++] = random.next() | 0xff000000;
+  in.rows = Rgba(16, 4);
+  for (int i = 0; i < 16; ++i) {
+    in.rows.set(i, 0, random.next() | 0xff000000);
+    in.rows.set(i, 1, in.palette.colors[i * 3]);
+    in.rows.set(i, 2, random.next() | (i % 5 ? 0xff000000 : 0x7f000000));
+    in.rows.set(i, 3, in.palette.colors[i * 3]);  // a "from" again: the upper one wins
+  }
+  in.variant = Rgba(8, 16, pack(9, 9, 9, 255));
+  for (int i = 0; i < 8; ++i) {
+    in.variant.set(i, 0, i % 2 ? in.rows.at(i, 0) : in.palette.colors[i * 5 + 1]);
+  }
+  in.replacement = Image{in.rows.pixels.data(), in.rows.width, in.rows.height};
+  in.variant_image = Image{in.variant.pixels.data(), 8, 16};
+  return in;
+}
+
+// `picture` after `make` on a copy of it; with `fail_after` >= 0 the allocation after that
+// many more fails, which the test sees happen.
+Rgba after(const Rgba& picture, void (*make)(Image*, const ColorPasses*), const ColorPasses& passes,
+           long fail_after = -1) {
+  Rgba copy = picture;
+  Image image{copy.pixels.data(), copy.width, copy.height};
+  const long failures = mem_failure_count();
   mem_fail_after(fail_after);
-  pass(&out);
+  make(&image, &passes);
   mem_fail_after(-1);
+  EXPECT_EQ(mem_failure_count() - failures, fail_after < 0 ? 0 : 1) << "the failure did not happen";
   return copy;
 }
 
-class FastPathsTest : public RunStateTest {
- protected:
-  std::string saved(const Rgba& image, long fail_after, const std::string& name) {
-    const std::string path = dir.path(name);
-    mem_fail_after(fail_after);
-    EXPECT_EQ(img_save(image.pixels.data(), image.width, image.height, path.c_str()), kSaveWritten);
-    mem_fail_after(-1);
-    return read_file(path);
-  }
-  TempDir dir;
-};
-
-TEST_F(FastPathsTest, IndexedOutputIsTheSameWithoutThePaletteIndex) {
-  const Rgba image = busy_picture();
-  // The row table and the index buffer come first; the third allocation is the palette index.
-  const std::string fast = saved(image, -1, "fast.png");
-  const std::string plain = saved(image, 2, "plain.png");
-  ASSERT_FALSE(fast.empty());
-  EXPECT_EQ(fast, plain);
-}
-
-TEST_F(FastPathsTest, ColourPassesAreTheSameWithoutTheirMemos) {
-  const Rgba image = busy_picture();
-  Palette palette{};
-  for (int i = 0; i < 200; ++i) palette.colors[palette.count++] = pack(uint32_t(i * 37 % 256), uint32_t(i * 11), uint32_t(255 - i), 255);
-  Rgba rows(32, 6);
-  for (int i = 0; i < 32 * 6; ++i) rows.set(i % 32, i / 32, image.at(i * 7 % 96, 20 + i % 60) | 0xff000000);
-  Image replacement{rows.pixels.data(), rows.width, rows.height};
-  Rgba variant_rgba(8, 16, pack(9, 9, 9, 255));
-  for (int i = 0; i < 8; ++i) variant_rgba.set(i, 0, image.at(i * 11, 30 + i) | 0xff000000);
-  Image variant{variant_rgba.pixels.data(), 8, 16};
-
-  auto run = [&](auto pass, long fail_after) { return after(image, fail_after, pass); };
-  auto force = [&](OutputImage* o) { pal_force(o, &palette); };
-  auto replace = [&](OutputImage* o) { pal_replace(o, &replacement); };
-  auto variants = [&](OutputImage* o) { pal_variant(o, &variant); };
-  // The first allocation of a pass is its replacement map (when it has one), the next its memo.
-  for (long fail_after : {0L, 1L}) {
-    EXPECT_EQ(run(force, -1), run(force, fail_after));
-    EXPECT_EQ(run(replace, -1), run(replace, fail_after));
-    EXPECT_EQ(run(variants, -1), run(variants, fail_after));
-  }
-  EXPECT_FALSE(run(force, -1) == image);  // the passes did change something
-}
-
-TEST_F(FastPathsTest, PassesInOneWalkAreThePassesOneAfterTheOther) {
-  const Rgba image = busy_picture();
-  Palette palette{};
-  for (int i = 0; i < 64; ++i) palette.colors[palette.count++] = pack(uint32_t(i * 4), uint32_t(255 - i * 3), uint32_t(i * 29 % 256), 255);
-  // Forced colours are replaced, and replacement and forced colours turn grey.
-  Rgba rows(16, 3);
-  for (int i = 0; i < 16; ++i) {
-    rows.set(i, 0, pack(uint32_t(i), 100, 200, 255));
-    rows.set(i, 1, palette.colors[i * 3]);
-    rows.set(i, 2, palette.colors[i * 3 + 1]);
-  }
-  Image replacement{rows.pixels.data(), rows.width, rows.height};
-  Rgba variant_rgba(8, 16, pack(9, 9, 9, 255));
-  for (int i = 0; i < 4; ++i) variant_rgba.set(i, 0, rows.at(i * 3, 0));
-  for (int i = 4; i < 8; ++i) variant_rgba.set(i, 0, palette.colors[i * 7 + 2]);
-  Image variant{variant_rgba.pixels.data(), 8, 16};
-
-  auto run = [&](const ColorPasses& passes, bool together, long fail_after) {
-    return after(image, fail_after, [&](OutputImage* out) {
-      if (together) {
-        pal_passes(out, &passes);
-        return;
-      }
-      if (passes.forced) pal_force(out, passes.forced);
-      if (passes.replacement) pal_replace(out, passes.replacement);
-      if (passes.variant) pal_variant(out, passes.variant);
-    });
+TEST(ColorPassesFastPaths, TheWalkGivesTheRulesPixels) {
+  const PassInputs in = pass_inputs();
+  const std::vector<uint32_t> special = {in.palette.colors[0], in.palette.colors[3],
+                                         in.rows.at(2, 1), in.variant.at(0, 0), in.variant.at(1, 0)};
+  const struct {
+    const char* name;
+    ColorPasses passes;
+  } cases[] = {
+      {"force", {&in.palette, nullptr, nullptr}},
+      {"replace", {nullptr, &in.replacement, nullptr}},
+      {"variant", {nullptr, nullptr, &in.variant_image}},
+      {"force, replace", {&in.palette, &in.replacement, nullptr}},
+      {"force, variant", {&in.palette, nullptr, &in.variant_image}},
+      {"replace, variant", {nullptr, &in.replacement, &in.variant_image}},
+      {"all three", {&in.palette, &in.replacement, &in.variant_image}},
   };
-  const ColorPasses cases[] = {{&palette, &replacement, &variant},
-                               {&palette, nullptr, &variant},
-                               {nullptr, &replacement, &variant},
-                               {&palette, &replacement, nullptr}};
-  for (const ColorPasses& passes : cases) {
-    const Rgba one_by_one = run(passes, false, -1);
-    for (long fail_after : {-1L, 0L, 1L}) EXPECT_EQ(run(passes, true, fail_after), one_by_one);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool changed = false;  // the passes had something to do
+    for (const Rgba& picture : pictures(special)) {
+      const Rgba rule = after(picture, pal_passes_plain, c.passes);
+      changed = changed || !(rule == picture);
+      EXPECT_EQ(after(picture, pal_passes, c.passes), rule);
+    }
+    EXPECT_TRUE(changed);
   }
-  // Every pass had something to do.
-  const Rgba forced = run({&palette, nullptr, nullptr}, true, -1);
-  EXPECT_FALSE(run({&palette, &replacement, nullptr}, true, -1) == forced);
-  EXPECT_FALSE(run({&palette, nullptr, &variant}, true, -1) == forced);
+}
+
+TEST(ColorPassesFastPaths, WithoutMemoryForTheMemoOrTheMap) {
+  const PassInputs in = pass_inputs();
+  const std::vector<uint32_t> special = {in.palette.colors[0], in.rows.at(2, 1)};
+  // A pass allocates its replacement map first (when it replaces), then its memo (when it
+  // forces); the variant pass allocates nothing.
+  const struct {
+    const char* name;
+    ColorPasses passes;
+    long fail_after;
+  } cases[] = {
+      {"force without its memo", {&in.palette, nullptr, nullptr}, 0},
+      {"replace without its map", {nullptr, &in.replacement, nullptr}, 0},
+      {"all without the map", {&in.palette, &in.replacement, &in.variant_image}, 0},
+      {"all without the memo", {&in.palette, &in.replacement, &in.variant_image}, 1},
+  };
+  for (const Rgba& picture : pictures(special)) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(after(picture, pal_passes, c.passes, c.fail_after),
+                after(picture, pal_passes_plain, c.passes));
+    }
+  }
+}
+
+TEST(ColorPassesFastPaths, TheSinglePassesAreTheirRules) {
+  const PassInputs in = pass_inputs();
+  const Rgba picture = pictures({in.palette.colors[7], in.rows.at(1, 1)})[3];
+  Rgba forced = picture, replaced = picture, greyed = picture;
+  Image f{forced.pixels.data(), forced.width, forced.height};
+  Image r{replaced.pixels.data(), replaced.width, replaced.height};
+  Image g{greyed.pixels.data(), greyed.width, greyed.height};
+  pal_force(&f, &in.palette);
+  pal_replace(&r, &in.replacement);
+  pal_variant(&g, &in.variant_image);
+  EXPECT_EQ(forced, after(picture, pal_passes_plain, {&in.palette, nullptr, nullptr}));
+  EXPECT_EQ(replaced, after(picture, pal_passes_plain, {nullptr, &in.replacement, nullptr}));
+  EXPECT_EQ(greyed, after(picture, pal_passes_plain, {nullptr, nullptr, &in.variant_image}));
 }
 
 }  // namespace

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "support/image_fixtures.h"
 #include "support/png_support.h"
-#include "tavrolin/run_state.h"
-#include "support/test_support.h"
 
 namespace {
 
@@ -54,18 +53,21 @@ std::string ase_group() {
   return be16(0xc001) + be32(uint32_t(body.size())) + body;
 }
 
-class PalLoadTest : public RunStateTest {
+class PalLoadTest : public ::testing::Test {
  protected:
-  // Loads `bytes` saved as `name`, and keeps what the reader printed on standard output.
+  // Reads `bytes` as the palette file `name`, and keeps the warnings, a line each.
   Palette load(const std::string& bytes, const std::string& name = "palette") {
-    std::string path = dir.write(name, bytes);
     Palette p{};
-    testing::internal::CaptureStdout();
-    pal_load(path.c_str(), &p);
-    printed = testing::internal::GetCapturedStdout();
+    printed.clear();
+    const PalWarnings warnings{keep_warning, &printed};
+    EXPECT_EQ(pal_read_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                            name.c_str(), &p, &warnings),
+              PalFileResult::kRead);
     return p;
   }
-  TempDir dir;
+  static void keep_warning(void* printed, const char* message) {
+    *static_cast<std::string*>(printed) += std::string(message) + "\n";
+  }
   std::string printed;
 };
 
@@ -113,7 +115,7 @@ TEST_F(PalLoadTest, AcoRecords) {
   EXPECT_EQ(colors(load(aco_file(1, {red, red, blue}), "s.aco")),
             (std::vector<uint32_t>{kRed, kBlue}));
   EXPECT_EQ(colors(load(aco_file(1, {odd, blue}), "s.aco")), std::vector<uint32_t>{kBlue});
-  EXPECT_EQ(printed, "pal_load: unsupported color space 07\r\n");
+  EXPECT_EQ(printed, "unsupported color space 07\n");
   AcoRecord named_red = red, named_blue = blue;
   named_red.name_length = 5;
   named_blue.name_length = 255;
@@ -145,17 +147,16 @@ TEST_F(PalLoadTest, AcoIsChosenByTheExactExtension) {
   // Text in a .aco file is read as swatches: 'e' is no version 2, "ll" a huge count, and
   // the first record's colour space is the line feed.
   EXPECT_EQ(colors(load("hello\n", "text.aco")), std::vector<uint32_t>{kBlack});
-  EXPECT_EQ(printed, "pal_load: unsupported color space 0a\r\n");
+  EXPECT_EQ(printed, "unsupported color space 0a\n");
   std::string swatches = aco_file(1, {{0, 0xff00, 0, 0, 0}});
   EXPECT_EQ(load(swatches, "upper.ACO").count, 0);  // an image to the fallback, which fails
-  std::filesystem::create_directory(dir.path("dir.aco"));
   EXPECT_EQ(load(swatches, "dir.aco/list").count, 0);
 }
 
 TEST_F(PalLoadTest, AseBlocks) {
   Palette p = load(ase_file({ase_group(), ase_color("RGB ", {1, 0, 0}), ase_color("LAB ", {50, 0, 0})}));
   EXPECT_EQ(colors(p), std::vector<uint32_t>{kRed});
-  EXPECT_EQ(printed, "pal_load: unsupported color space 'LAB '\r\n");
+  EXPECT_EQ(printed, "unsupported color space 'LAB '\n");
   EXPECT_EQ(colors(load(ase_file({ase_color("Gray", {0.5f})}))),
             std::vector<uint32_t>{pack(127, 127, 127, 255)});
   EXPECT_EQ(colors(load(ase_file({ase_color("CMYK", {0, 1, 0.5f, 0.2f})}))),
@@ -202,23 +203,29 @@ TEST_F(PalLoadTest, ImageFallback) {
   EXPECT_EQ(colors(load(png_file(alphas))), std::vector<uint32_t>{pack(10, 20, 30, 255)});
 }
 
-TEST_F(PalLoadTest, ImageFallbackDiscardsTheInputComment) {
-  run_set_comment(strdup("captured earlier"));
-  Rgba image(2, 2, pack(1, 2, 3, 255));
-  EXPECT_EQ(load(png_file(image, {ztxt_chunk("Comment", "palette's own")})).count, 1);
-  EXPECT_EQ(g_run.input_comment, nullptr);
-  run_set_comment(strdup("kept"));
-  load("not an image at all");
-  EXPECT_EQ(g_run.input_comment, nullptr);  // a failed load discards it too
-}
-
 TEST_F(PalLoadTest, NothingToRead) {
   EXPECT_EQ(load(std::string(4, '\0') + "GIMP").count, 0);
   EXPECT_EQ(load("").count, 0);
-  Palette p{};
-  p.count = 3;
-  pal_load(dir.path("missing").c_str(), &p);
-  EXPECT_EQ(p.count, 0);
+  EXPECT_EQ(load("not an image at all").count, 0);
+}
+
+TEST_F(PalLoadTest, RunningOutOfMemoryDecodingAnImage) {
+  const std::string image = png_file(Rgba(2, 2, pack(1, 2, 3, 255)));
+  int exhausted = 0;
+  for (long fail_after = 0; fail_after < 8; ++fail_after) {
+    Palette p{};
+    mem_fail_after(fail_after);
+    const PalFileResult result = pal_read_file(reinterpret_cast<const uint8_t*>(image.data()),
+                                               image.size(), "p.png", &p, nullptr);
+    mem_fail_after(-1);
+    if (result == PalFileResult::kNoMemory) {
+      ++exhausted;
+      EXPECT_EQ(p.count, 0);
+    } else {
+      EXPECT_EQ(p.count, 1);
+    }
+  }
+  EXPECT_GT(exhausted, 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/seeded_random.h"
+
 #include <vector>
 
 namespace {
@@ -71,9 +73,9 @@ Palette full_palette() {
 
 TEST(PalColor, FullPaletteNeverGrows) {
   Palette p = full_palette();
-  uint32_t seed = 12345;
+  SeededRandom random(12345);
   for (int n = 0; n < 5000; ++n) {
-    seed = seed * 1103515245 + 12345;
+    const uint32_t seed = random.next();
     int r = seed >> 8 & 255, g = seed >> 16 & 255, b = seed >> 24 & 255;
     int a = (n % 3 == 0) ? kIgnoreAlpha : int(seed & 255);
     int index = pal_color(&p, r, g, b, a);

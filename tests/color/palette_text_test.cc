@@ -69,12 +69,11 @@ TEST(PaletteText, Cases) {
       {"hash first is not a hex list", lines({"#FF0000"}), {}},
       {"space first is not a hex list", lines({" FF0000"}), {}},
   };
-  TempDir dir;
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string path = dir.write("palette.txt", c.file);
     Palette p{};
-    pal_load(path.c_str(), &p);
+    pal_read_file(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size(), "palette.txt",
+                  &p, nullptr);
     EXPECT_EQ(std::vector<uint32_t>(p.colors, p.colors + p.count), c.colors);
   }
 }

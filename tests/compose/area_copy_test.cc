@@ -8,26 +8,25 @@
 #include <vector>
 
 #include "base/memory.h"
-#include "tavrolin/run_state.h"
-#include "support/test_support.h"
+#include "support/seeded_random.h"
 
 namespace {
 
 // The tests draw from an input whose pixels are letters: pixel i of the input is opaque with
 // its red channel 'a' + i, so that an output region can be read as text.
-class AreaCopyTest : public RunStateTest {
+class AreaCopyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RunStateTest::SetUp();
-    make_output(8, 8);
-  }
+  void SetUp() override { make_output(8, 8); }
 
   void make_output(int32_t w, int32_t h) {
-    run_free_outputs();
-    OutputImage* out = table_append(g_run.outputs);
-    out->width = w;
-    out->height = h;
-    out->pixels = static_cast<uint8_t*>(std::calloc(size_t(w) * h, 4));
+    output_pixels.assign(size_t(w) * h * 4, 0);
+    out = Image{output_pixels.data(), w, h};
+  }
+
+  // img_copy_area from an input of w x h pixels.
+  bool copy(const uint8_t* pixels, int32_t w, int32_t h, const Area& a) {
+    const Image input{const_cast<uint8_t*>(pixels), w, h};
+    return img_copy_area(&input, &a, &out);
   }
 
   std::vector<uint8_t> letters(int w, int h) {
@@ -52,10 +51,7 @@ class AreaCopyTest : public RunStateTest {
     return a;
   }
 
-  uint8_t* pixel(int x, int y) {
-    OutputImage& out = g_run.outputs.items[0];
-    return out.pixels + (size_t(y) * out.width + x) * 4;
-  }
+  uint8_t* pixel(int x, int y) { return out.pixels + (size_t(y) * out.width + x) * 4; }
 
   // The output's top-left w x h region as rows of letters, "." for an untouched pixel.
   std::string region(int w, int h) {
@@ -69,9 +65,12 @@ class AreaCopyTest : public RunStateTest {
 
   std::string draw(int in_w, int in_h, const Area& a, int view_w, int view_h) {
     std::vector<uint8_t> input = letters(in_w, in_h);
-    img_blit(input.data(), in_w, in_h, &a);
+    EXPECT_TRUE(copy(input.data(), in_w, in_h, a));
     return region(view_w, view_h);
   }
+
+  std::vector<uint8_t> output_pixels;
+  Image out{};
 };
 
 struct OperatorCase {
@@ -135,22 +134,15 @@ TEST_F(AreaCopyTest, ClippingAgainstTheInputThenTheOutput) {
   }
 }
 
-TEST_F(AreaCopyTest, GuardsChangeNothing) {
+TEST_F(AreaCopyTest, ImagesWithoutPixelsChangeNothing) {
   std::vector<uint8_t> input = letters(2, 2);
-  Area a = area(2, 2);
-  img_blit(nullptr, 2, 2, &a);
-  img_blit(input.data(), 0, 2, &a);
-  img_blit(input.data(), 2, -1, &a);
-  img_blit(input.data(), 2, 2, nullptr);
-  a.outidx = 1;
-  img_blit(input.data(), 2, 2, &a);
-  a.outidx = -1;
-  img_blit(input.data(), 2, 2, &a);
+  const Area a = area(2, 2);
+  EXPECT_TRUE(copy(nullptr, 2, 2, a));
+  EXPECT_TRUE(copy(input.data(), 0, 2, a));
+  EXPECT_TRUE(copy(input.data(), 2, -1, a));
   EXPECT_EQ(region(2, 2), "../..");
-  std::free(g_run.outputs.items[0].pixels);
-  g_run.outputs.items[0].pixels = nullptr;
-  a.outidx = 0;
-  img_blit(input.data(), 2, 2, &a);  // no pixel buffer: nothing to do, and no crash
+  out.pixels = nullptr;
+  EXPECT_TRUE(copy(input.data(), 2, 2, a));  // no pixel buffer: nothing to do, and no crash
 }
 
 struct WriteCase {
@@ -183,7 +175,7 @@ TEST_F(AreaCopyTest, WriteModes) {
     for (int i = 0; i < 4; ++i) source[i] = uint8_t(c.source >> (8 * i));
     for (int i = 0; i < 4; ++i) pixel(0, 0)[i] = uint8_t(c.before >> (8 * i));
     Area a = area(1, 1, c.ops);
-    img_blit(source, 1, 1, &a);
+    copy(source, 1, 1, a);
     EXPECT_EQ(read_pixel(pixel(0, 0)), c.after) << std::hex << read_pixel(pixel(0, 0));
   }
 }
@@ -204,8 +196,8 @@ uint32_t blended(uint32_t s, uint32_t d) {
 TEST_F(AreaCopyTest, BlendingWholeRowsMatchesTheRule) {
   make_output(13, 4);
   std::vector<uint8_t> input(13 * 4 * 4);
-  uint32_t seed = 99;
-  auto next = [&seed] { return seed = seed * 1664525 + 1013904223; };
+  SeededRandom random(99);
+  auto next = [&random] { return random.next(); };
   const uint32_t alphas[] = {0, 0, 1, 2, 127, 128, 200, 254, 255, 255};
   // Row 0 mixes every case; row 1 has a clear output throughout, row 2 a clear source over a
   // visible output, row 3 a clear source over an output clear in places: the runs that whole
@@ -218,17 +210,17 @@ TEST_F(AreaCopyTest, BlendingWholeRowsMatchesTheRule) {
     if (i / 13 == 3) s &= 0xffffff, d = i % 3 ? d | 0x40000000 : d & 0xffffff;
     for (int c = 0; c < 4; ++c) {
       input[i * 4 + c] = uint8_t(s >> (8 * c));
-      g_run.outputs.items[0].pixels[i * 4 + c] = uint8_t(d >> (8 * c));
+      out.pixels[i * 4 + c] = uint8_t(d >> (8 * c));
     }
   }
   std::vector<uint32_t> expected;
   for (int i = 0; i < 13 * 4; ++i) expected.push_back(blended(read_pixel(&input[i * 4]), read_pixel(pixel(i % 13, i / 13))));
   Area a = area(13, 4, "a");
-  img_blit(input.data(), 13, 4, &a);
+  copy(input.data(), 13, 4, a);
   for (int i = 0; i < 13 * 4; ++i) EXPECT_EQ(read_pixel(pixel(i % 13, i / 13)), expected[size_t(i)]) << i;
 }
 
-TEST_F(AreaCopyTest, OutOfMemoryEndsTheProcess) {
+TEST_F(AreaCopyTest, RunningOutOfMemoryLeavesTheOutputAlone) {
   std::vector<uint8_t> input = letters(2, 2);
   // The cut-out that an operator reshapes, or the block the operator builds.
   const struct {
@@ -237,19 +229,10 @@ TEST_F(AreaCopyTest, OutOfMemoryEndsTheProcess) {
   } cases[] = {{"r", 0}, {"r", 1}, {"hg", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ops);
-    Area a = area(2, 2, c.ops);
     mem_fail_after(c.fail_after);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int status = -1;
-    try {
-      img_blit(input.data(), 2, 2, &a);
-    } catch (const ProcessEnded& end) {
-      status = end.status;
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\r\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Not enough memory\r\n");
-    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(copy(input.data(), 2, 2, area(2, 2, c.ops)));
+    mem_fail_after(-1);
+    EXPECT_EQ(region(2, 2), "../..");
   }
 }
 
@@ -257,9 +240,8 @@ TEST_F(AreaCopyTest, AreasThatKeepTheirShapeNeedNoMemory) {
   std::vector<uint8_t> input = letters(2, 2);
   for (const char* ops : {"", "a", "e"}) {
     SCOPED_TRACE(ops);
-    Area a = area(2, 2, ops);
     mem_fail_after(0);
-    img_blit(input.data(), 2, 2, &a);
+    EXPECT_TRUE(copy(input.data(), 2, 2, area(2, 2, ops)));
     mem_fail_after(-1);
   }
   EXPECT_EQ(read_pixel(pixel(1, 1)), 0u);  // the erase came last

@@ -3,38 +3,37 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "support/image_fixtures.h"
 #include "support/png_support.h"
-#include "tavrolin/run_state.h"
-#include "support/test_support.h"
 
 namespace {
 
-class ImageLoaderTest : public RunStateTest {
+class ImageLoaderTest : public ::testing::Test {
  protected:
-  // Loads `bytes` written to a file; the result is empty (0 x 0) on failure.
-  Rgba load(const std::string& bytes, const std::string& name = "image") {
-    std::string path = dir.write(name, bytes);
-    return load_path(path);
-  }
-  Rgba load_path(const std::string& path) {
-    int32_t w = -1, h = -1;
-    uint8_t* pixels = img_load(path.c_str(), &w, &h);
+  // Decodes `bytes`; the result is empty (0 x 0) on failure. Keeps the captured comment.
+  Rgba load(const std::string& bytes) {
+    DecodedImage decoded;
+    const DecodeResult result =
+        img_decode_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &decoded);
+    comment = decoded.comment ? std::optional<std::string>(decoded.comment) : std::nullopt;
+    std::free(decoded.comment);
     Rgba image;
-    if (!pixels) {
-      EXPECT_EQ(w, 0);
-      EXPECT_EQ(h, 0);
+    if (result != DecodeResult::kDecoded) {
+      EXPECT_EQ(decoded.image.pixels, nullptr);
       return image;
     }
-    image = Rgba(w, h);
-    std::copy(pixels, pixels + size_t(w) * h * 4, image.pixels.begin());
-    std::free(pixels);
+    const Image& got = decoded.image;
+    image = Rgba(got.width, got.height);
+    std::copy(got.pixels, got.pixels + size_t(got.width) * got.height * 4, image.pixels.begin());
+    std::free(got.pixels);
     return image;
   }
-  TempDir dir;
+  std::optional<std::string> comment;
 };
 
 // A 3 x 2 picture with distinct opaque colours (and one transparent pixel where asked).
@@ -135,8 +134,34 @@ TEST_F(ImageLoaderTest, RefusedFiles) {
     SCOPED_TRACE(name);
     EXPECT_EQ(load(file).width, 0);
   }
-  EXPECT_EQ(load_path(dir.path("missing.png")).width, 0);
-  EXPECT_EQ(load_path(dir.root().string()).width, 0);
+}
+
+TEST_F(ImageLoaderTest, ATopDownBmpLoadsTheRightWayUp) {
+  const Rgba image = sample();
+  EXPECT_EQ(load(bmp_file(image, true)), image);
+  EXPECT_EQ(load(bmp_file(image)), image);
+}
+
+TEST_F(ImageLoaderTest, RunningOutOfMemoryIsAFailureOfItsOwn) {
+  // Whichever allocation of the decode fails, the file is either decoded all the same or
+  // reported as memory exhausted, never as a bad file.
+  const std::string png = png_file(sample());
+  int exhausted = 0;
+  for (long fail_after = 0; fail_after < 8; ++fail_after) {
+    SCOPED_TRACE(fail_after);
+    DecodedImage decoded;
+    mem_fail_after(fail_after);
+    const DecodeResult result =
+        img_decode_file(reinterpret_cast<const uint8_t*>(png.data()), png.size(), &decoded);
+    mem_fail_after(-1);
+    std::free(decoded.image.pixels);
+    EXPECT_NE(result, DecodeResult::kBadFile);
+    exhausted += result == DecodeResult::kNoMemory;
+  }
+  EXPECT_GT(exhausted, 0);
+  DecodedImage decoded;
+  EXPECT_EQ(img_decode_file(reinterpret_cast<const uint8_t*>("hello"), 5, &decoded),
+            DecodeResult::kBadFile);
 }
 
 // Colours of the GIF tests' global table.
@@ -178,29 +203,17 @@ TEST_F(ImageLoaderTest, GifRestoreToPreviousUsesTheFrameBeforeThePreviousOne) {
   EXPECT_EQ(gif.at(0, 48), kGreen);
 }
 
-TEST_F(ImageLoaderTest, FirstCapturedCommentIsKept) {
+TEST_F(ImageLoaderTest, APngHandsOverItsComment) {
   Rgba image = sample();
-  std::string a = dir.write("a.png", png_file(image, {ztxt_chunk("Comment", "A")}));
-  std::string b = dir.write("b.png", png_file(image, {ztxt_chunk("Comment", "B")}));
-  std::string none = dir.write("none.png", png_file(image));
-  load_path(none);
-  EXPECT_EQ(g_run.input_comment, nullptr);
-  load_path(a);
-  load_path(b);
-  ASSERT_NE(g_run.input_comment, nullptr);
-  EXPECT_STREQ(g_run.input_comment, "A");
-}
-
-TEST_F(ImageLoaderTest, AnEmptyCommentCountsAndAFailedLoadKeepsNothing) {
-  Rgba image = sample();
+  load(png_file(image));
+  EXPECT_EQ(comment, std::nullopt);
+  load(png_file(image, {ztxt_chunk("Comment", "A")}));
+  EXPECT_EQ(comment, "A");
+  load(png_file(image, {{"zTXt", std::string("Comment\0\0not zlib", 17)}}));
+  EXPECT_EQ(comment, "");  // a comment that does not inflate is an empty one
   std::string broken = png_file(image, {ztxt_chunk("Comment", "lost")});
-  load(broken.substr(0, broken.size() - 20), "broken.png");
-  EXPECT_EQ(g_run.input_comment, nullptr);
-  load(png_file(image, {{"zTXt", std::string("Comment\0\0not zlib", 17)}}), "bad.png");
-  ASSERT_NE(g_run.input_comment, nullptr);
-  EXPECT_STREQ(g_run.input_comment, "");
-  load(png_file(image, {ztxt_chunk("Comment", "later")}), "later.png");
-  EXPECT_STREQ(g_run.input_comment, "");
+  EXPECT_EQ(load(broken.substr(0, broken.size() - 20)).width, 0);
+  EXPECT_EQ(comment, std::nullopt);  // a file that does not decode hands over nothing
 }
 
 }  // namespace

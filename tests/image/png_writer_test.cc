@@ -7,19 +7,27 @@
 
 #include "base/memory.h"
 #include "support/png_support.h"
-#include "tavrolin/run_state.h"
+#include "support/seeded_random.h"
 #include "support/test_support.h"
 
 namespace {
 
-class PngWriterTest : public RunStateTest {
+class PngWriterTest : public ::testing::Test {
  protected:
-  SaveResult save(const Rgba& image, const std::string& name = "out.png") {
-    return img_save(image.pixels.data(), image.width, image.height, dir.path(name).c_str());
+  // Writes `image` with the fixture's options to a new file `name`.
+  PngResult save(const Rgba& image, const std::string& name = "out.png") {
+    std::FILE* file = std::fopen(dir.path(name).c_str(), "wb");
+    EXPECT_NE(file, nullptr);
+    const Image view{const_cast<uint8_t*>(image.pixels.data()), image.width, image.height};
+    const PngStatus status = img_write_png(file, &view, &options);
+    std::fclose(file);
+    error = status.error;
+    return status.result;
   }
   PngRead saved(const std::string& name = "out.png") { return read_png(dir.path(name)); }
-  void set_comment(const char* text) { run_set_comment(strdup(text)); }
   TempDir dir;
+  PngOptions options;
+  std::string error;
 };
 
 // Five clearly different opaque colours in a 5 x 2 image, each used twice.
@@ -42,7 +50,7 @@ bool every_row_unfiltered(const PngRead& png, int bytes_per_pixel) {
 
 TEST_F(PngWriterTest, IndexedFileHoldsPaletteAndAlphaForEveryEntry) {
   Rgba image = five_colours();
-  ASSERT_EQ(save(image), kSaveWritten);
+  ASSERT_EQ(save(image), PngResult::kWritten);
   PngRead png = saved();
   ASSERT_TRUE(png.ok);
   EXPECT_EQ(png.chunk_order(), "IHDR PLTE tRNS IDAT IEND");
@@ -60,7 +68,7 @@ TEST_F(PngWriterTest, MergedColoursShareTheirEntryWithItsFinalColour) {
   Rgba image(2, 1);
   image.set(0, 0, pack(11, 11, 11, 255));
   image.set(1, 0, pack(10, 10, 10, 254));  // near the first: merged into (10, 10, 10, 254)
-  ASSERT_EQ(save(image), kSaveWritten);
+  ASSERT_EQ(save(image), PngResult::kWritten);
   PngRead png = saved();
   EXPECT_EQ(png.chunk("PLTE"), "\x0a\x0a\x0a");
   EXPECT_EQ(png.chunk("tRNS"), "\xfe");
@@ -68,10 +76,10 @@ TEST_F(PngWriterTest, MergedColoursShareTheirEntryWithItsFinalColour) {
 }
 
 TEST_F(PngWriterTest, TruecolorWritesThePixelBytesUnchanged) {
-  g_run.opt_indexed = 0;
+  options.indexed = false;
   Rgba image = five_colours();
   image.set(4, 1, pack(9, 8, 7, 0));  // transparent, colour bytes kept
-  ASSERT_EQ(save(image), kSaveWritten);
+  ASSERT_EQ(save(image), PngResult::kWritten);
   PngRead png = saved();
   EXPECT_EQ(png.chunk_order(), "IHDR IDAT IEND");
   EXPECT_EQ(png.color_type, 6);
@@ -83,84 +91,85 @@ TEST_F(PngWriterTest, TruecolorWritesThePixelBytesUnchanged) {
 }
 
 TEST_F(PngWriterTest, CommentGoesBeforeTheImageData) {
-  set_comment("abc");
-  ASSERT_EQ(save(five_colours()), kSaveWritten);
+  options.comment = "abc";
+  ASSERT_EQ(save(five_colours()), PngResult::kWritten);
   PngRead indexed = saved();
   EXPECT_EQ(indexed.chunk_order(), "IHDR PLTE tRNS zTXt IDAT IEND");
   std::string ztxt = indexed.chunk("zTXt");
   ASSERT_GT(ztxt.size(), 9u);
   EXPECT_EQ(ztxt.substr(0, 9), std::string("Comment\0\0", 9));
   EXPECT_EQ(zlib_inflate(ztxt.substr(9)), "abc");
-  g_run.opt_indexed = 0;
-  ASSERT_EQ(save(five_colours(), "true.png"), kSaveWritten);
+  options.indexed = false;
+  ASSERT_EQ(save(five_colours(), "true.png"), PngResult::kWritten);
   EXPECT_EQ(saved("true.png").chunk_order(), "IHDR zTXt IDAT IEND");
-  set_comment("");
-  ASSERT_EQ(save(five_colours(), "empty-comment.png"), kSaveWritten);
+  options.comment = "";
+  ASSERT_EQ(save(five_colours(), "empty-comment.png"), PngResult::kWritten);
   EXPECT_EQ(saved("empty-comment.png").chunk_order(), "IHDR IDAT IEND");
 }
 
 TEST_F(PngWriterTest, InvisibleImagesAreNotWritten) {
   Rgba faint(4, 4, pack(255, 255, 255, 2));
-  dir.write("out.png", "left alone");
-  EXPECT_EQ(save(faint), kSaveEmpty);
-  EXPECT_EQ(read_file(dir.path("out.png")), "left alone");
-  EXPECT_EQ(save(faint, "new.png"), kSaveEmpty);
-  EXPECT_FALSE(file_exists(dir.path("new.png")));
+  EXPECT_EQ(save(faint), PngResult::kEmpty);
+  EXPECT_EQ(read_file(dir.path("out.png")), "");  // nothing written to the file
   faint.set(3, 3, pack(0, 0, 0, 3));
-  EXPECT_EQ(save(faint, "one-visible.png"), kSaveWritten);
-  g_run.opt_empty = 1;
-  EXPECT_EQ(save(Rgba(2, 2), "forced.png"), kSaveWritten);
+  EXPECT_EQ(save(faint, "one-visible.png"), PngResult::kWritten);
+  options.write_empty = true;
+  EXPECT_EQ(save(Rgba(2, 2), "forced.png"), PngResult::kWritten);
   EXPECT_TRUE(saved("forced.png").ok);
 }
 
-TEST_F(PngWriterTest, UnwritablePathEndsTheRun) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  std::string path = dir.path("no/such/dir/out.png");
-  int status = -1;
-  try {
-    img_save(five_colours().pixels.data(), 5, 2, path.c_str());
-  } catch (const ProcessEnded& end) {
-    status = end.status;
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\r\n");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to write " + path + "\r\n");
-  EXPECT_EQ(status, 2);
-}
-
-TEST_F(PngWriterTest, LibpngFailureRemovesTheFile) {
+TEST_F(PngWriterTest, LibpngErrorsComeBackWithTheirText) {
   Rgba wide(1000001, 1, pack(1, 2, 3, 255));
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(save(wide), kSaveFailed);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.rfind("libpng warning: ", 0), 0u) << err;
-  EXPECT_NE(err.find("\nlibpng error: "), std::string::npos) << err;
-  EXPECT_FALSE(file_exists(dir.path("out.png")));
+  testing::internal::CaptureStderr();  // libpng's warning before the error
+  EXPECT_EQ(save(wide), PngResult::kFailed);
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(error, "");
 }
 
-TEST_F(PngWriterTest, WriteErrorOnAFullDeviceFails) {
-  if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-  EXPECT_EQ(img_save(five_colours().pixels.data(), 5, 2, "/dev/full"), kSaveFailed);
-  EXPECT_TRUE(file_exists("/dev/full"));
-}
-
-TEST_F(PngWriterTest, OutOfMemoryEndsTheRun) {
-  for (long fail_at : {0L, 1L}) {  // the row table, then the index buffer
+TEST_F(PngWriterTest, RunningOutOfMemoryIsAFailureOfItsOwn) {
+  // The row table, the index buffer, libpng's structures.
+  for (long fail_at : {0L, 1L, 3L}) {
     SCOPED_TRACE(fail_at);
+    testing::internal::CaptureStderr();  // libpng warns when its structures cannot be had
     mem_fail_after(fail_at);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int status = -1;
-    try {
-      save(five_colours());
-    } catch (const ProcessEnded& end) {
-      status = end.status;
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\r\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Not enough memory\r\n");
-    EXPECT_EQ(status, 1);
-    EXPECT_FALSE(file_exists(dir.path("out.png")));
+    EXPECT_EQ(save(five_colours()), PngResult::kNoMemory);
+    mem_fail_after(-1);
+    testing::internal::GetCapturedStderr();
   }
+}
+
+// Sprite-like pixels: mostly transparent, a few hundred colours, partial alpha at the edges,
+// and a gradient band, so that the palette fills, merges and meets exact colours again.
+Rgba busy_picture() {
+  Rgba image(96, 80);
+  SeededRandom random(5);
+  for (int y = 0; y < 80; ++y) {
+    for (int x = 0; x < 96; ++x) {
+      const uint32_t v = random.next();
+      uint32_t c = 0;
+      if (y < 20) {
+        c = pack(uint32_t(x * 2 + (v & 3)), uint32_t(y * 12), 200, 255);
+      } else if (v % 3 == 0) {
+        const uint32_t shade = v >> 24 & 31;
+        c = pack(shade * 8, 255 - shade * 8, shade * 3, (v >> 8) % 4 ? 255 : (v >> 12) & 255);
+      }
+      image.set(x, y, c);
+    }
+  }
+  return image;
+}
+
+// The palette index gives pal_color's answers: without memory for it (the third allocation,
+// after the row table and the index buffer) the writer calls pal_color itself.
+TEST_F(PngWriterTest, IndexedOutputIsTheSameWithoutThePaletteIndex) {
+  const Rgba image = busy_picture();
+  ASSERT_EQ(save(image, "fast.png"), PngResult::kWritten);
+  const long failures = mem_failure_count();
+  mem_fail_after(2);
+  ASSERT_EQ(save(image, "plain.png"), PngResult::kWritten);
+  mem_fail_after(-1);
+  ASSERT_EQ(mem_failure_count(), failures + 1);
+  EXPECT_EQ(read_file(dir.path("fast.png")), read_file(dir.path("plain.png")));
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "image/image_loader.h"
 #include "base/memory.h"
 #include "support/png_support.h"
-#include "tavrolin/run_state.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -29,10 +28,20 @@ std::vector<fs::path> files_in(const fs::path& dir, const std::string& extension
   return files;
 }
 
-class RealFilesTest : public RunStateTest {
+// Decodes the file at `path`: its pixels (null when it does not decode) and size.
+uint8_t* decode_path(const char* path, int32_t* width, int32_t* height) {
+  const std::string bytes = read_file(path);
+  DecodedImage decoded;
+  img_decode_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &decoded);
+  std::free(decoded.comment);
+  *width = decoded.image.width;
+  *height = decoded.image.height;
+  return decoded.image.pixels;
+}
+
+class RealFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RunStateTest::SetUp();
     root = testdata_dir();
     if (root.empty()) GTEST_SKIP() << "the real test files (../shared/testdata) are absent";
   }
@@ -94,7 +103,7 @@ TEST_F(RealFilesTest, EveryPngOfTheSuiteLoads) {
     for (const fs::path& file : files_in(root / folder, ".png")) {
       SCOPED_TRACE(file.string());
       int32_t w = 0, h = 0;
-      uint8_t* pixels = img_load(file.c_str(), &w, &h);
+      uint8_t* pixels = decode_path(file.c_str(), &w, &h);
       EXPECT_NE(pixels, nullptr);
       std::free(pixels);
     }
@@ -105,7 +114,7 @@ TEST_F(RealFilesTest, PortableMapsLoadUnlessTheirSamplesAreWide) {
   for (const fs::path& file : files_in(root / "pngsuite/pbm", ".pgm")) {
     SCOPED_TRACE(file.string());
     int32_t w = 0, h = 0;
-    uint8_t* pixels = img_load(file.c_str(), &w, &h);
+    uint8_t* pixels = decode_path(file.c_str(), &w, &h);
     bool wide = file.filename().string().find("16") != std::string::npos;
     EXPECT_EQ(pixels == nullptr, wide);
     std::free(pixels);
@@ -131,7 +140,7 @@ TEST_F(RealFilesTest, GifSuiteLoadsWithEveryFrameStacked) {
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
     int32_t w = 0, h = 0;
-    HeapPtr<uint8_t> pixels(img_load(file.c_str(), &w, &h));
+    HeapPtr<uint8_t> pixels(decode_path(file.c_str(), &w, &h));
     if (file.stem() == "animated_transparent_loop_frames_out_of_bounds") {
       EXPECT_EQ(pixels, nullptr);  // the decoder refuses frames outside the canvas
       continue;

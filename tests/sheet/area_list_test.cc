@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "base/memory.h"
-#include "tavrolin/run_state.h"
-#include "support/test_support.h"
 
 namespace {
 
@@ -65,119 +63,99 @@ const std::vector<CsvCase> kCases = {
      {"8,8,0,0,0,0,0," + k31 + ">0"}, {":8x8"}, ""},
     {"negative input index", "8,8,0,0,0,0,-3\n", {"8,8,0,0,0,0,-3,>0"}, {":8x8"}, ""},
     {"number read across a line break", "5,\n7\n", {}, {},
-     "Line 2: invalid dimension or negative numbers in coordinates\r\n"},
+     "Line 2: invalid dimension or negative numbers in coordinates"},
     {"text ends at a zero byte", std::string("8,8\n\0\n0,0\n", 11), {"8,8,0,0,0,0,0,>0"},
      {":8x8"}, ""},
     {"largest destination", "8,8,0,0,2147483639,0", {"8,8,0,0,2147483639,0,0,>0"},
      {":2147483647x8"}, ""},
     {"single number", "5\n", {}, {},
-     "Line 1: invalid dimension or negative numbers in coordinates\r\n"},
+     "Line 1: invalid dimension or negative numbers in coordinates"},
     {"header line", "width,height,srcx\n8,8\n", {}, {},
-     "Line 1: invalid dimension or negative numbers in coordinates\r\n"},
+     "Line 1: invalid dimension or negative numbers in coordinates"},
     {"line numbers with LF", "8,8\n\n# c\n0,8\n", {}, {},
-     "Line 4: invalid dimension or negative numbers in coordinates\r\n"},
+     "Line 4: invalid dimension or negative numbers in coordinates"},
     {"line numbers with CR LF", "8,8\r\n\r\n# c\r\n0,8\r\n", {}, {},
-     "Line 4: invalid dimension or negative numbers in coordinates\r\n"},
+     "Line 4: invalid dimension or negative numbers in coordinates"},
     {"negative destination", "8,8,0,0,-1,0\n", {}, {},
-     "Line 1: invalid dimension or negative numbers in coordinates\r\n"},
+     "Line 1: invalid dimension or negative numbers in coordinates"},
     {"plus sign ends the row", "+8,8\n", {}, {},
-     "Line 1: invalid dimension or negative numbers in coordinates\r\n"},
+     "Line 1: invalid dimension or negative numbers in coordinates"},
     {"control character starts a row", "\x01\n", {}, {},
-     "Line 1: invalid dimension or negative numbers in coordinates\r\n"},
+     "Line 1: invalid dimension or negative numbers in coordinates"},
     {"number beyond 32 bits", "8,8\n99999999999,8\n", {}, {},
-     "Line 2: invalid dimension or negative numbers in coordinates\r\n"},
+     "Line 2: invalid dimension or negative numbers in coordinates"},
     {"input index beyond 32 bits", "8,8,0,0,0,0,4294967296\n", {}, {},
-     "Line 1: invalid dimension or negative numbers in coordinates\r\n"},
+     "Line 1: invalid dimension or negative numbers in coordinates"},
     {"destination overflows", "8,8,0,0,2147483641,0\n", {}, {},
-     "Line 1: invalid dimension or negative numbers in coordinates\r\n"},
-    {"unknown operator", "8,8,0,0,0,0,0,rx\n", {}, {}, "Line 1: unknown operator 'x'\r\n"},
-    {"upper-case operator", "8,8,0,0,0,0,0,R\n", {}, {}, "Line 1: unknown operator 'R'\r\n"},
+     "Line 1: invalid dimension or negative numbers in coordinates"},
+    {"unknown operator", "8,8,0,0,0,0,0,rx\n", {}, {}, "Line 1: unknown operator 'x'"},
+    {"upper-case operator", "8,8,0,0,0,0,0,R\n", {}, {}, "Line 1: unknown operator 'R'"},
     {"blank before a note", "8,8,0,0,0,0,0,r # note\n", {}, {},
-     "Line 1: unknown operator ' '\r\n"},
+     "Line 1: unknown operator ' '"},
     {"operator checked before dimensions", "0,0,0,0,0,0,0,x\n", {}, {},
-     "Line 1: unknown operator 'x'\r\n"},
-    {"suffix with a slash", "8,8,0,0,0,0,0,,../up\n", {}, {}, "Line 1: invalid output suffix\r\n"},
+     "Line 1: unknown operator 'x'"},
+    {"suffix with a slash", "8,8,0,0,0,0,0,,../up\n", {}, {}, "Line 1: invalid output suffix"},
     {"suffix of 256 bytes", "8,8,0,0,0,0,0,," + std::string(256, 's') + "\n", {}, {},
-     "Line 1: invalid output suffix\r\n"},
+     "Line 1: invalid output suffix"},
     {"suffix of 255 bytes", "8,8,0,0,0,0,0,," + std::string(255, 's') + "\n",
      {"8,8,0,0,0,0,0,>0"}, {std::string(255, 's') + ":8x8"}, ""},
     {"first bad row ends the reading", "0,8\nx\n", {}, {},
-     "Line 1: invalid dimension or negative numbers in coordinates\r\n"},
+     "Line 1: invalid dimension or negative numbers in coordinates"},
 };
 
-class AreaListTest : public RunStateTest {};
+// The outcome of csv_parse on `text` as the program reports it: the message, or "".
+std::string parse(const std::string& text, AreaList* list, int32_t min_w = 1, int32_t min_h = 1) {
+  const CsvResult result = csv_parse(text.data(), text.size(), min_w, min_h, list);
+  if (result.error == CsvError::kNone) return "";
+  char message[80];
+  csv_describe(result, message, sizeof message);
+  return message;
+}
 
-TEST_F(AreaListTest, Rows) {
-  TempDir dir;
+TEST(AreaList, Rows) {
   for (const CsvCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    run_reset();
-    g_run.min_w = c.min_w;
-    g_run.min_h = c.min_h;
-    std::string path = dir.write("list.csv", c.text);
-    testing::internal::CaptureStderr();
-    int ok = csv_load(path.c_str());
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, c.err);
+    AreaList list;
+    EXPECT_EQ(parse(c.text, &list, c.min_w, c.min_h), c.err);
     if (!c.err.empty()) {
-      EXPECT_EQ(ok, 0);
-      EXPECT_EQ(g_run.areas.count, 0);
+      EXPECT_EQ(list.areas.count, 0);
+      EXPECT_EQ(list.outputs.count, 0);
       continue;
     }
-    ASSERT_EQ(ok, 1);
     std::vector<std::string> areas, outputs;
-    for (int32_t i = 0; i < g_run.areas.count; ++i) areas.push_back(describe(g_run.areas.items[i]));
-    for (int32_t i = 0; i < g_run.outputs.count; ++i) {
-      outputs.push_back(describe(g_run.outputs.items[i]));
+    for (int32_t i = 0; i < list.areas.count; ++i) areas.push_back(describe(list.areas.items[i]));
+    for (int32_t i = 0; i < list.outputs.count; ++i) {
+      outputs.push_back(describe(list.outputs.items[i]));
     }
     EXPECT_EQ(areas, c.areas);
     EXPECT_EQ(outputs, c.outputs);
-    EXPECT_EQ(g_run.max_inputidx, c.max_inputidx);
+    EXPECT_EQ(list.max_inputidx, c.max_inputidx);
+    area_list_free(&list);
   }
 }
 
-TEST_F(AreaListTest, UnreadableOrEmptyFileFailsSilently) {
-  TempDir dir;
-  for (const std::string& path : {dir.path("missing.csv"), dir.write("empty.csv", ""),
-                                  dir.root().string()}) {
-    SCOPED_TRACE(path);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(csv_load(path.c_str()), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+TEST(AreaList, CopyAllModeGivesOneEmptyArea) {
+  AreaList list;
+  ASSERT_TRUE(csv_copy_all(&list));
+  ASSERT_EQ(list.areas.count, 1);
+  ASSERT_EQ(list.outputs.count, 1);
+  EXPECT_EQ(describe(list.areas.items[0]), "0,0,0,0,0,0,0,>0");
+  EXPECT_EQ(describe(list.outputs.items[0]), ":0x0");
+  area_list_free(&list);
+}
+
+TEST(AreaList, RunningOutOfMemoryIsAFailureOfItsOwn) {
+  // The area table grows first, then the output table: each can fail.
+  for (long fail_after : {0L, 1L}) {
+    SCOPED_TRACE(fail_after);
+    AreaList list;
+    mem_fail_after(fail_after);
+    const CsvResult result = csv_parse("8,8,0,0,0,0,0,,a\n", 16, 1, 1, &list);
+    mem_fail_after(-1);
+    EXPECT_EQ(result.error, CsvError::kNoMemory);
+    EXPECT_EQ(result.line, 1);
+    EXPECT_EQ(list.areas.count, 0);
   }
-}
-
-TEST_F(AreaListTest, CopyAllModeGivesOneEmptyArea) {
-  g_run.min_w = 16;
-  ASSERT_EQ(csv_load("-"), 1);
-  ASSERT_EQ(g_run.areas.count, 1);
-  ASSERT_EQ(g_run.outputs.count, 1);
-  EXPECT_EQ(describe(g_run.areas.items[0]), "0,0,0,0,0,0,0,>0");
-  EXPECT_EQ(describe(g_run.outputs.items[0]), ":0x0");
-}
-
-TEST_F(AreaListTest, FailureKeepsTheOutputTable) {
-  TempDir dir;
-  std::string path = dir.write("list.csv", "8,8,0,0,0,0,0,,a\n8,8,0,0,0,0,0,,b\n0,0\n");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(csv_load(path.c_str()), 0);
-  testing::internal::GetCapturedStderr();
-  EXPECT_EQ(g_run.areas.count, 0);
-  EXPECT_EQ(g_run.outputs.count, 2);
-}
-
-TEST_F(AreaListTest, OutOfMemoryWhileGrowingEndsTheProcess) {
-  TempDir dir;
-  std::string path = dir.write("list.csv", "8,8\n");
-  mem_fail_after(1);  // the file buffer succeeds, the area table does not
-  testing::internal::CaptureStderr();
-  try {
-    csv_load(path.c_str());
-    ADD_FAILURE() << "csv_load returned";
-  } catch (const ProcessEnded& end) {
-    EXPECT_EQ(end.status, 1);
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Not enough memory\r\n");
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/png_support.h"
-#include "support/test_support.h"
+#include "base/memory.h"
+#include "sheet/area_list.h"
 
 namespace {
 
@@ -70,44 +70,62 @@ const std::vector<LayoutCase> kCases = {
      "1,1,0,0,0,0,0,a," + long_word(250) + "_abc0\r\n"},
     {"name of 251 characters", "1 1\nab c " + long_word(251) + " (0,0)\n", ""},
     {"name with a slash", "1 1\nab c ../up (0,0)\n", ""},
+    // A comma would end the suffix there when the list is read back: "w,x" and "w,y" would
+    // land in one image.
+    {"name with a comma", "1 1\nab c w,x (0,0)\nab c w,y (0,0)\n", ""},
+    {"line tag with a comma", "1 1\na, c w (0,0)\nab , w (0,0)\n", ""},
     {"empty lines between frame lines", "1 1\r\n\r\n\r\nab c d (0,0)\r\n\r\nef g h (0,0)\r\n",
      "1,1,0,0,0,0,0,a,d_abc0\r\n1,1,0,0,0,0,0,a,h_efg0\r\n"},
 };
 
-class LayoutTest : public ::testing::Test {
- protected:
-  TempDir dir;
-};
+// The CSV that layout_parse makes of `text`, or "failed".
+std::string convert(const std::string& text) {
+  ByteBuffer csv;
+  const LayoutResult result = layout_parse(text.c_str(), &csv);
+  std::string made = result == LayoutResult::kConverted
+                         ? std::string(reinterpret_cast<const char*>(csv.data), csv.size)
+                         : "failed";
+  buffer_free(&csv);
+  return made;
+}
 
-TEST_F(LayoutTest, Conversions) {
+TEST(Layout, Conversions) {
   for (const LayoutCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::string layout = dir.write("sheet.layout", kMagic + c.layout);
-    std::string csv = dir.path("sheet.csv");
-    ASSERT_EQ(layout_convert(layout.c_str(), csv.c_str()), 1);
-    EXPECT_EQ(read_file(csv), kHead + c.rows);
+    EXPECT_EQ(convert(kMagic + c.layout), kHead + c.rows);
   }
 }
 
-TEST_F(LayoutTest, FailuresLeaveTheCsvAlone) {
-  std::string csv = dir.write("sheet.csv", "untouched");
-  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
-           {"no magic", "Kesmirth Layou\n16 16\n"},
-           {"magic only", "Kesmirth Layout"},
-           {"magic line only", "Kesmirth Layout\r\n\r\n"},
-           {"empty", ""},
-       }) {
-    SCOPED_TRACE(name);
-    std::string layout = dir.write("bad.layout", text);
-    EXPECT_EQ(layout_convert(layout.c_str(), csv.c_str()), 0);
-    EXPECT_EQ(read_file(csv), "untouched");
+TEST(Layout, TextsThatAreNoLayout) {
+  for (const char* text : {"Kesmirth Layou\n16 16\n", "Kesmirth Layout", "Kesmirth Layout\r\n\r\n", ""}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(convert(text), "failed");
   }
-  EXPECT_EQ(layout_convert(dir.path("missing").c_str(), csv.c_str()), 0);
-  std::string good = dir.write("good.layout", kMagic + "8 8\n");
-  EXPECT_EQ(layout_convert(good.c_str(), dir.path("no/dir/sheet.csv").c_str()), 0);
-  if (file_exists("/dev/full")) {
-    EXPECT_EQ(layout_convert(good.c_str(), "/dev/full"), 0);  // a write that fails is no success
-  }
+}
+
+// Groups go on being read across line ends when one ends inside a group, so one frame line
+// can lay out any number of them: its rows end before their right edge leaves the 32-bit
+// range, and everything written reads back.
+TEST(Layout, RowsOfOneLineEndBeforeTheirEdgeOverflows) {
+  std::string line = "ab c d ";
+  for (int i = 0; i < 2100; ++i) line += "(0\n0,1023,0)";
+  const std::string csv = convert(kMagic + "1024 1\n" + line + "\n");
+  AreaList list;
+  const CsvResult read = csv_parse(csv.data(), csv.size(), 1, 1, &list);
+  ASSERT_EQ(read.error, CsvError::kNone) << "line " << read.line;
+  // Each group is 1024 x 1024 pixels wide: 2047 of them fit below 2^31.
+  ASSERT_EQ(list.areas.count, 2047);
+  const Area& last = list.areas.items[list.areas.count - 1];
+  EXPECT_EQ(int64_t{last.dstx} + last.width, int64_t{2047} * 1024 * 1024);
+  area_list_free(&list);
+}
+
+TEST(Layout, RunningOutOfMemoryIsReported) {
+  mem_fail_after(0);
+  ByteBuffer csv;
+  EXPECT_EQ(layout_parse((kMagic + "8 8\nab c d (0,0)\n").c_str(), &csv), LayoutResult::kNoMemory);
+  mem_fail_after(-1);
+  buffer_free(&csv);
 }
 
 TEST(ParseNum, StepsAndLimits) {
@@ -128,49 +146,6 @@ TEST(ParseNum, StepsAndLimits) {
   EXPECT_EQ(parse_num(nullptr, &v, 0, 1024), nullptr);
   const char* only_move = "5 6";
   EXPECT_EQ(parse_num(only_move, nullptr, 0, 1024), only_move + 1);
-}
-
-TEST_F(LayoutTest, CommandLine) {
-  dir.write("sheet.layout", kMagic + "16 16\nwa l walk (0,0,1,0)\nru n run (0,1) (1,1)\n");
-  ToolRun r = run_tool({"-l", "sheet.layout", "sheet.csv", "ignored.png"}, dir.root().string());
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(read_file(dir.path("sheet.csv")),
-            kHead + "32,16,0,0,0,0,0,a,walk_wal0\r\n16,16,0,16,0,0,0,a,run_run1\r\n"
-                    "16,16,16,16,16,0,0,a,run_run1\r\n\r\n");
-  dir.write("bad.layout", "not a layout\n");
-  for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
-           {{"-l", "bad.layout", "out.csv"}, "Unable to load bad.layout\r\n"},
-           {{"-l", "missing.layout", "out.csv"}, "Unable to load missing.layout\r\n"},
-           {{"-l", "sheet.layout", "no/dir/out.csv"}, "Unable to load sheet.layout\r\n"},
-       }) {
-    ToolRun bad = run_tool(args, dir.root().string());
-    EXPECT_EQ(bad.err, message);
-    EXPECT_EQ(bad.status, 2);
-  }
-  EXPECT_FALSE(file_exists(dir.path("out.csv")));
-}
-
-TEST_F(LayoutTest, ConvertedListBuildsASheet) {
-  // A 2 x 2 grid of 4 x 4 frames with a 1-pixel margin and spacing.
-  Rgba source(10, 10);
-  for (int y = 0; y < 10; ++y)
-    for (int x = 0; x < 10; ++x) source.set(x, y, pack(uint32_t(x * 20), uint32_t(y * 20), 0, 255));
-  dir.write("grid.png", png_file(source));
-  dir.write("grid.layout", kMagic + "4 4 1 1 1 1\nwa l walk (1,0) (0,1)\n");
-  ASSERT_EQ(run_tool({"-l", "grid.layout", "grid.csv"}, dir.root().string()).status, 0);
-  ToolRun r = run_tool({"-t", "grid.csv", "sheet.png", "grid.png"}, dir.root().string());
-  ASSERT_EQ(r.status, 0) << r.err;
-  PngRead sheet = read_png(dir.path("sheet.png_walk_wal1.png"));
-  ASSERT_EQ(sheet.width, 8);
-  ASSERT_EQ(sheet.height, 4);
-  for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 4; ++x) {
-      EXPECT_EQ(sheet.rgba.at(x, y), source.at(6 + x, 1 + y));      // column 1, row 0
-      EXPECT_EQ(sheet.rgba.at(4 + x, y), source.at(1 + x, 6 + y));  // column 0, row 1
-    }
-  }
 }
 
 }  // namespace

@@ -82,10 +82,11 @@ std::string jpeg_grey_133() {
   return file + "\x57" + "\xff\xd9";
 }
 
-std::string bmp_file(const Rgba& image) {
+std::string bmp_file(const Rgba& image, bool top_down) {
   int row_bytes = (image.width * 3 + 3) / 4 * 4;
   std::string pixels;
-  for (int y = image.height - 1; y >= 0; --y) {
+  for (int i = 0; i < image.height; ++i) {
+    const int y = top_down ? i : image.height - 1 - i;
     std::string row;
     for (int x = 0; x < image.width; ++x) {
       uint32_t c = image.at(x, y);
@@ -94,7 +95,8 @@ std::string bmp_file(const Rgba& image) {
     row.resize(size_t(row_bytes), '\0');
     pixels += row;
   }
-  std::string info = le32(40) + le32(uint32_t(image.width)) + le32(uint32_t(image.height)) +
+  const int32_t height = top_down ? -image.height : image.height;
+  std::string info = le32(40) + le32(uint32_t(image.width)) + le32(uint32_t(height)) +
                      le16(1) + le16(24) + le32(0) + le32(uint32_t(pixels.size())) + le32(2835) +
                      le32(2835) + le32(0) + le32(0);
   return "BM" + le32(uint32_t(14 + info.size() + pixels.size())) + le32(0) +

@@ -29,8 +29,9 @@ std::string gif_file_local_table(int w, int h, const std::vector<uint32_t>& colo
 /// A baseline greyscale JPEG of 8 x 8 pixels, all of the value 128 + 5 = 133.
 std::string jpeg_grey_133();
 
-/// An uncompressed 24-bit BMP of `image` (alpha dropped).
-std::string bmp_file(const Rgba& image);
+/// An uncompressed 24-bit BMP of `image` (alpha dropped), its rows bottom up, or top down
+/// with a negative height in the header as several editors write it.
+std::string bmp_file(const Rgba& image, bool top_down = false);
 
 /// An uncompressed 32-bit true-colour TGA of `image`.
 std::string tga_file(const Rgba& image);

@@ -7,6 +7,7 @@
 
 #include "support/image_fixtures.h"
 #include "color/palette_file.h"
+#include "tavrolin/run_adapters.h"
 #include "support/png_support.h"
 #include "support/test_support.h"
 

@@ -9,7 +9,7 @@
 #include "tavrolin/driver.h"
 #include "base/memory.h"
 #include "support/png_support.h"
-#include "image/png_writer.h"
+#include "tavrolin/run_adapters.h"
 #include "tavrolin/run_state.h"
 #include "support/test_support.h"
 

@@ -1,0 +1,177 @@
+#include "tavrolin/run_adapters.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/byte_buffer.h"
+#include "base/file_io.h"
+#include "base/memory.h"
+#include "color/palette_file.h"
+#include "compose/area_copy.h"
+#include "image/image_loader.h"
+#include "image/png_writer.h"
+#include "sheet/layout.h"
+#include "tavrolin/process_end.h"
+#include "tavrolin/progress.h"
+#include "tavrolin/run_state.h"
+
+namespace {
+
+// ---- Reading
+
+void report_row(const CsvResult& result) {
+  if (result.error == CsvError::kNoMemory) fatal_no_memory(false);
+  char message[80];
+  csv_describe(result, message, sizeof message);
+  std::fprintf(stderr, "%s\r\n", message);
+}
+
+void take_list(AreaList& list) {
+  g_run.areas = list.areas;
+  g_run.outputs = list.outputs;
+  g_run.max_inputidx = list.max_inputidx;
+}
+
+void print_palette_warning(void*, const char* message) {
+  std::printf("pal_load: %s\r\n", message);
+}
+
+// ---- Writing
+
+// A file being written, and whether it is a regular one (which a failed write removes).
+struct Output {
+  std::FILE* file;
+  bool regular;
+};
+
+bool open_output(const char* path, Output* out) {
+  out->file = std::fopen(path, "wb+");
+  if (!out->file) return false;
+  struct stat info;
+  out->regular = fstat(fileno(out->file), &info) == 0 && S_ISREG(info.st_mode);
+  return true;
+}
+
+// Closes the file; false when a write failed on the way or at the close, the file then gone.
+bool commit_output(Output* out, const char* path) {
+  const bool ok = std::fflush(out->file) == 0 && !std::ferror(out->file);
+  if (std::fclose(out->file) == 0 && ok) return true;
+  if (out->regular) std::remove(path);
+  return false;
+}
+
+void abandon_output(Output* out, const char* path) {
+  std::fclose(out->file);
+  if (out->regular) std::remove(path);
+}
+
+}  // namespace
+
+int csv_load(const char* path) {
+  AreaList list;
+  if (std::strcmp(path, "-") == 0) {
+    if (!csv_copy_all(&list)) fatal_no_memory(false);
+    take_list(list);
+    return 1;
+  }
+  size_t size = 0;
+  HeapPtr<uint8_t> data(file_read_all(path, &size));
+  if (!data || size == 0) return 0;
+  const CsvResult result = csv_parse(reinterpret_cast<const char*>(data.get()), size,
+                                     g_run.min_w, g_run.min_h, &list);
+  if (result.error != CsvError::kNone) {
+    report_row(result);
+    return 0;
+  }
+  take_list(list);
+  return 1;
+}
+
+void pal_load(const char* path, Palette* palette) {
+  *palette = Palette{};
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return;
+  uint8_t head[16383];
+  const size_t size = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  const PalWarnings warnings{print_palette_warning, nullptr};
+  if (pal_parse(head, size, path, palette, &warnings) == PalSource::kParsed) return;
+  // An ordinary image, read whole. Running out of memory decoding it is a failure to load.
+  size_t whole_size = 0;
+  HeapPtr<uint8_t> whole(file_read_all(path, &whole_size));
+  if (whole) pal_read_file(whole.get(), whole_size, path, palette, &warnings);
+  // A palette image's comment, or one captured before it, never reaches the outputs.
+  run_set_comment(nullptr);
+}
+
+uint8_t* img_load(const char* path, int32_t* width, int32_t* height) {
+  *width = *height = 0;
+  size_t size = 0;
+  HeapPtr<uint8_t> data(file_read_all(path, &size));
+  if (!data) return nullptr;
+  DecodedImage decoded;
+  if (img_decode_file(data.get(), size, &decoded) != DecodeResult::kDecoded) return nullptr;
+  // The first captured text of the run becomes the input comment; later ones are dropped.
+  if (decoded.comment && !g_run.input_comment) {
+    g_run.input_comment = decoded.comment;
+  } else {
+    std::free(decoded.comment);
+  }
+  *width = decoded.image.width;
+  *height = decoded.image.height;
+  return decoded.image.pixels;
+}
+
+void img_blit(const uint8_t* pixels, int32_t width, int32_t height, const Area* area) {
+  if (!pixels || width <= 0 || height <= 0 || !area) return;
+  if (area->outidx < 0 || area->outidx >= g_run.outputs.count) return;
+  OutputImage& out = g_run.outputs.items[area->outidx];
+  Image output{out.pixels, out.width, out.height};
+  const Image input{const_cast<uint8_t*>(pixels), width, height};
+  if (!img_copy_area(&input, area, &output)) fatal_no_memory(true);
+}
+
+SaveResult img_save(const uint8_t* pixels, int32_t width, int32_t height, const char* path) {
+  const Image image{const_cast<uint8_t*>(pixels), width, height};
+  // An image with nothing to show leaves any file of its name alone: none is even opened.
+  if (!g_run.opt_empty && !img_visible(&image)) return kSaveEmpty;
+  Output out;
+  if (!open_output(path, &out)) {
+    progress_break();
+    std::fprintf(stderr, "Unable to write %s\r\n", path);
+    process_end(kExitFailure);
+  }
+  const PngOptions options{g_run.opt_indexed != 0, true, g_run.input_comment};
+  const PngStatus status = img_write_png(out.file, &image, &options);
+  if (status.result == PngResult::kNoMemory) {
+    abandon_output(&out, path);
+    fatal_no_memory(true);
+  }
+  if (status.result == PngResult::kFailed) {
+    std::fprintf(stderr, "libpng error: %s\n", status.error);
+    abandon_output(&out, path);
+    return kSaveFailed;
+  }
+  // A failing final flush or close (a full disk) is a failed write too.
+  return commit_output(&out, path) ? kSaveWritten : kSaveFailed;
+}
+
+int layout_convert(const char* layout_path, const char* csv_path) {
+  size_t size = 0;
+  HeapPtr<uint8_t> data(file_read_all(layout_path, &size));
+  if (!data || size == 0) return 0;
+  ByteBuffer csv;
+  const LayoutResult result = layout_parse(reinterpret_cast<const char*>(data.get()), &csv);
+  data.reset();
+  bool written = false;
+  Output out;
+  if (result == LayoutResult::kConverted && open_output(csv_path, &out)) {
+    if (csv.size) std::fwrite(csv.data, 1, csv.size, out.file);
+    written = commit_output(&out, csv_path);
+  }
+  buffer_free(&csv);
+  return written ? 1 : 0;
+}
