@@ -1,0 +1,63 @@
+// Output files written so that a failed or interrupted write never costs the previous file: a
+// regular file (or a new one) is written to a temporary file beside it, which replaces it by
+// rename only once it is complete and on disk. Devices, FIFOs, the /proc and /dev/fd links
+// (/dev/stdout) and files in folders that refuse a new file are written in place instead.
+//
+// Symbolic links are followed and stay links; a replaced file keeps its mode and, where the
+// system allows, its owner and group; a new one gets 0666 less the umask, as fopen gives it.
+// Nothing is printed: every failure returns false with errno set, and the caller reports.
+// No memory is allocated. The open temporaries are listed in a small table that the signal
+// handler reads; it is not guarded for use from several threads at once, and it holds paths
+// as given, so the working folder must not change while a write is open.
+#pragma once
+
+#include <sys/types.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstdio>
+
+/// One file being written. Open it with atomic_write_open, write through `file`, then end it
+/// with atomic_write_commit or atomic_write_abandon.
+struct AtomicWrite {
+  std::FILE* file = nullptr;       ///< where the caller writes (binary); null when not open
+  char target[PATH_MAX] = {};      ///< the file written or replaced, its links resolved
+  char temporary[PATH_MAX] = {};   ///< the temporary beside it; empty when written directly
+  bool direct = false;             ///< written in place: no temporary, no rename
+  bool remove_on_failure = false;  ///< a regular file written in place: failure removes it
+  bool replaces = false;           ///< the temporary takes the replaced file's owner and mode
+  mode_t mode = 0;                 ///< the permission bits of the file replaced
+  uid_t owner = 0;                 ///< its owner
+  gid_t group = 0;                 ///< its group
+  int slot = -1;                   ///< the signal table's entry for the temporary, or -1
+};
+
+/// How many temporaries can be open at once; one more fails to open with EMFILE.
+constexpr int kAtomicWriteSlots = 8;
+
+/// Opens `path` for writing into `w` (which must not be open), as fopen "wb" would but
+/// without touching an existing regular file until commit. Returns false with errno set when no
+/// file can be opened: EACCES for an existing file the user may not write, ELOOP after 40 links,
+/// EMFILE when every slot of the signal table is taken, or what open gave.
+bool atomic_write_open(AtomicWrite* w, const char* path);
+
+/// Flushes, syncs and closes the file and, for a temporary, renames it over the target.
+/// Returns false with errno set on any failure (EIO when an earlier write through `file`
+/// failed and nothing more precise is known); the temporary is then removed and the target
+/// left as it was (a regular file written in place is removed, as the program always did).
+bool atomic_write_commit(AtomicWrite* w);
+
+/// Gives up the write: closes the file and removes the temporary (or the regular file written
+/// in place). Leaves errno as it was, so that the caller can still report the first failure.
+/// Does nothing when `w` is not open.
+void atomic_write_abandon(AtomicWrite* w);
+
+/// Writes `size` bytes to `path` through open and commit; returns false with errno set on any
+/// failure, leaving the target as atomic_write_commit does.
+bool atomic_write_bytes(const char* path, const void* data, size_t size);
+
+/// Ignores SIGXFSZ (so that a file-size limit is a failed write like any other) and makes
+/// SIGINT, SIGTERM and SIGHUP remove every open temporary before the process ends with the
+/// signal's usual status. Call once at program start; a signal the process inherited as
+/// ignored stays ignored.
+void atomic_write_install_signal_handlers();
