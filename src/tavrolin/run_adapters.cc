@@ -1,11 +1,10 @@
 #include "tavrolin/run_adapters.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/atomic_write.h"
 #include "base/byte_buffer.h"
 #include "base/file_io.h"
 #include "base/memory.h"
@@ -37,35 +36,6 @@ void take_list(AreaList& list) {
 
 void print_palette_warning(void*, const char* message) {
   std::printf("pal_load: %s\r\n", message);
-}
-
-// ---- Writing
-
-// A file being written, and whether it is a regular one (which a failed write removes).
-struct Output {
-  std::FILE* file;
-  bool regular;
-};
-
-bool open_output(const char* path, Output* out) {
-  out->file = std::fopen(path, "wb+");
-  if (!out->file) return false;
-  struct stat info;
-  out->regular = fstat(fileno(out->file), &info) == 0 && S_ISREG(info.st_mode);
-  return true;
-}
-
-// Closes the file; false when a write failed on the way or at the close, the file then gone.
-bool commit_output(Output* out, const char* path) {
-  const bool ok = std::fflush(out->file) == 0 && !std::ferror(out->file);
-  if (std::fclose(out->file) == 0 && ok) return true;
-  if (out->regular) std::remove(path);
-  return false;
-}
-
-void abandon_output(Output* out, const char* path) {
-  std::fclose(out->file);
-  if (out->regular) std::remove(path);
 }
 
 }  // namespace
@@ -138,8 +108,8 @@ SaveResult img_save(const uint8_t* pixels, int32_t width, int32_t height, const 
   const Image image{const_cast<uint8_t*>(pixels), width, height};
   // An image with nothing to show leaves any file of its name alone: none is even opened.
   if (!g_run.opt_empty && !img_visible(&image)) return kSaveEmpty;
-  Output out;
-  if (!open_output(path, &out)) {
+  AtomicWrite out;
+  if (!atomic_write_open(&out, path)) {
     progress_break();
     std::fprintf(stderr, "Unable to write %s\r\n", path);
     process_end(kExitFailure);
@@ -147,16 +117,16 @@ SaveResult img_save(const uint8_t* pixels, int32_t width, int32_t height, const 
   const PngOptions options{g_run.opt_indexed != 0, true, g_run.input_comment};
   const PngStatus status = img_write_png(out.file, &image, &options);
   if (status.result == PngResult::kNoMemory) {
-    abandon_output(&out, path);
+    atomic_write_abandon(&out);
     fatal_no_memory(true);
   }
   if (status.result == PngResult::kFailed) {
     std::fprintf(stderr, "libpng error: %s\n", status.error);
-    abandon_output(&out, path);
+    atomic_write_abandon(&out);
     return kSaveFailed;
   }
-  // A failing final flush or close (a full disk) is a failed write too.
-  return commit_output(&out, path) ? kSaveWritten : kSaveFailed;
+  // A failing final flush, sync or close (a full disk) is a failed write too.
+  return atomic_write_commit(&out) ? kSaveWritten : kSaveFailed;
 }
 
 int layout_convert(const char* layout_path, const char* csv_path) {
@@ -166,12 +136,8 @@ int layout_convert(const char* layout_path, const char* csv_path) {
   ByteBuffer csv;
   const LayoutResult result = layout_parse(reinterpret_cast<const char*>(data.get()), &csv);
   data.reset();
-  bool written = false;
-  Output out;
-  if (result == LayoutResult::kConverted && open_output(csv_path, &out)) {
-    if (csv.size) std::fwrite(csv.data, 1, csv.size, out.file);
-    written = commit_output(&out, csv_path);
-  }
+  const bool written =
+      result == LayoutResult::kConverted && atomic_write_bytes(csv_path, csv.data, csv.size);
   buffer_free(&csv);
   return written ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,25 +44,39 @@ std::string read_file(const std::string& path) {
 
 bool file_exists(const std::string& path) { return fs::exists(path); }
 
-ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd) {
+namespace {
+
+// In the child: puts the program in `cwd` with its output on `out` and `err` and runs it.
+[[noreturn]] void exec_tool(const std::vector<std::string>& args, const std::string& cwd,
+                            const std::string& out_path, const std::string& err_path,
+                            long file_size_limit) {
+  int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(out, 1);
+  dup2(err, 2);
+  if (chdir(cwd.c_str()) != 0) _exit(127);
+  if (file_size_limit >= 0) {
+    const rlimit limit{rlim_t(file_size_limit), rlim_t(file_size_limit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+  }
+  std::vector<char*> argv;
+  std::string program = TAVROLIN_BIN;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = args;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd,
+                 long file_size_limit) {
   TempDir capture;
   std::string out_path = capture.path("stdout"), err_path = capture.path("stderr");
   pid_t pid = fork();
-  if (pid == 0) {
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    std::string program = TAVROLIN_BIN;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  if (pid == 0) exec_tool(args, cwd, out_path, err_path, file_size_limit);
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   ToolRun result;
@@ -69,6 +84,12 @@ ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd) {
   result.err = read_file(err_path);
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   return result;
+}
+
+int start_tool(const std::vector<std::string>& args, const std::string& cwd) {
+  pid_t pid = fork();
+  if (pid == 0) exec_tool(args, cwd, "/dev/null", "/dev/null", -1);
+  return pid;
 }
 
 std::string testdata_dir() {

@@ -38,8 +38,14 @@ struct ToolRun {
   int status = -1;  ///< exit status, or -1 when it did not exit normally (a crash)
 };
 
-/// Runs the built program with `args` in the folder `cwd` and collects what it printed.
-ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd = ".");
+/// Runs the built program with `args` in the folder `cwd` and collects what it printed. A
+/// `file_size_limit` of 0 or more (bytes) is set as the program's RLIMIT_FSIZE.
+ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd = ".",
+                 long file_size_limit = -1);
+
+/// Starts the built program with `args` in `cwd`, its output discarded, and returns its
+/// process id without waiting for it.
+int start_tool(const std::vector<std::string>& args, const std::string& cwd);
 
 /// The folder of real files made by other programs, or "" when it is absent.
 std::string testdata_dir();

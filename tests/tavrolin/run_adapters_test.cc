@@ -100,7 +100,9 @@ bool loads(const std::string& path) {
   int32_t w = -1, h = -1;
   uint8_t* pixels = img_load(path.c_str(), &w, &h);
   std::free(pixels);
-  if (!pixels) EXPECT_EQ(w + h, 0);
+  if (!pixels) {
+    EXPECT_EQ(w + h, 0);
+  }
   return pixels != nullptr;
 }
 
