@@ -11,9 +11,9 @@ namespace {
 uint8_t byte_at(const uint8_t* data, size_t size, size_t pos) { return pos < size ? data[pos] : 0; }
 
 // Reads the tables of a DHT segment as the decoder does, from `pos` with `length` bytes
-// after the length field. False at a table of more than 256 codes (the decoder would write
-// past its tables), and at a DC table with a value above 15 (the decoder would take more
-// bits than it holds): no JPEG has either.
+// after the length field. False at a table of more than 256 codes, which the decoder would
+// write past its tables for. The values are not looked at: a DC value above 15 is harmless
+// until a block decodes it, and the decoder refuses the file there.
 bool dht_tables_ok(const uint8_t* data, size_t size, size_t pos, long length) {
   while (length > 0) {
     const uint8_t id = byte_at(data, size, pos++);
@@ -21,9 +21,6 @@ bool dht_tables_ok(const uint8_t* data, size_t size, size_t pos, long length) {
     long codes = 0;
     for (int i = 0; i < 16; ++i) codes += byte_at(data, size, pos++);
     if (codes > 256) return false;
-    for (long i = 0; i < codes; ++i) {
-      if ((id >> 4) == 0 && byte_at(data, size, pos + size_t(i)) > 15) return false;
-    }
     pos += size_t(codes);
     length -= 17 + codes;
   }

@@ -8,8 +8,7 @@
 #include <vector>
 
 /// False when a JPEG defines a Huffman table with more than 256 codes (which the decoder
-/// would write past its tables for) or a DC table with a value above 15 (which makes it
-/// shift by more than its bit buffer holds). Files that are not JPEG pass.
+/// would write past its tables for). Files that are not JPEG pass.
 bool jpeg_tables_ok(const uint8_t* data, size_t size);
 
 /// False when a binary PNM header holds a number too large for the decoder's int arithmetic

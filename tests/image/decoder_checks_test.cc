@@ -41,8 +41,8 @@ TEST(DecoderChecks, JpegHuffmanTables) {
   EXPECT_FALSE(jpeg_ok(jpeg.substr(0, sos) + dht(over) + jpeg.substr(sos)));
   std::vector<int> two(16, 0);
   two[1] = 2;
-  EXPECT_TRUE(jpeg_ok(jpeg.substr(0, sos) + dht(two, true, 15) + jpeg.substr(sos)));
-  EXPECT_FALSE(jpeg_ok(jpeg.substr(0, sos) + dht(two, true, 16) + jpeg.substr(sos)));
+  // DC values above 15 are the decoder's to refuse, where a block uses one.
+  EXPECT_TRUE(jpeg_ok(jpeg.substr(0, sos) + dht(two, true, 16) + jpeg.substr(sos)));
   EXPECT_TRUE(jpeg_ok(jpeg.substr(0, sos) + dht(two, false, '\x3f') + jpeg.substr(sos)));
   // A table after the scan (progressive files define them between scans) and one after padding.
   const size_t eoi = jpeg.size() - 2;

@@ -119,6 +119,34 @@ TEST_F(ImageLoaderTest, GreyJpeg) {
   for (int i = 0; i < 64; ++i) EXPECT_EQ(jpeg.at(i % 8, i / 8), pack(133, 133, 133, 255));
 }
 
+TEST_F(ImageLoaderTest, JpegDcValuesAbove15) {
+  // The decoder refuses a DC code for a value above 15 when a block uses it (both for
+  // baseline and progressive files); a table that merely lists such a value decodes as any.
+  struct DcCase {
+    const char* name;
+    bool progressive;
+    uint8_t spare;
+    bool used;
+    int width;  // 0: refused
+  };
+  for (const DcCase& c : std::vector<DcCase>{
+           {"baseline, 16 listed", false, 16, false, 8},
+           {"baseline, 255 listed", false, 255, false, 8},
+           {"progressive, 16 listed", true, 16, false, 8},
+           {"baseline, 15 used", false, 15, true, 8},
+           {"baseline, 16 used", false, 16, true, 0},
+           {"progressive, 15 used", true, 15, true, 8},
+           {"progressive, 255 used", true, 255, true, 0},
+       }) {
+    SCOPED_TRACE(c.name);
+    Rgba jpeg = load(jpeg_grey_two_dc_codes(c.progressive, c.spare, c.used));
+    EXPECT_EQ(jpeg.width, c.width);
+    if (!c.used) {
+      EXPECT_EQ(jpeg, Rgba(8, 8, pack(133, 133, 133, 255)));
+    }
+  }
+}
+
 TEST_F(ImageLoaderTest, RefusedFiles) {
   Rgba opaque = sample();
   std::string png = png_file(opaque);

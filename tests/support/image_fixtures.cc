@@ -70,16 +70,37 @@ std::string gif_file_local_table(int w, int h, const std::vector<uint32_t>& colo
   return file + gif_lzw(indexes) + "\x3b";
 }
 
-std::string jpeg_grey_133() {
+namespace {
+
+// An 8 x 8 greyscale JPEG of quantiser steps 8 with the start of frame `frame` (0xc0 baseline,
+// 0xc2 progressive), the DC table `dc_table` (16 code counts, then the values), one AC code
+// ("0" for end of block), and one scan over the coefficients 0..`last` holding `data`.
+std::string grey_jpeg(char frame, const std::string& dc_table, char last, char data) {
   std::string file = "\xff\xd8";
-  file += "\xff\xdb" + be16(67) + '\0' + std::string(64, '\x08');        // all steps 8
-  file += "\xff\xc0" + be16(11) + "\x08" + be16(8) + be16(8) + "\x01\x01\x11" + '\0';
-  // One DC code ("0" for category 3) and one AC code ("0" for end of block).
-  file += "\xff\xc4" + be16(20) + '\0' + "\x01" + std::string(15, '\0') + "\x03";
+  file += "\xff\xdb" + be16(67) + '\0' + std::string(64, '\x08');  // all steps 8
+  file += "\xff" + std::string(1, frame) + be16(11) + "\x08" + be16(8) + be16(8) + "\x01\x01\x11" +
+          '\0';
+  file += "\xff\xc4" + be16(int(dc_table.size()) + 3) + '\0' + dc_table;
   file += "\xff\xc4" + be16(20) + "\x10" + "\x01" + std::string(15, '\0') + '\0';
-  file += "\xff\xda" + be16(8) + "\x01\x01" + '\0' + '\0' + "\x3f" + '\0';
-  // DC: "0" then the value 5 as "101"; AC: "0"; padded with ones: 0101 0111.
-  return file + "\x57" + "\xff\xd9";
+  file += "\xff\xda" + be16(8) + "\x01\x01" + '\0' + '\0' + last + '\0';
+  return file + data + "\xff\xd9";
+}
+
+}  // namespace
+
+std::string jpeg_grey_133() {
+  // One DC code ("0" for category 3). DC: "0" then the value 5 as "101"; AC: "0"; padded
+  // with ones: 0101 0111.
+  return grey_jpeg('\xc0', "\x01" + std::string(15, '\0') + "\x03", '\x3f', '\x57');
+}
+
+std::string jpeg_grey_two_dc_codes(bool progressive, uint8_t spare, bool use_spare) {
+  const std::string dc_table =
+      std::string("\x00\x02", 2) + std::string(14, '\0') + "\x03" + char(spare);
+  // DC "01" for the spare value, padded with ones; or "00" and the value 5 as "101", then
+  // (baseline) the AC code "0", padded with ones: 0010 1011 and 0010 1111.
+  const char data = use_spare ? '\x7f' : progressive ? '\x2f' : '\x2b';
+  return grey_jpeg(progressive ? '\xc2' : '\xc0', dc_table, progressive ? '\0' : '\x3f', data);
 }
 
 std::string bmp_file(const Rgba& image, bool top_down) {

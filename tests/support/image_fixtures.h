@@ -29,6 +29,11 @@ std::string gif_file_local_table(int w, int h, const std::vector<uint32_t>& colo
 /// A baseline greyscale JPEG of 8 x 8 pixels, all of the value 128 + 5 = 133.
 std::string jpeg_grey_133();
 
+/// An 8 x 8 greyscale JPEG, baseline or progressive (one DC scan), whose DC table has two
+/// 2-bit codes: "00" for category 3 and "01" for `spare`. Its one block's DC code is "01" when
+/// `use_spare`, else "00" with the difference 5, for pixels of 128 + 5 = 133.
+std::string jpeg_grey_two_dc_codes(bool progressive, uint8_t spare, bool use_spare);
+
 /// An uncompressed 24-bit BMP of `image` (alpha dropped), its rows bottom up, or top down
 /// with a negative height in the header as several editors write it.
 std::string bmp_file(const Rgba& image, bool top_down = false);
