@@ -53,8 +53,10 @@ PassInputs pass_inputs() {
     in.rows.set(i, 0, random.next() | 0xff000000);
     in.rows.set(i, 1, in.palette.colors[i * 3]);
     in.rows.set(i, 2, random.next() | (i % 5 ? 0xff000000 : 0x7f000000));
-    in.rows.set(i, 3, in.palette.colors[i * 3]);  // a "from" again: the upper one wins
+    // Another column's "from" again, with its own "to": the upper one wins.
+    in.rows.set(i, 3, in.palette.colors[(i + 5) % 16 * 3]);
   }
+  in.rows.set(3, 0, in.rows.at(3, 0) & 0xfeffffff);  // a "to" not opaque: its column is out
   in.variant = Rgba(8, 16, pack(9, 9, 9, 255));
   for (int i = 0; i < 8; ++i) {
     in.variant.set(i, 0, i % 2 ? in.rows.at(i, 0) : in.palette.colors[i * 5 + 1]);

@@ -40,26 +40,23 @@ const std::vector<StreamCase> kStreams = {
     {"every alpha", [](Rng& r, int) { return pack_rgba(r.below(2) * 255, 0, r.below(3), r.below(256)); }},
 };
 
-TEST(PaletteIndex, SameAnswersAsTheStepByStepRule) {
+TEST(PaletteIndex, SameAnswersAsPalColor) {
   for (const StreamCase& c : kStreams) {
     SCOPED_TRACE(c.name);
     for (uint64_t seed = 1; seed <= 2; ++seed) {
-      Palette plain{}, fast{}, reference{};
+      Palette fast{}, reference{};
       PaletteIndex* index = pal_index_create(&fast);
       ASSERT_NE(index, nullptr);
       Rng rng(seed * 7919);
       for (int i = 0; i < 60000; ++i) {
         const uint32_t v = c.color(rng, i);
         const int r = int(v & 255), g = int(v >> 8 & 255), b = int(v >> 16 & 255), a = int(v >> 24);
-        const int want = pal_color(&reference, r, g, b, a);
-        ASSERT_EQ(pal_color(&plain, r, g, b, a), want) << "call " << i;
-        ASSERT_EQ(pal_color_indexed(&fast, index, r, g, b, a), want) << "call " << i;
+        ASSERT_EQ(pal_color_indexed(&fast, index, r, g, b, a), pal_color(&reference, r, g, b, a))
+            << "call " << i;
       }
       pal_index_free(index);
-      ASSERT_EQ(plain.count, reference.count);
       ASSERT_EQ(fast.count, reference.count);
       for (int j = 0; j < reference.count; ++j) {
-        ASSERT_EQ(plain.colors[j], reference.colors[j]) << "entry " << j;
         ASSERT_EQ(fast.colors[j], reference.colors[j]) << "entry " << j;
       }
     }
