@@ -114,16 +114,18 @@ bool dump_png(const std::string& png_path, const std::string& dump_path) {
   png_colorp plte = nullptr;
   int count = 0, alphas = 0;
   png_bytep trns = nullptr;
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8 ||
-      !png_get_PLTE(png, info, &plte, &count))
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+      png_get_bit_depth(png, info) != 8 || !png_get_PLTE(png, info, &plte, &count))
     return false;
   png_get_tRNS(png, info, &trns, &alphas, nullptr);
   std::vector<uint8_t> bytes = {uint8_t(count), uint8_t(count >> 8)};
   for (int i = 0; i < count; ++i)
-    bytes.insert(bytes.end(), {plte[i].red, plte[i].green, plte[i].blue, i < alphas ? trns[i] : png_byte(255)});
+    bytes.insert(bytes.end(),
+                 {plte[i].red, plte[i].green, plte[i].blue, i < alphas ? trns[i] : png_byte(255)});
   png_bytepp rows = png_get_rows(png, info);
   const size_t width = png_get_image_width(png, info);
-  for (uint32_t y = 0; y < png_get_image_height(png, info); ++y) bytes.insert(bytes.end(), rows[y], rows[y] + width);
+  for (uint32_t y = 0; y < png_get_image_height(png, info); ++y)
+    bytes.insert(bytes.end(), rows[y], rows[y] + width);
   png_destroy_read_struct(&png, &info, nullptr);
   FILE* out = std::fopen(dump_path.c_str(), "wb");
   bool ok = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
@@ -153,7 +155,8 @@ void write_png(const std::string& path, const OutputImage& image, const IndexIma
     for (int y = 0; y < image.height; ++y)
       rows[size_t(y)] = const_cast<png_bytep>(&indexed->indexes[size_t(y) * image.width]);
   } else {
-    for (int y = 0; y < image.height; ++y) rows[size_t(y)] = image.pixels + size_t(y) * image.width * 4;
+    for (int y = 0; y < image.height; ++y)
+      rows[size_t(y)] = image.pixels + size_t(y) * image.width * 4;
   }
   png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
                indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
@@ -197,9 +200,8 @@ int main(int argc, char** argv) {
   size_t list_size = 0;
   HeapPtr<uint8_t> text(file_read_all(list_path.c_str(), &list_size));
   AreaList list;
-  if (!text ||
-      csv_parse(reinterpret_cast<const char*>(text.get()), list_size, 1, 1, &list).error !=
-          CsvError::kNone) {
+  if (!text || csv_parse(reinterpret_cast<const char*>(text.get()), list_size, 1, 1, &list).error !=
+                   CsvError::kNone) {
     return 2;
   }
   if (mode == "--dump") {
@@ -236,7 +238,8 @@ int main(int argc, char** argv) {
     const std::string name = output_name(output, image);
     IndexImage indexes;
     if (indexed && mode == "--indexes") {
-      if (!read_dump(dumps + "/" + name + ".idx", size_t(image.width) * image.height, &indexes)) return 2;
+      if (!read_dump(dumps + "/" + name + ".idx", size_t(image.width) * image.height, &indexes))
+        return 2;
     } else if (indexed) {
       indexes = hashed(image);
     }

@@ -39,7 +39,8 @@ void BM_PalColorFillAndMerge(benchmark::State& state) {
       pal_index_free(index);
     } else {
       for (size_t i = 0; i < (1 << 16); ++i) {
-        indexes[i] = uint8_t(pal_color(&palette, px[i * 4], px[i * 4 + 1], px[i * 4 + 2], px[i * 4 + 3]));
+        indexes[i] =
+            uint8_t(pal_color(&palette, px[i * 4], px[i * 4 + 1], px[i * 4 + 2], px[i * 4 + 3]));
       }
     }
     benchmark::DoNotOptimize(indexes.data());
@@ -64,7 +65,8 @@ void BM_PalColorRepeated(benchmark::State& state) {
       pal_index_pixels(&palette, index, px.data(), 1 << 16, indexes.data());
     } else {
       for (size_t i = 0; i < (1 << 16); ++i) {
-        indexes[i] = uint8_t(pal_color(&palette, px[i * 4], px[i * 4 + 1], px[i * 4 + 2], px[i * 4 + 3]));
+        indexes[i] =
+            uint8_t(pal_color(&palette, px[i * 4], px[i * 4 + 1], px[i * 4 + 2], px[i * 4 + 3]));
       }
     }
     benchmark::DoNotOptimize(indexes.data());
@@ -73,7 +75,6 @@ void BM_PalColorRepeated(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * (1 << 16));
 }
 BENCHMARK(BM_PalColorRepeated)->ArgName("indexed")->Arg(0)->Arg(1);
-
 
 // Times `pass` on fresh copies of a 512 x 512 gradient.
 template <class Pass>

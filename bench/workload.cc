@@ -115,7 +115,10 @@ std::vector<std::string> character(const fs::path& dir, int scale) {
     for (int fy = 0; fy < height / 64; ++fy)
       for (int fx = 0; fx < width / 64; ++fx) {
         int frame = fy * 13 + fx;
-        const char* ops = frame % 7 == 3 ? "av" : frame % 11 == 5 ? "ah" : frame % 13 == 8 ? "ra" : "a";
+        const char* ops = frame % 7 == 3    ? "av"
+                          : frame % 11 == 5 ? "ah"
+                          : frame % 13 == 8 ? "ra"
+                                            : "a";
         list += "64,64," + std::to_string(fx * 64) + "," + std::to_string(fy * 64) + "," +
                 std::to_string(fx * 64) + "," + std::to_string(fy * 64) + "," +
                 std::to_string(layer) + "," + ops + "\n";
@@ -231,10 +234,11 @@ std::vector<std::string> magick_args(const fs::path& dir, const std::vector<std:
     if (line.empty() || line[0] == '#') continue;
     Row r{};
     char ops[64] = "", suffix[256] = "";
-    int n = std::sscanf(line.c_str(), "%d,%d,%d,%d,%d,%d,%d,%63[^,],%255s", &r.w, &r.h, &r.sx, &r.sy,
-                        &r.dx, &r.dy, &r.input, ops, suffix);
+    int n = std::sscanf(line.c_str(), "%d,%d,%d,%d,%d,%d,%d,%63[^,],%255s", &r.w, &r.h, &r.sx,
+                        &r.sy, &r.dx, &r.dy, &r.input, ops, suffix);
     if (n < 6) continue;
-    if (line.find(",,") != std::string::npos) std::sscanf(line.c_str(), "%*d,%*d,%*d,%*d,%*d,%*d,%*d,,%255s", suffix);
+    if (line.find(",,") != std::string::npos)
+      std::sscanf(line.c_str(), "%*d,%*d,%*d,%*d,%*d,%*d,%*d,,%255s", suffix);
     r.ops = line.find(",,") != std::string::npos ? "" : ops;
     r.suffix = suffix;
     size_t out = 0;
@@ -252,13 +256,14 @@ std::vector<std::string> magick_args(const fs::path& dir, const std::vector<std:
     m.insert(m.end(), {inputs[i], "-write", "mpr:i" + std::to_string(i), "+delete"});
   }
   for (size_t out = 0; out < suffixes.size(); ++out) {
-    m.insert(m.end(), {"(", "-size", std::to_string(sizes[out].first) + "x" + std::to_string(sizes[out].second),
+    m.insert(m.end(), {"(", "-size",
+                       std::to_string(sizes[out].first) + "x" + std::to_string(sizes[out].second),
                        "xc:none"});
     for (const Row& r : rows) {
       if (r.suffix != suffixes[out]) continue;
       m.insert(m.end(), {"(", "mpr:i" + std::to_string(r.input), "-crop",
-                         std::to_string(r.w) + "x" + std::to_string(r.h) + "+" + std::to_string(r.sx) + "+" +
-                             std::to_string(r.sy),
+                         std::to_string(r.w) + "x" + std::to_string(r.h) + "+" +
+                             std::to_string(r.sx) + "+" + std::to_string(r.sy),
                          "+repage"});
       std::string compose = "Copy";
       for (char op : r.ops) {
@@ -270,13 +275,14 @@ std::vector<std::string> magick_args(const fs::path& dir, const std::vector<std:
         if (op == 'a') compose = "Over";
         if (op == 'e') compose = "DstOut";
       }
-      m.insert(m.end(), {")", "-geometry", "+" + std::to_string(r.dx) + "+" + std::to_string(r.dy), "-compose",
-                         compose, "-composite"});
+      m.insert(m.end(), {")", "-geometry", "+" + std::to_string(r.dx) + "+" + std::to_string(r.dy),
+                         "-compose", compose, "-composite"});
     }
     if (indexed) m.insert(m.end(), {"+dither", "-colors", "256"});
     const std::string name = suffixes[out].empty() ? output : output + "_" + suffixes[out] + ".png";
-    m.insert(m.end(), {"-define", "png:compression-level=9", "-define", "png:compression-filter=1", "-write",
-                       (indexed ? "PNG8:" : "PNG32:") + std::string("magick-") + name, "+delete", ")"});
+    m.insert(m.end(),
+             {"-define", "png:compression-level=9", "-define", "png:compression-filter=1", "-write",
+              (indexed ? "PNG8:" : "PNG32:") + std::string("magick-") + name, "+delete", ")"});
   }
   m.insert(m.end(), {"-size", "1x1", "xc:none", "null:"});  // convert wants a last image
   return m;

@@ -12,7 +12,9 @@
 
 namespace {
 
-[[noreturn]] void unwind(int status) { throw FuzzProcessEnded{status}; }
+[[noreturn]] void unwind(int status) {
+  throw FuzzProcessEnded{status};
+}
 
 // Never destroyed, so that the clean-up at exit can still use it.
 const std::string& scratch() {
@@ -31,7 +33,9 @@ const std::string& scratch() {
 
 }  // namespace
 
-std::string fuzz_path(const std::string& name) { return scratch() + "/" + name; }
+std::string fuzz_path(const std::string& name) {
+  return scratch() + "/" + name;
+}
 
 void fuzz_write(const std::string& path, const uint8_t* data, size_t size) {
   std::FILE* file = std::fopen(path.c_str(), "wb");

@@ -19,8 +19,8 @@ void check_row(const std::string& row) {
   if (result.error != CsvError::kNone || list.areas.count != 1) __builtin_trap();
   const Area& area = list.areas.items[0];
   const char* suffix = list.outputs.items[0].suffix;
-  if (std::strcmp(area.operators, "a") != 0 || row.compare(row.size() - std::strlen(suffix),
-                                                           std::string::npos, suffix) != 0) {
+  if (std::strcmp(area.operators, "a") != 0 ||
+      row.compare(row.size() - std::strlen(suffix), std::string::npos, suffix) != 0) {
     __builtin_trap();
   }
   area_list_free(&list);

@@ -26,14 +26,17 @@ std::string le(uint32_t v, int bytes) {
   return s;
 }
 
-std::string be16(uint32_t v) { return {char(v >> 8), char(v)}; }
+std::string be16(uint32_t v) {
+  return {char(v >> 8), char(v)};
+}
 
 Rgba gradient(int w, int h, bool alpha) {
   Rgba image(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      image.set(x, y, pack(uint32_t(x * 37), uint32_t(y * 53), uint32_t((x + y) * 11),
-                           alpha ? uint32_t((x * 90 + y * 30) & 255) : 255));
+      image.set(x, y,
+                pack(uint32_t(x * 37), uint32_t(y * 53), uint32_t((x + y) * 11),
+                     alpha ? uint32_t((x * 90 + y * 30) & 255) : 255));
   return image;
 }
 
@@ -49,7 +52,8 @@ std::vector<GifFrame> gif_frames() {
 
 std::string png16() {
   std::string rows;
-  for (int i = 0; i < 4 * 4; ++i) rows += {char(i * 16), char(i), char(255 - i), '\x40', '\x12', '\x34', '\xff', '\xff'};
+  for (int i = 0; i < 4 * 4; ++i)
+    rows += {char(i * 16), char(i), char(255 - i), '\x40', '\x12', '\x34', '\xff', '\xff'};
   return png_file(4, 4, 16, 6, rows);
 }
 
@@ -85,9 +89,9 @@ void image_seeds() {
 
 void palette_seeds() {
   // The first byte chooses the name: odd for swatches.aco.
-  std::string aco1 = std::string("\0\1\0\3", 4) + be16(0) + be16(0xff00) + be16(0) + be16(0) + be16(0) +
-                     be16(1) + be16(0x1400) + be16(0x8000) + be16(0xc800) + be16(0) + be16(9) +
-                     be16(1000) + be16(2000) + be16(3000) + be16(4000);
+  std::string aco1 = std::string("\0\1\0\3", 4) + be16(0) + be16(0xff00) + be16(0) + be16(0) +
+                     be16(0) + be16(1) + be16(0x1400) + be16(0x8000) + be16(0xc800) + be16(0) +
+                     be16(9) + be16(1000) + be16(2000) + be16(3000) + be16(4000);
   std::string aco2 = std::string("\0\2\0\2", 4) + be16(2) + be16(65535) + be16(0) + be16(65535) +
                      be16(65535) + std::string("\0\0\0\2\0a\0\0", 8) + be16(8) + be16(5000) +
                      be16(0) + be16(0) + be16(0) + std::string("\0\0\0\0", 4);
@@ -97,34 +101,48 @@ void palette_seeds() {
   ase += std::string("\xc0\x01\0\0\0\x06\0\x02\0g\0\0", 12);
   ase += std::string("\0\x01\0\0\0\x16\0\x01\0\0", 10) + "RGB " +
          std::string("\x3f\x80\0\0\0\0\0\0\x3f\0\0\0\0\x02", 14);
-  ase += std::string("\0\x01\0\0\0\x0e\0\x01\0\0", 10) + "Gray" + std::string("\x3f\0\0\0\0\x02", 6);
+  ase +=
+      std::string("\0\x01\0\0\0\x0e\0\x01\0\0", 10) + "Gray" + std::string("\x3f\0\0\0\0\x02", 6);
   seed("palette_file", "swatches.ase", "\0" + ase);
   seed("palette_file", "jasc.pal", "\0JASC-PAL\r\n0100\r\n2\r\n255 0 0\r\n0 255 0\r\n");
-  seed("palette_file", "gimp.gpl", "\0GIMP Palette\nName: seed\n#\n255 128 0 orange\n  0   0 255 blue\n");
+  seed("palette_file", "gimp.gpl",
+       "\0GIMP Palette\nName: seed\n#\n255 128 0 orange\n  0   0 255 blue\n");
   seed("palette_file", "hex.hex", "\0; seed\nFF0000\n80ff00ff\nF00\n");
-  seed("palette_file", "table.gif", "\0" + gif_file(1, 1, {pack(1, 2, 3, 0), pack(4, 5, 6, 0)}, {}));
+  seed("palette_file", "table.gif",
+       "\0" + gif_file(1, 1, {pack(1, 2, 3, 0), pack(4, 5, 6, 0)}, {}));
   seed("palette_file", "image.png", "\0" + png_file(gradient(4, 4, true)));
 }
 
 void comment_seeds() {
   std::string ihdr = png_chunk("IHDR", std::string("\0\0\0\1\0\0\0\1\x08\x06\0\0\0", 13));
   std::string iend = png_chunk("IEND", "");
-  std::string comment = png_chunk("zTXt", std::string("Comment\0\0", 9) + zlib_compress("a comment"));
+  std::string comment =
+      png_chunk("zTXt", std::string("Comment\0\0", 9) + zlib_compress("a comment"));
   seed("comment", "one.bin", ihdr + comment + iend);
-  seed("comment", "two.bin", ihdr + comment + png_chunk("zTXt", std::string("Comment\0\0", 9) + zlib_compress("")) + iend);
-  seed("comment", "other-chunks.bin", ihdr + png_chunk("tEXt", std::string("Comment\0x", 9)) +
-                                          png_chunk("iTXt", std::string("Comment\0\0\0\0\0x", 13)) + iend);
+  seed(
+      "comment", "two.bin",
+      ihdr + comment + png_chunk("zTXt", std::string("Comment\0\0", 9) + zlib_compress("")) + iend);
+  seed("comment", "other-chunks.bin",
+       ihdr + png_chunk("tEXt", std::string("Comment\0x", 9)) +
+           png_chunk("iTXt", std::string("Comment\0\0\0\0\0x", 13)) + iend);
   std::string stream = zlib_compress("no trailer");
-  seed("comment", "no-trailer.bin", ihdr + png_chunk("zTXt", std::string("Comment\0\0", 9) +
-                                                                 stream.substr(0, stream.size() - 4)) + iend);
+  seed("comment", "no-trailer.bin",
+       ihdr +
+           png_chunk("zTXt", std::string("Comment\0\0", 9) + stream.substr(0, stream.size() - 4)) +
+           iend);
 }
 
 void text_seeds() {
   seed("area_list", "rows.csv", "\1\1# comment\n32,32,0,0,0,0\n16,16,0,0,40,8,1,rh,walk\n");
-  seed("area_list", "rounding.csv", "\x0f\x07" "5,5\r\n8,8,1,1,9,9,0,gcv,a b\r\n8,8,0,0,0,0,0,,\r\n");
-  seed("area_list", "bad-operator.csv", "\1\1" "8,8,0,0,0,0,0,r x\n");
-  seed("layout", "example.layout", "Kesmirth Layout\r\n32 48 4 8 2 1\r\nwa l walk (0,0,3,0) (0,1,3,1)\r\n"
-                                   "id l - (0,0,1,0) (3,2,1,0) (0,1,0,2)\r\n");
+  seed("area_list", "rounding.csv",
+       "\x0f\x07"
+       "5,5\r\n8,8,1,1,9,9,0,gcv,a b\r\n8,8,0,0,0,0,0,,\r\n");
+  seed("area_list", "bad-operator.csv",
+       "\1\1"
+       "8,8,0,0,0,0,0,r x\n");
+  seed("layout", "example.layout",
+       "Kesmirth Layout\r\n32 48 4 8 2 1\r\nwa l walk (0,0,3,0) (0,1,3,1)\r\n"
+       "id l - (0,0,1,0) (3,2,1,0) (0,1,0,2)\r\n");
   seed("layout", "odd.layout", "Kesmirth Layout\n-5 2000 1.5\n1a b c (0,0\n");
 }
 
@@ -139,7 +157,8 @@ void whole_run_seeds() {
   std::string b = png_file(gradient(8, 16, false));
   seed("whole_run", "indexed.bin", input(0, 0, "8,8,0,0,0,0\n8,8,0,0,8,0,1,ra,walk\n", a, b));
   seed("whole_run", "truecolor.bin", input(0x03, 7, "8,8,0,0,0,0,0,gv\n4,4,2,2,0,0,1,e\n", a, b));
-  seed("whole_run", "colour-options.bin", input(0x1c, 3, "8,16,0,0,0,0,1\n8,8,0,0,8,8,0,h\n", b, a));
+  seed("whole_run", "colour-options.bin",
+       input(0x1c, 3, "8,16,0,0,0,0,1\n8,8,0,0,8,8,0,h\n", b, a));
   seed("whole_run", "copy-all.bin", input(0xe0, 9, "", a, b));
 }
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "sheet/area_list.h"
-#include "tavrolin/driver.h"
 #include "fuzz_support.h"
 #include "image/image_decoder.h"
+#include "sheet/area_list.h"
+#include "tavrolin/driver.h"
 #include "tavrolin/run_state.h"
 
 namespace {

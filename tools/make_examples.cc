@@ -123,8 +123,10 @@ Canvas variants() {
       const Color b = base[x];
       // Each row turns the colour's channels round by a different amount.
       const int turn = y * 37;
-      c.put(x, y, y == 0 ? b : Color{uint8_t((b.r + turn) % 256), uint8_t((b.g + turn * 2) % 256),
-                                      uint8_t((b.b + turn * 3) % 256), 255});
+      c.put(x, y,
+            y == 0 ? b
+                   : Color{uint8_t((b.r + turn) % 256), uint8_t((b.g + turn * 2) % 256),
+                           uint8_t((b.b + turn * 3) % 256), 255});
     }
   }
   return c;
@@ -137,8 +139,9 @@ int main(int argc, char** argv) {
     draw_body(body, f * kFrame, f);
     draw_outfit(outfit, f * kFrame, f);
   }
-  bool ok = write_png(dir + "/hero-body.png", body) && write_png(dir + "/hero-outfit.png", outfit) &&
-            write_png(dir + "/recolour.png", recolour()) && write_png(dir + "/variants.png", variants());
+  bool ok =
+      write_png(dir + "/hero-body.png", body) && write_png(dir + "/hero-outfit.png", outfit) &&
+      write_png(dir + "/recolour.png", recolour()) && write_png(dir + "/variants.png", variants());
   if (!ok) std::fprintf(stderr, "make_examples: cannot write into %s\n", dir.c_str());
   return ok ? 0 : 1;
 }

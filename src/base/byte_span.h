@@ -18,5 +18,9 @@ struct ByteSpan {
 };
 
 /// Big-endian readers over bytes that the caller has bounded with ByteSpan::at.
-inline uint32_t read_be16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
-inline uint32_t read_be32(const uint8_t* p) { return read_be16(p) << 16 | read_be16(p + 2); }
+inline uint32_t read_be16(const uint8_t* p) {
+  return uint32_t{p[0]} << 8 | p[1];
+}
+inline uint32_t read_be32(const uint8_t* p) {
+  return read_be16(p) << 16 | read_be16(p + 2);
+}

@@ -44,8 +44,14 @@ void* mem_realloc(void* block, size_t n) {
   return counted(std::realloc(block, n ? n : 1));
 }
 
-void mem_fail_after(long n) { fail_countdown = n; }
+void mem_fail_after(long n) {
+  fail_countdown = n;
+}
 
-long mem_allocation_count() { return allocations; }
+long mem_allocation_count() {
+  return allocations;
+}
 
-long mem_failure_count() { return failures; }
+long mem_failure_count() {
+  return failures;
+}

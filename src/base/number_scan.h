@@ -17,9 +17,13 @@ struct ScannedNumber {
 
 /// True for the white space that strtol skips: space, tab, line feed, vertical tab, form feed
 /// and carriage return.
-constexpr bool is_scan_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_scan_space(int c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-constexpr bool is_decimal_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_decimal_digit(int c) {
+  return c >= '0' && c <= '9';
+}
 
 /// Reads from text[pos] on: white space of any kind, an optional sign, then decimal digits,
 /// never looking at or past text[size]. The magnitude is exact up to `cap` and saturates

@@ -10,7 +10,7 @@ struct ColorMemo {
   size_t capacity = 0;        // a power of two
   int bits = 0;               // log2 of capacity
   size_t used = 0;
-  size_t limit = 0;           // the memo stops growing at this many slots
+  size_t limit = 0;  // the memo stops growing at this many slots
 };
 
 /// The home slot of `rgb`: the top bits of a multiplicative hash, which depend on every bit
@@ -19,8 +19,8 @@ inline size_t memo_home(uint32_t rgb, int bits) {
   return size_t((uint64_t{rgb} * 0x9e3779b97f4a7c15ull) >> (64 - bits));
 }
 
-/// Prepares an empty memo of `initial` slots (a power of two) that may grow to `limit`; false when memory
-/// cannot be had (the caller then searches every time).
+/// Prepares an empty memo of `initial` slots (a power of two) that may grow to `limit`; false when
+/// memory cannot be had (the caller then searches every time).
 bool memo_init(ColorMemo* memo, size_t initial, size_t limit);
 
 /// Releases the memo's storage.

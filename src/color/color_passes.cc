@@ -3,7 +3,6 @@
 #include <cstring>
 #include <utility>
 
-
 #include "base/simd.h"
 #include "color/color_memo.h"
 
@@ -19,7 +18,9 @@ namespace {
 constexpr size_t kMemoStart = size_t{1} << 12;
 constexpr size_t kMemoLimit = size_t{1} << 20;
 
-uint32_t rgb_of(const uint8_t* p) { return pixel_at(p) & 0xffffff; }
+uint32_t rgb_of(const uint8_t* p) {
+  return pixel_at(p) & 0xffffff;
+}
 
 const uint8_t* image_pixel(const Image* image, int64_t x, int64_t y) {
   return image->pixels + (y * image->width + x) * 4;
@@ -75,7 +76,8 @@ uint32_t nearest(const Palette* palette, const ByRed& sorted, uint32_t rgb) {
   while (high < sorted.count && sorted.red[high] < r) ++high;
   int low = high - 1;
   for (;;) {
-    const bool up = high < sorted.count && (sorted.red[high] - r) * (sorted.red[high] - r) <= best_distance;
+    const bool up =
+        high < sorted.count && (sorted.red[high] - r) * (sorted.red[high] - r) <= best_distance;
     const bool down = low >= 0 && (r - sorted.red[low]) * (r - sorted.red[low]) <= best_distance;
     if (!up && !down) break;
     if (up) consider(high++);
@@ -162,8 +164,8 @@ uint32_t grey_of(const Variants& v, uint32_t rgb) {
 // made once for the call.
 struct PassTables {
   ColorPasses passes;
-  ByRed sorted;        // the forced palette in red order
-  ColorMemo map;       // the replacement, when it fits in memory (mapped)
+  ByRed sorted;   // the forced palette in red order
+  ColorMemo map;  // the replacement, when it fits in memory (mapped)
   bool mapped;
   ColorFilter filter;  // the "from" colours (when mapped) and the variant colours
   bool filtered;       // whether the filter holds every colour that a pass changes
@@ -194,8 +196,10 @@ inline uint32_t passes_answer(const PassTables& t, uint32_t rgb) {
   if (t.filtered && !t.filter.may_hold(rgb)) return rgb;
   if (t.passes.replacement) {
     uint32_t to = kKeep;
-    if (t.mapped) memo_find(&t.map, rgb, &to);
-    else to = replacement_for(t.passes.replacement, rgb);
+    if (t.mapped)
+      memo_find(&t.map, rgb, &to);
+    else
+      to = replacement_for(t.passes.replacement, rgb);
     if (to != kKeep) rgb = to;
   }
   if (t.passes.variant) {
@@ -264,7 +268,8 @@ inline size_t recolor_runs_of_two(uint8_t* pixels, size_t count, size_t i, Recol
     // by the time the walk gets to it, once recoloured.
     const int taken = __builtin_ctz(~lanes);
     const __m128i take = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstLanes[taken]));
-    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(take, recolored), _mm_andnot_si128(take, four)));
+    _mm_storeu_si128(at,
+                     _mm_or_si128(_mm_and_si128(take, recolored), _mm_andnot_si128(take, four)));
     return i + size_t(taken);
   }
 #endif
@@ -293,7 +298,8 @@ void recolor(Image* image, Answer answer) {
 // palette variations with it.
 void stamp_variant(Image* image, const Image* variant) {
   for (int y = 0; y < 16; ++y) {
-    uint8_t* row = image->pixels + ((int64_t{image->height} - 16 + y) * image->width + image->width - 8) * 4;
+    uint8_t* row =
+        image->pixels + ((int64_t{image->height} - 16 + y) * image->width + image->width - 8) * 4;
     std::memcpy(row, image_pixel(variant, 0, y), 8 * 4);
   }
 }

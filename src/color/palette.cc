@@ -2,11 +2,15 @@
 
 namespace {
 
-constexpr int kNear = 36;           // distances up to this merge instead of appending
+constexpr int kNear = 36;  // distances up to this merge instead of appending
 
-int channel(uint32_t color, int shift) { return static_cast<int>(color >> shift & 0xff); }
+int channel(uint32_t color, int shift) {
+  return static_cast<int>(color >> shift & 0xff);
+}
 
-int square(int v) { return v * v; }
+int square(int v) {
+  return v * v;
+}
 
 int append(Palette* palette, int r, int g, int b, int a) {
   palette->colors[palette->count] = pack_rgba(r, g, b, a & 0xff);

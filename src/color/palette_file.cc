@@ -19,7 +19,9 @@ uint32_t channel(double value) {
   return static_cast<uint32_t>(low < 0 ? low + 256 : low);
 }
 
-uint32_t grey(uint32_t level) { return pack_rgba(level, level, level, kOpaque); }
+uint32_t grey(uint32_t level) {
+  return pack_rgba(level, level, level, kOpaque);
+}
 
 // ---- ACO swatches: big-endian records of a colour space and four 16-bit values.
 
@@ -31,8 +33,8 @@ void warn(const PalWarnings* warnings, const char* message) {
 
 // Converts one record; returns false for an unsupported colour space, which it reports.
 bool aco_color(const uint8_t* record, uint32_t* color, const PalWarnings* warnings) {
-  const uint32_t v1 = read_be16(record + 2), v2 = read_be16(record + 4),
-                 v3 = read_be16(record + 6), v4 = read_be16(record + 8);
+  const uint32_t v1 = read_be16(record + 2), v2 = read_be16(record + 4), v3 = read_be16(record + 6),
+                 v4 = read_be16(record + 8);
   switch (record[1]) {
     case 0:
       *color = pack_rgba(v1 >> 8, v2 >> 8, v3 >> 8, kOpaque);
@@ -89,7 +91,9 @@ void read_aco(ByteSpan file, Palette* palette, const PalWarnings* warnings) {
 // ---- ASE swatches: blocks, of which colour entries hold a model and float values.
 
 // The values are floats; the products are made in double precision.
-uint32_t ase_channel(float v) { return channel(double(v) * 255.0); }
+uint32_t ase_channel(float v) {
+  return channel(double(v) * 255.0);
+}
 uint32_t ase_ink(float ink, float black) {
   return channel(double(1 - ink) * 255.0 * double(1 - black));
 }
@@ -112,8 +116,8 @@ bool ase_entry(ByteSpan file, uint64_t entry, Palette* palette, bool* full,
   size_t values = model[0] == 'G' ? 1 : model[0] == 'R' ? 3 : model[0] == 'C' ? 4 : 0;
   if (values == 0) {
     char message[40];
-    std::snprintf(message, sizeof message, "unsupported color space '%c%c%c%c'", model[0],
-                  model[1], model[2], model[3]);
+    std::snprintf(message, sizeof message, "unsupported color space '%c%c%c%c'", model[0], model[1],
+                  model[2], model[3]);
     warn(warnings, message);
     return true;
   }
@@ -181,12 +185,24 @@ uint32_t hsv2rgb(int a, int h, int s, int v) {
     const int q = ((255 - ((s * f + 127) >> 8)) * v + 127) >> 8;
     const int t = ((255 - (((255 - f) * s + 127) >> 8)) * v + 127) >> 8;
     switch (region) {
-      case 0: r = v, g = t, b = p; break;
-      case 1: r = q, g = v, b = p; break;
-      case 2: r = p, g = v, b = t; break;
-      case 3: r = p, g = q, b = v; break;
-      case 4: r = t, g = p, b = v; break;
-      default: r = v, g = p, b = q; break;
+      case 0:
+        r = v, g = t, b = p;
+        break;
+      case 1:
+        r = q, g = v, b = p;
+        break;
+      case 2:
+        r = p, g = v, b = t;
+        break;
+      case 3:
+        r = p, g = q, b = v;
+        break;
+      case 4:
+        r = t, g = p, b = v;
+        break;
+      default:
+        r = v, g = p, b = q;
+        break;
     }
   }
   return pack_rgba(uint32_t(r), uint32_t(g), uint32_t(b), uint32_t(a));

@@ -69,8 +69,12 @@ struct CacheSlot {
 constexpr uint64_t kChange = 1;
 constexpr uint64_t kEnterOrLeave = (uint64_t{1} << 32) + 1;
 
-uint32_t changes_of(uint64_t version) { return uint32_t(version); }
-uint32_t members_of(uint64_t version) { return uint32_t(version >> 32); }
+uint32_t changes_of(uint64_t version) {
+  return uint32_t(version);
+}
+uint32_t members_of(uint64_t version) {
+  return uint32_t(version >> 32);
+}
 
 constexpr uint32_t kNever = 0xffffffff;  // no counter gets there within one image
 
@@ -160,9 +164,13 @@ void unlink(int16_t* head, int16_t* next, int entry) {
 
 // A depth-6 bucket's key: the top 6 bits of every channel where they are, and a low bit set so
 // that no key is 0, a free slot.
-TAVROLIN_INLINE uint32_t deep_key(uint32_t color) { return (color & 0xfcfcfcfc) | 1; }
+TAVROLIN_INLINE uint32_t deep_key(uint32_t color) {
+  return (color & 0xfcfcfcfc) | 1;
+}
 
-TAVROLIN_INLINE uint32_t deep_home(uint32_t key) { return (key * 0x9e3779b1u) >> (32 - 10); }
+TAVROLIN_INLINE uint32_t deep_home(uint32_t key) {
+  return (key * 0x9e3779b1u) >> (32 - 10);
+}
 
 // The depth-6 bucket's slot, or null when no entry is in that bucket.
 TAVROLIN_INLINE const DeepSlot* find_deep(const PaletteIndex* ix, uint32_t color) {
@@ -213,7 +221,8 @@ void index_entry(PaletteIndex* ix, int entry, uint32_t color) {
 
 // Moves an entry whose colour changed in bit `changed` - 1 (2 or above) or below into its new
 // buckets: buckets of depth d look at bits 8 - d and up.
-TAVROLIN_COLD void move_entry(PaletteIndex* ix, int entry, uint32_t from, uint32_t to, int changed) {
+TAVROLIN_COLD void move_entry(PaletteIndex* ix, int entry, uint32_t from, uint32_t to,
+                              int changed) {
   unlink_deep(ix, from, entry);
   link_deep(ix, to, entry);
   if (changed < 5) return;
@@ -248,7 +257,8 @@ TAVROLIN_INLINE uint32_t version_slot(uint32_t color, int depth) {
 
 // A new entry took `color`: it entered the colour's bucket at every depth.
 TAVROLIN_INLINE void touch(PaletteIndex* ix, uint32_t color) {
-  for (int depth = 0; depth < 8; depth += 2) ix->versions[version_slot(color, depth)] += kEnterOrLeave;
+  for (int depth = 0; depth < 8; depth += 2)
+    ix->versions[version_slot(color, depth)] += kEnterOrLeave;
 }
 
 // The versions of the even depth `Depth` for an entry that moved from `from` to `to`, which
@@ -295,7 +305,6 @@ TAVROLIN_COLD int append(Palette* p, PaletteIndex* ix, uint32_t color) {
   return entry;
 }
 
-
 // The state of pal_color's walk over one shift's candidates, fed in index order.
 struct Walk {
   uint32_t color;
@@ -322,7 +331,9 @@ struct Walk {
     return _mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_shuffle_epi32(sums, 1)));
   }
 #else
-  static int channel(uint32_t c, int shift) { return int(c >> shift & 0xff); }
+  static int channel(uint32_t c, int shift) {
+    return int(c >> shift & 0xff);
+  }
   explicit Walk(uint32_t c)
       : color(c), r(channel(c, 0)), g(channel(c, 8)), b(channel(c, 16)), a(channel(c, 24)) {}
   TAVROLIN_INLINE int distance_to(uint32_t e) const {
@@ -481,7 +492,8 @@ TAVROLIN_INLINE int decide(Palette* p, PaletteIndex* ix, uint32_t color, CacheSl
 
 // The cached answer for `color` when there is one that is up to date, else -1.
 TAVROLIN_INLINE int cached_answer(const PaletteIndex* ix, const CacheSlot& slot, uint32_t color) {
-  return slot.color == color && changes_of(ix->versions[slot.bucket]) == slot.version ? slot.index : -1;
+  return slot.color == color && changes_of(ix->versions[slot.bucket]) == slot.version ? slot.index
+                                                                                      : -1;
 }
 
 // Gives the pixels from `i` on that are of `color` its index; returns where they end.
@@ -524,9 +536,12 @@ TAVROLIN_INLINE size_t index_runs_of_two(const uint8_t* pixels, size_t count, ui
 #endif
   for (; i < count; ++i) {
     const uint32_t color = pixel_at(pixels + i * 4);
-    if (color == a) indexes[i] = index_a;
-    else if (color == b) indexes[i] = index_b;
-    else break;
+    if (color == a)
+      indexes[i] = index_a;
+    else if (color == b)
+      indexes[i] = index_b;
+    else
+      break;
   }
   return i;
 }
@@ -543,7 +558,9 @@ PaletteIndex* pal_index_create(const Palette* palette) {
   return ix;
 }
 
-void pal_index_free(PaletteIndex* index) { std::free(index); }
+void pal_index_free(PaletteIndex* index) {
+  std::free(index);
+}
 
 void pal_index_pixels(Palette* p, PaletteIndex* ix, const uint8_t* pixels, size_t count,
                       uint8_t* indexes) {

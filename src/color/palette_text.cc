@@ -7,7 +7,9 @@
 
 namespace {
 
-bool is_line_end(int c) { return c == '\n' || c == '\r' || c == 0; }
+bool is_line_end(int c) {
+  return c == '\n' || c == '\r' || c == 0;
+}
 
 // The position of the first line end (LF, CR or zero) at or after `pos`, or the buffer end.
 size_t find_line_end(ByteSpan text, size_t pos) {
@@ -16,7 +18,9 @@ size_t find_line_end(ByteSpan text, size_t pos) {
 }
 
 // The end-of-text test, made after every move of one character.
-bool text_ended(ByteSpan text, size_t pos) { return text.byte(pos) <= 0; }
+bool text_ended(ByteSpan text, size_t pos) {
+  return text.byte(pos) <= 0;
+}
 
 size_t skip_spaces(ByteSpan text, size_t pos) {
   while (text.byte(pos) == ' ') ++pos;
@@ -47,8 +51,8 @@ uint32_t read_decimal_color(ByteSpan text, size_t* pos) {
     if (i < 2) at = skip_spaces(text, skip_digits(text, at));
   }
   *pos = at;
-  return pack_rgba(uint32_t(values[0]) & 255, uint32_t(values[1]) & 255,
-                   uint32_t(values[2]) & 255, 255);
+  return pack_rgba(uint32_t(values[0]) & 255, uint32_t(values[1]) & 255, uint32_t(values[2]) & 255,
+                   255);
 }
 
 // The line loop of the decimal formats: lines that start with a digit or a space are
@@ -110,7 +114,9 @@ void pal_read_jasc(ByteSpan text, Palette* palette) {
   read_decimal_lines(text, pos, palette);
 }
 
-void pal_read_gimp(ByteSpan text, Palette* palette) { read_decimal_lines(text, 0, palette); }
+void pal_read_gimp(ByteSpan text, Palette* palette) {
+  read_decimal_lines(text, 0, palette);
+}
 
 void pal_read_hex(ByteSpan text, Palette* palette) {
   size_t pos = 0;

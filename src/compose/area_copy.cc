@@ -88,7 +88,9 @@ std::string_view operator_letters(const Area* area) {
 }
 
 // Whether the operators turn, grow or flip the cut-out, so that it needs a block of its own.
-bool reshapes(std::string_view letters) { return letters.find_first_of("rcghv") != letters.npos; }
+bool reshapes(std::string_view letters) {
+  return letters.find_first_of("rcghv") != letters.npos;
+}
 
 // Turns, grows and flips the block as the operators say, in their order. False when memory
 // runs out.
@@ -96,12 +98,23 @@ bool reshape(Block& b, std::string_view letters) {
   for (const char op : letters) {
     bool ok = true;
     switch (op) {
-      case 'r': ok = rotate(b, true); break;
-      case 'c': ok = rotate(b, false); break;
-      case 'g': ok = grow(b); break;
-      case 'h': flip_rows(b); break;
-      case 'v': flip_columns(b); break;
-      default: break;
+      case 'r':
+        ok = rotate(b, true);
+        break;
+      case 'c':
+        ok = rotate(b, false);
+        break;
+      case 'g':
+        ok = grow(b);
+        break;
+      case 'h':
+        flip_rows(b);
+        break;
+      case 'v':
+        flip_columns(b);
+        break;
+      default:
+        break;
     }
     if (!ok) return false;
   }
@@ -158,10 +171,14 @@ void blend_row(const uint8_t* src, uint8_t* dst, int64_t columns) {
     const __m128i d_lo = _mm_unpacklo_epi8(d, zero), d_hi = _mm_unpackhi_epi8(d, zero);
     const __m128i t_lo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s_lo, 0xff), 0xff);
     const __m128i t_hi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s_hi, 0xff), 0xff);
-    const __m128i b_lo = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(s_lo, t_lo), _mm_mullo_epi16(d_lo, _mm_sub_epi16(full, t_lo))), 8);
-    const __m128i b_hi = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(s_hi, t_hi), _mm_mullo_epi16(d_hi, _mm_sub_epi16(full, t_hi))), 8);
+    const __m128i b_lo =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s_lo, t_lo),
+                                     _mm_mullo_epi16(d_lo, _mm_sub_epi16(full, t_lo))),
+                       8);
+    const __m128i b_hi =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s_hi, t_hi),
+                                     _mm_mullo_epi16(d_hi, _mm_sub_epi16(full, t_hi))),
+                       8);
     const __m128i blended = _mm_packus_epi16(b_lo, b_hi);
     const __m128i out = _mm_or_si128(_mm_and_si128(clear, s), _mm_andnot_si128(clear, blended));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 4), out);
@@ -232,8 +249,8 @@ bool img_copy_area(const Image* input, const Area* area, Image* output) {
   const bool reshaped = reshape(block, letters);
   if (reshaped) {
     const auto* first = reinterpret_cast<const uint8_t*>(block.pixels);
-    write_rows(Rows{first, block.width * 4, block.width, block.height}, out, area->dstx,
-               area->dsty, mode);
+    write_rows(Rows{first, block.width * 4, block.width, block.height}, out, area->dstx, area->dsty,
+               mode);
   }
   std::free(block.pixels);
   return reshaped;

@@ -8,7 +8,9 @@
 namespace {
 
 // The byte at `pos`, or 0 past the end, as the decoder reads it.
-uint8_t byte_at(const uint8_t* data, size_t size, size_t pos) { return pos < size ? data[pos] : 0; }
+uint8_t byte_at(const uint8_t* data, size_t size, size_t pos) {
+  return pos < size ? data[pos] : 0;
+}
 
 // Reads the tables of a DHT segment as the decoder does, from `pos` with `length` bytes
 // after the length field. False at a table of more than 256 codes, which the decoder would
@@ -86,7 +88,7 @@ bool png_drop_empty_data_chunks(const uint8_t* data, size_t size, std::vector<ui
   size_t kept_to = 0;  // the bytes before this offset are settled
   bool found = false;
   // The first chunk stays whatever it is: the decoder's "IHDR first" check must still see it.
-  for (size_t pos = 8, index = 0; const uint8_t* header = file.at(pos, 12); ++index) {
+  for (size_t pos = 8, index = 0; const uint8_t *header = file.at(pos, 12); ++index) {
     const uint32_t length = read_be32(header);
     if (index > 0 && length == 0 && std::memcmp(header + 4, "IDAT", 4) == 0) {
       if (!found) without->clear();

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "base/byte_span.h"
-#include "image/image_loader.h"
 #include "base/memory.h"
+#include "image/image_loader.h"
 
 namespace {
 
@@ -83,8 +83,7 @@ char* img_comment(const uint8_t* bytes, size_t size) {
     pos += 8;
     if (size - pos < uint64_t{length} + 4) break;
     const uint8_t* chunk = bytes + pos;
-    if (std::memcmp(type, "zTXt", 4) == 0 && length >= 8 &&
-        std::memcmp(chunk, kKeyword, 8) == 0) {
+    if (std::memcmp(type, "zTXt", 4) == 0 && length >= 8 && std::memcmp(chunk, kKeyword, 8) == 0) {
       std::free(text);
       // After the keyword and its zero come the method byte (not examined) and the text.
       text = length > 9 ? inflate_comment(chunk + 9, length - 9) : inflate_comment(chunk, 0);

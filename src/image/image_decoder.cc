@@ -3,12 +3,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-
 #include <vector>
 
-#include "image/decoder_checks.h"
 #include "base/image.h"
 #include "base/memory.h"
+#include "image/decoder_checks.h"
 
 // The decoder allocates through our allocator (so that tests can make it run out of memory)
 // and its buffers are released with free like ours.
@@ -47,7 +46,9 @@ void* decoder_alloc(size_t size) {
 namespace {
 
 // The decoder takes its input length as an int.
-bool fits_decoder(size_t size) { return size > 0 && size <= INT_MAX; }
+bool fits_decoder(size_t size) {
+  return size > 0 && size <= INT_MAX;
+}
 
 // The checks that keep the decoder's readers, header readers included, safe on this file.
 bool decoder_safe(const uint8_t* data, size_t size) {

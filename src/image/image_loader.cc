@@ -26,8 +26,8 @@ DecodeResult img_decode_file(const uint8_t* data, size_t size, DecodedImage* out
   *out = DecodedImage{};
   const long failures_before = mem_failure_count();
   int32_t w = 0, h = 0;
-  uint8_t* pixels = is_gif(data, size) ? img_decode_gif(data, size, &w, &h)
-                                       : img_decode(data, size, &w, &h);
+  uint8_t* pixels =
+      is_gif(data, size) ? img_decode_gif(data, size, &w, &h) : img_decode(data, size, &w, &h);
   // The rest of the program relies on width * height * 4 staying below 2^31.
   if (!pixels || !image_size_ok(w, h)) {
     std::free(pixels);

@@ -43,8 +43,12 @@ struct WriteBuffers {
 
 // libpng allocates through the program's allocator, so that running out of memory inside
 // it is handled (and can be tested) like anywhere else.
-png_voidp png_allocate(png_structp, png_alloc_size_t size) { return mem_alloc(size); }
-void png_release(png_structp, png_voidp block) { std::free(block); }
+png_voidp png_allocate(png_structp, png_alloc_size_t size) {
+  return mem_alloc(size);
+}
+void png_release(png_structp, png_voidp block) {
+  std::free(block);
+}
 
 // libpng's errors end here: the message is kept for the caller, and the write returns to its
 // error point.
@@ -118,8 +122,9 @@ PngStatus img_write_png(std::FILE* file, const Image* image, const PngOptions* o
     return status;
   }
   const size_t pixel_count = size_t(image->width) * size_t(image->height);
-  WriteBuffers buffers{static_cast<png_bytep*>(mem_alloc(sizeof(png_bytep) * size_t(image->height))),
-                       static_cast<uint8_t*>(mem_alloc(pixel_count)), nullptr};
+  WriteBuffers buffers{
+      static_cast<png_bytep*>(mem_alloc(sizeof(png_bytep) * size_t(image->height))),
+      static_cast<uint8_t*>(mem_alloc(pixel_count)), nullptr};
   if (!buffers.rows || !buffers.indexes) {
     buffers.release();
     status.result = PngResult::kNoMemory;

@@ -7,9 +7,9 @@
 
 /// How an image is written.
 struct PngOptions {
-  bool indexed = true;             ///< a palette built from the pixels (else truecolor RGBA)
-  bool write_empty = false;        ///< write an image in which nothing is visible, too
-  const char* comment = nullptr;   ///< zTXt "Comment" text; null or empty for none
+  bool indexed = true;            ///< a palette built from the pixels (else truecolor RGBA)
+  bool write_empty = false;       ///< write an image in which nothing is visible, too
+  const char* comment = nullptr;  ///< zTXt "Comment" text; null or empty for none
 };
 
 /// What img_write_png did.

@@ -16,7 +16,9 @@ struct Scan {
   int line;  // counts the line feeds consumed, from 1
 };
 
-char peek(const Scan& s) { return s.pos < s.end ? s.text[s.pos] : '\0'; }
+char peek(const Scan& s) {
+  return s.pos < s.end ? s.text[s.pos] : '\0';
+}
 
 // Skips everything up to and including the next carriage return or line feed.
 void skip_line(Scan& s) {
@@ -40,7 +42,9 @@ int32_t read_number(Scan& s, bool* out_of_range) {
   return static_cast<int32_t>(value);
 }
 
-bool is_operator(char c) { return c && std::strchr("aceghrv", c) != nullptr; }
+bool is_operator(char c) {
+  return c && std::strchr("aceghrv", c) != nullptr;
+}
 
 // Appends an output image with this suffix; its index, or -1 when memory runs out.
 int32_t append_output(AreaList& list, const char* suffix, size_t length) {
@@ -92,14 +96,13 @@ CsvError read_suffix(Scan& s, AreaList& list, Area& area) {
 }
 
 bool dimensions_valid(const Area& a) {
-  return a.width > 0 && a.height > 0 && a.srcx >= 0 && a.srcy >= 0 && a.dstx >= 0 &&
-         a.dsty >= 0 && int64_t{a.dstx} + a.width <= INT32_MAX &&
-         int64_t{a.dsty} + a.height <= INT32_MAX;
+  return a.width > 0 && a.height > 0 && a.srcx >= 0 && a.srcy >= 0 && a.dstx >= 0 && a.dsty >= 0 &&
+         int64_t{a.dstx} + a.width <= INT32_MAX && int64_t{a.dsty} + a.height <= INT32_MAX;
 }
 
 // Reads the fields of a row into `area`; kNone when it stopped where the row ends.
 CsvError read_fields(Scan& s, AreaList& list, Area& area) {
-  int32_t* fields[] = {&area.width, &area.height, &area.srcx, &area.srcy,
+  int32_t* fields[] = {&area.width, &area.height, &area.srcx,    &area.srcy,
                        &area.dstx,  &area.dsty,   &area.inputidx};
   bool out_of_range = false;
   bool at_operators = false;

@@ -10,12 +10,12 @@
 
 /// One row of the area list.
 struct Area {
-  int32_t outidx;      ///< index of its output image in the output table
-  int32_t width;       ///< rectangle size, both > 0
+  int32_t outidx;  ///< index of its output image in the output table
+  int32_t width;   ///< rectangle size, both > 0
   int32_t height;
-  int32_t srcx;        ///< top-left corner in the input image, both >= 0
+  int32_t srcx;  ///< top-left corner in the input image, both >= 0
   int32_t srcy;
-  int32_t dstx;        ///< top-left corner in the output image, both >= 0
+  int32_t dstx;  ///< top-left corner in the output image, both >= 0
   int32_t dsty;
   int32_t inputidx;    ///< input image number, counted from 0; not range-checked
   char operators[32];  ///< operator letters in written order, at most 31, zero-filled

@@ -26,7 +26,9 @@ const char* step_over_number(const char* p) {
   return p;
 }
 
-const char* step_over_separator(const char* p) { return *p ? p + 1 : p; }
+const char* step_over_separator(const char* p) {
+  return *p ? p + 1 : p;
+}
 
 const char* to_space_or_end(const char* p) {
   while (*p && *p != ' ') ++p;
@@ -43,7 +45,9 @@ const char* past_line_ends(const char* p) {
   return p;
 }
 
-bool at_line_end(const char* p) { return *p == '\0' || *p == '\r' || *p == '\n'; }
+bool at_line_end(const char* p) {
+  return *p == '\0' || *p == '\r' || *p == '\n';
+}
 
 // A number as strtol reads it (white space of any kind, a sign, digits; 0 without digits),
 // clamped to min..max whatever its size.

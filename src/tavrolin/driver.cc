@@ -46,7 +46,9 @@ bool scan_pair(const char* text, int64_t* w, int64_t* h) {
   return true;
 }
 
-bool fits_int32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+bool fits_int32(int64_t v) {
+  return v >= INT32_MIN && v <= INT32_MAX;
+}
 
 int32_t clamp_int32(int64_t v) {
   return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);

@@ -9,7 +9,9 @@ namespace {
 ProcessEndHook end_hook = nullptr;
 }
 
-void process_set_end_hook(ProcessEndHook hook) { end_hook = hook; }
+void process_set_end_hook(ProcessEndHook hook) {
+  end_hook = hook;
+}
 
 void process_end(int status) {
   std::fflush(stdout);

@@ -50,8 +50,8 @@ int csv_load(const char* path) {
   size_t size = 0;
   HeapPtr<uint8_t> data(file_read_all(path, &size));
   if (!data || size == 0) return 0;
-  const CsvResult result = csv_parse(reinterpret_cast<const char*>(data.get()), size,
-                                     g_run.min_w, g_run.min_h, &list);
+  const CsvResult result =
+      csv_parse(reinterpret_cast<const char*>(data.get()), size, g_run.min_w, g_run.min_h, &list);
   if (result.error != CsvError::kNone) {
     report_row(result);
     return 0;

@@ -5,29 +5,29 @@
 
 #include <cstdint>
 
-#include "sheet/area_list.h"
 #include "base/image.h"
-#include "color/palette.h"
 #include "base/table.h"
+#include "color/palette.h"
+#include "sheet/area_list.h"
 
 struct Run {
   // Settings from the command line (and max_inputidx from the area list).
-  int32_t out_w = 0, out_h = 0;  ///< -s: requested size of the first output image
-  int32_t min_w = 1, min_h = 1;  ///< -m: minimum frame size
+  int32_t out_w = 0, out_h = 0;        ///< -s: requested size of the first output image
+  int32_t min_w = 1, min_h = 1;        ///< -m: minimum frame size
   bool out_size_out_of_range = false;  ///< -s held a number beyond 32 bits
-  int opt_indexed = 1;           ///< -t clears: indexed PNG output
-  int opt_empty = 0;             ///< -e: write empty output images too
-  int opt_layout = 0;            ///< -l: layout conversion mode
-  int32_t max_inputidx = 0;      ///< largest input index of the area list
+  int opt_indexed = 1;                 ///< -t clears: indexed PNG output
+  int opt_empty = 0;                   ///< -e: write empty output images too
+  int opt_layout = 0;                  ///< -l: layout conversion mode
+  int32_t max_inputidx = 0;            ///< largest input index of the area list
 
   Table<Area> areas;
   Table<OutputImage> outputs;
 
-  Palette forced{};              ///< -f palette; count 0 when none
-  Image replacement{};           ///< -r image
-  Image variant{};               ///< -p image, 8 x 16
+  Palette forced{};     ///< -f palette; count 0 when none
+  Image replacement{};  ///< -r image
+  Image variant{};      ///< -p image, 8 x 16
 
-  char* input_comment = nullptr; ///< first captured "Comment" text of the run, or null
+  char* input_comment = nullptr;  ///< first captured "Comment" text of the run, or null
 };
 
 /// The state of the current run.

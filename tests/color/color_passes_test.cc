@@ -18,7 +18,9 @@ struct Output {
   uint32_t at(int x, int y) const { return pixels.at(x, y); }
 };
 
-Image image_of(Rgba& rgba) { return Image{rgba.pixels.data(), rgba.width, rgba.height}; }
+Image image_of(Rgba& rgba) {
+  return Image{rgba.pixels.data(), rgba.width, rgba.height};
+}
 
 // The examples hold for both ways of making the passes: the walk, and the rules as they read.
 using PassFunction = void (*)(Image*, const ColorPasses*);
@@ -28,7 +30,8 @@ class ColorPassesTest : public ::testing::TestWithParam<PassFunction> {
   void run(Output& out, const ColorPasses& passes) { GetParam()(&out.image, &passes); }
 };
 
-INSTANTIATE_TEST_SUITE_P(WalkAndRule, ColorPassesTest, ::testing::Values(pal_passes, pal_passes_plain),
+INSTANTIATE_TEST_SUITE_P(WalkAndRule, ColorPassesTest,
+                         ::testing::Values(pal_passes, pal_passes_plain),
                          [](const auto& info) { return info.index == 0 ? "Walk" : "Rule"; });
 
 Palette palette_of(const std::vector<uint32_t>& colors) {
@@ -71,7 +74,7 @@ TEST_P(ColorPassesTest, ReplaceTakesTheFirstMatchByRowThenColumnWithoutChaining)
   start.set(0, 0, pack(10, 0, 0, 128));  // A at any alpha
   start.set(1, 0, B);
   start.set(2, 0, D);
-  start.set(3, 0, 0);                    // transparent black matches opaque black "from"
+  start.set(3, 0, 0);  // transparent black matches opaque black "from"
   start.set(4, 0, pack(50, 0, 0, 255));
   Output out(start);
   run(out, {nullptr, &replacement, nullptr});

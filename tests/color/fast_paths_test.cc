@@ -20,7 +20,8 @@ std::vector<Rgba> pictures(const std::vector<uint32_t>& special) {
   SeededRandom random(5);
   auto pick = [&] { return special[size_t(random.below(int(special.size())))]; };
   Rgba runs(61, 17), noise(67, 18), gradient(96, 20), scattered(50, 40);
-  for (int i = 0; i < 61 * 17; ++i) runs.set(i % 61, i / 61, special[size_t(i / 9) % special.size()]);
+  for (int i = 0; i < 61 * 17; ++i)
+    runs.set(i % 61, i / 61, special[size_t(i / 9) % special.size()]);
   for (int i = 0; i < 67 * 18; ++i) {
     const uint32_t x = special[0], y = special[1];
     // Mostly x and y, with another colour at any lane of a window now and then.
@@ -29,7 +30,8 @@ std::vector<Rgba> pictures(const std::vector<uint32_t>& special) {
     noise.set(i % 67, i / 67, (c & 0xffffff) | uint32_t(random.below(256)) << 24);
   }
   for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 96; ++x) gradient.set(x, y, pack(uint32_t(x * 2), uint32_t(y * 12), 200, 255));
+    for (int x = 0; x < 96; ++x)
+      gradient.set(x, y, pack(uint32_t(x * 2), uint32_t(y * 12), 200, 255));
   for (int i = 0; i < 50 * 40; ++i) {
     scattered.set(i % 50, i / 50, random.below(3) ? random.next() : pick());
   }
@@ -83,7 +85,8 @@ Rgba after(const Rgba& picture, void (*make)(Image*, const ColorPasses*), const 
 TEST(ColorPassesFastPaths, TheWalkGivesTheRulesPixels) {
   const PassInputs in = pass_inputs();
   const std::vector<uint32_t> special = {in.palette.colors[0], in.palette.colors[3],
-                                         in.rows.at(2, 1), in.variant.at(0, 0), in.variant.at(1, 0)};
+                                         in.rows.at(2, 1), in.variant.at(0, 0),
+                                         in.variant.at(1, 0)};
   const struct {
     const char* name;
     ColorPasses passes;

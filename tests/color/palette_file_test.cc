@@ -12,8 +12,12 @@
 
 namespace {
 
-std::string be16(uint32_t v) { return {char(v >> 8), char(v)}; }
-std::string be32(uint32_t v) { return be16(v >> 16) + be16(v & 0xffff); }
+std::string be16(uint32_t v) {
+  return {char(v >> 8), char(v)};
+}
+std::string be32(uint32_t v) {
+  return be16(v >> 16) + be16(v & 0xffff);
+}
 std::string be_float(float f) {
   uint32_t bits;
   std::memcpy(&bits, &f, 4);
@@ -99,7 +103,9 @@ TEST_F(PalLoadTest, AcoColourSpaces) {
            {"cmyk full cyan ink", {2, 0, 65535, 65535, 65535}, pack(0, 255, 255, 255)},
            {"grey 10000", {8, 10000, 0, 0, 0}, kWhite},
            {"grey 5000", {8, 5000, 0, 0, 0}, pack(127, 127, 127, 255)},
-           {"grey above the scale keeps the low bits", {8, 65535, 0, 0, 0}, pack(135, 135, 135, 255)},
+           {"grey above the scale keeps the low bits",
+            {8, 65535, 0, 0, 0},
+            pack(135, 135, 135, 255)},
            {"wide cmyk without ink", {9, 0, 0, 0, 0}, kWhite},
            {"wide cmyk", {9, 10000, 5000, 0, 2000}, pack(0, 102, 204, 255)},
            {"wide cmyk beyond full ink wraps", {9, 12000, 0, 0, 0}, pack(205, 255, 255, 255)},
@@ -123,7 +129,8 @@ TEST_F(PalLoadTest, AcoRecords) {
             (std::vector<uint32_t>{kRed, kBlue}));
   EXPECT_EQ(load(aco_file(1, {red}, 0), "none.aco").count, 0);
   // Records beyond the file read as zeros: RGB black, added once.
-  EXPECT_EQ(colors(load(aco_file(1, {red}, 5), "short.aco")), (std::vector<uint32_t>{kRed, kBlack}));
+  EXPECT_EQ(colors(load(aco_file(1, {red}, 5), "short.aco")),
+            (std::vector<uint32_t>{kRed, kBlack}));
   std::vector<AcoRecord> many;
   for (uint32_t i = 0; i < 300; ++i) many.push_back({0, (i & 255) << 8, (i >> 8) << 8, 0, 0});
   Palette p = load(aco_file(1, many), "many.aco");
@@ -154,14 +161,16 @@ TEST_F(PalLoadTest, AcoIsChosenByTheExactExtension) {
 }
 
 TEST_F(PalLoadTest, AseBlocks) {
-  Palette p = load(ase_file({ase_group(), ase_color("RGB ", {1, 0, 0}), ase_color("LAB ", {50, 0, 0})}));
+  Palette p =
+      load(ase_file({ase_group(), ase_color("RGB ", {1, 0, 0}), ase_color("LAB ", {50, 0, 0})}));
   EXPECT_EQ(colors(p), std::vector<uint32_t>{kRed});
   EXPECT_EQ(printed, "unsupported color space 'LAB '\n");
   EXPECT_EQ(colors(load(ase_file({ase_color("Gray", {0.5f})}))),
             std::vector<uint32_t>{pack(127, 127, 127, 255)});
   EXPECT_EQ(colors(load(ase_file({ase_color("CMYK", {0, 1, 0.5f, 0.2f})}))),
             std::vector<uint32_t>{pack(204, 0, 102, 255)});
-  EXPECT_EQ(colors(load(ase_file({ase_color("RGB ", {0.5f, 2.0f, -0.1f}), ase_color("RGB ", {0.5f, 2.0f, -0.1f})}))),
+  EXPECT_EQ(colors(load(ase_file(
+                {ase_color("RGB ", {0.5f, 2.0f, -0.1f}), ase_color("RGB ", {0.5f, 2.0f, -0.1f})}))),
             std::vector<uint32_t>{pack(127, 254, 231, 255)});
 }
 
@@ -186,7 +195,8 @@ TEST_F(PalLoadTest, GifColourTable) {
   EXPECT_EQ(p.colors[0], pack(200, 100, 0, 255));
   EXPECT_EQ(p.colors[3], pack(200, 100, 0, 255));  // duplicates are kept
   std::string two = "GIF89a" + std::string("\1\0\1\0\x80\0\0", 7) + "\xc8\x64\x32\1\2\3";
-  EXPECT_EQ(colors(load(two)), (std::vector<uint32_t>{pack(200, 100, 50, 255), pack(1, 2, 3, 255)}));
+  EXPECT_EQ(colors(load(two)),
+            (std::vector<uint32_t>{pack(200, 100, 50, 255), pack(1, 2, 3, 255)}));
   // Without a global table the GIF's pixels give the colours.
   EXPECT_EQ(colors(load(gif_file_local_table(2, 1, {pack(9, 8, 7, 0), pack(6, 5, 4, 0)}, {1, 0}))),
             (std::vector<uint32_t>{pack(6, 5, 4, 255), pack(9, 8, 7, 255)}));
@@ -194,7 +204,8 @@ TEST_F(PalLoadTest, GifColourTable) {
 
 TEST_F(PalLoadTest, ImageFallback) {
   Rgba many(32, 32);
-  for (int i = 0; i < 1024; ++i) many.set(i % 32, i / 32, pack(uint32_t(i % 300), uint32_t(i % 300 / 256), 7, 255));
+  for (int i = 0; i < 1024; ++i)
+    many.set(i % 32, i / 32, pack(uint32_t(i % 300), uint32_t(i % 300 / 256), 7, 255));
   Palette p = load(png_file(many));
   ASSERT_EQ(p.count, 256);
   for (int i = 0; i < 256; ++i) EXPECT_EQ(p.colors[i], pack(uint32_t(i), 0, 7, 255));

@@ -20,24 +20,31 @@ struct StreamCase {
   Stream color;
 };
 
-int clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+int clamp255(int v) {
+  return v < 0 ? 0 : v > 255 ? 255 : v;
+}
 
 const std::vector<StreamCase> kStreams = {
     {"uniform", [](Rng& r, int) { return r.next() | r.next() << 16; }},
-    {"few colours", [](Rng& r, int) { return pack_rgba(r.below(4) * 80, r.below(3) * 100, 7, 255); }},
-    {"gradient and noise", [](Rng& r, int i) {
+    {"few colours",
+     [](Rng& r, int) { return pack_rgba(r.below(4) * 80, r.below(3) * 100, 7, 255); }},
+    {"gradient and noise",
+     [](Rng& r, int i) {
        return pack_rgba(clamp255((i >> 6) % 256 + r.below(8)), clamp255(i % 64 * 4 + r.below(8)),
                         clamp255(128 + r.below(16)), 255);
      }},
-    {"near colours and alphas", [](Rng& r, int) {
+    {"near colours and alphas",
+     [](Rng& r, int) {
        return pack_rgba(100 + r.below(6), 50 + r.below(6), 200 + r.below(6), 250 + r.below(6));
      }},
-    {"mostly transparent art", [](Rng& r, int) {
+    {"mostly transparent art",
+     [](Rng& r, int) {
        if (r.below(10) < 7) return uint32_t{0};
        int c = r.below(300);
        return pack_rgba(c * 37 % 256, c * 91 % 256, c * 13 % 256, r.below(4) ? 255 : r.below(256));
      }},
-    {"every alpha", [](Rng& r, int) { return pack_rgba(r.below(2) * 255, 0, r.below(3), r.below(256)); }},
+    {"every alpha",
+     [](Rng& r, int) { return pack_rgba(r.below(2) * 255, 0, r.below(3), r.below(256)); }},
 };
 
 TEST(PaletteIndex, SameAnswersAsPalColor) {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/seeded_random.h"
-
 #include <vector>
+
+#include "support/seeded_random.h"
 
 namespace {
 
@@ -12,7 +12,9 @@ struct Color {
   int r, g, b, a;
 };
 
-uint32_t pack(const Color& c) { return pack_rgba(c.r, c.g, c.b, c.a); }
+uint32_t pack(const Color& c) {
+  return pack_rgba(c.r, c.g, c.b, c.a);
+}
 
 Palette palette_of(const std::vector<Color>& colors) {
   Palette p{};
@@ -31,23 +33,47 @@ struct ColorCase {
 const std::vector<ColorCase> kCases = {
     {"empty palette", {}, {10, 20, 30, 40}, 0, {{10, 20, 30, 40}}},
     {"empty palette, alpha ignored", {}, {10, 20, 30, kIgnoreAlpha}, 0, {{10, 20, 30, 255}}},
-    {"exact match", {{1, 2, 3, 4}, {10, 20, 30, 40}}, {10, 20, 30, 40}, 1,
+    {"exact match",
+     {{1, 2, 3, 4}, {10, 20, 30, 40}},
+     {10, 20, 30, 40},
+     1,
      {{1, 2, 3, 4}, {10, 20, 30, 40}}},
-    {"alpha ignored matches another alpha", {{10, 20, 30, 40}}, {10, 20, 30, kIgnoreAlpha}, 0,
+    {"alpha ignored matches another alpha",
+     {{10, 20, 30, 40}},
+     {10, 20, 30, kIgnoreAlpha},
+     0,
      {{10, 20, 30, 40}}},
     {"near colour merges", {{10, 10, 10, 255}}, {11, 10, 10, 255}, 0, {{10, 10, 10, 255}}},
-    {"no candidate at shift 1 appends", {{10, 10, 10, 255}}, {12, 10, 10, 255}, 1,
+    {"no candidate at shift 1 appends",
+     {{10, 10, 10, 255}},
+     {12, 10, 10, 255},
+     1,
      {{10, 10, 10, 255}, {12, 10, 10, 255}}},
     {"alpha term cancels to zero", {{10, 10, 10, 255}}, {11, 10, 10, 254}, 0, {{10, 10, 10, 254}}},
-    {"zero distance stops before an exact entry", {{10, 10, 10, 201}, {11, 10, 10, 200}},
-     {11, 10, 10, 200}, 0, {{10, 10, 10, 200}, {11, 10, 10, 200}}},
-    {"negative distance beats a positive one", {{10, 10, 10, 203}, {11, 10, 10, 202}},
-     {10, 10, 10, 202}, 0, {{10, 10, 10, 202}, {11, 10, 10, 202}}},
-    {"tie goes to the lower index", {{10, 11, 10, 255}, {11, 10, 10, 255}}, {10, 10, 10, 255}, 0,
+    {"zero distance stops before an exact entry",
+     {{10, 10, 10, 201}, {11, 10, 10, 200}},
+     {11, 10, 10, 200},
+     0,
+     {{10, 10, 10, 200}, {11, 10, 10, 200}}},
+    {"negative distance beats a positive one",
+     {{10, 10, 10, 203}, {11, 10, 10, 202}},
+     {10, 10, 10, 202},
+     0,
+     {{10, 10, 10, 202}, {11, 10, 10, 202}}},
+    {"tie goes to the lower index",
+     {{10, 11, 10, 255}, {11, 10, 10, 255}},
+     {10, 10, 10, 255},
+     0,
      {{10, 10, 10, 255}, {11, 10, 10, 255}}},
-    {"alpha ignored appends a near colour", {{10, 10, 10, 255}}, {11, 10, 10, kIgnoreAlpha}, 1,
+    {"alpha ignored appends a near colour",
+     {{10, 10, 10, 255}},
+     {11, 10, 10, kIgnoreAlpha},
+     1,
      {{10, 10, 10, 255}, {11, 10, 10, 255}}},
-    {"merge takes the floor of the mean", {{200, 100, 50, 255}}, {201, 101, 51, 254}, 0,
+    {"merge takes the floor of the mean",
+     {{200, 100, 50, 255}},
+     {201, 101, 51, 254},
+     0,
      {{200, 100, 50, 254}}},
 };
 

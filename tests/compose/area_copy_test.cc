@@ -111,8 +111,7 @@ TEST_F(AreaCopyTest, OperatorIdentities) {
 }
 
 TEST_F(AreaCopyTest, GrowTwiceIsFourTimesAndIsCutAtTheOutputEdge) {
-  EXPECT_EQ(draw(2, 1, area(2, 1, "gg"), 8, 4),
-            "aaaabbbb/aaaabbbb/aaaabbbb/aaaabbbb");
+  EXPECT_EQ(draw(2, 1, area(2, 1, "gg"), 8, 4), "aaaabbbb/aaaabbbb/aaaabbbb/aaaabbbb");
   make_output(5, 3);
   EXPECT_EQ(draw(2, 1, area(2, 1, "gg", 0, 0, 2, 1), 5, 3), "...../..aaa/..aaa");
 }
@@ -124,8 +123,9 @@ TEST_F(AreaCopyTest, ClippingAgainstTheInputThenTheOutput) {
   // column, which the rotation then turns into one row of two.
   make_output(8, 8);
   EXPECT_EQ(draw(4, 2, area(4, 2, "r", 2, 0, 7, 0), 8, 2), ".......g/........");
-  const std::string untouched = "......../......../......../......../......../......../"
-                                "......../........";
+  const std::string untouched =
+      "......../......../......../......../......../......../"
+      "......../........";
   for (const Area& a : {area(2, 2, "", 4, 0), area(2, 2, "", 0, 2), area(2, 2, "", 0, 0, 8, 0),
                         area(2, 2, "", 0, 0, 0, 8), area(0, 2), area(2, 0)}) {
     make_output(8, 8);
@@ -214,10 +214,12 @@ TEST_F(AreaCopyTest, BlendingWholeRowsMatchesTheRule) {
     }
   }
   std::vector<uint32_t> expected;
-  for (int i = 0; i < 13 * 4; ++i) expected.push_back(blended(read_pixel(&input[i * 4]), read_pixel(pixel(i % 13, i / 13))));
+  for (int i = 0; i < 13 * 4; ++i)
+    expected.push_back(blended(read_pixel(&input[i * 4]), read_pixel(pixel(i % 13, i / 13))));
   Area a = area(13, 4, "a");
   copy(input.data(), 13, 4, a);
-  for (int i = 0; i < 13 * 4; ++i) EXPECT_EQ(read_pixel(pixel(i % 13, i / 13)), expected[size_t(i)]) << i;
+  for (int i = 0; i < 13 * 4; ++i)
+    EXPECT_EQ(read_pixel(pixel(i % 13, i / 13)), expected[size_t(i)]) << i;
 }
 
 TEST_F(AreaCopyTest, RunningOutOfMemoryLeavesTheOutputAlone) {

@@ -44,7 +44,9 @@ std::string deflate_with(const std::string& text, int level, int strategy) {
   return out;
 }
 
-std::string png_with(const std::string& chunks) { return kSignature + kIhdr + chunks + kIend; }
+std::string png_with(const std::string& chunks) {
+  return kSignature + kIhdr + chunks + kIend;
+}
 
 struct CommentCase {
   const char* name;
@@ -91,10 +93,10 @@ TEST(ImgComment, ChunkWalk) {
       {"cut short by two bytes", png_with(comment_chunk(abc.substr(0, abc.size() - 6))), ""},
       {"a chunk running past the end stops the walk",
        kSignature + kIhdr + comment_chunk(abc) + "\x7f\0\0\0zTXtComment", "abc"},
-      {"a truncated header stops the walk", kSignature + kIhdr + comment_chunk(abc) + "\0\0", "abc"},
+      {"a truncated header stops the walk", kSignature + kIhdr + comment_chunk(abc) + "\0\0",
+       "abc"},
       {"a later comment past the end is not read",
-       kSignature + kIhdr + comment_chunk(abc) +
-           comment_chunk(zlib_compress("xyz")).substr(0, 20),
+       kSignature + kIhdr + comment_chunk(abc) + comment_chunk(zlib_compress("xyz")).substr(0, 20),
        "abc"},
       {"signature only", kSignature, std::nullopt},
   };

@@ -195,8 +195,7 @@ TEST_F(ImageLoaderTest, RunningOutOfMemoryIsAFailureOfItsOwn) {
 // Colours of the GIF tests' global table.
 const std::vector<uint32_t> kGifColors = {pack(255, 0, 0, 0), pack(0, 255, 0, 0),
                                           pack(0, 0, 255, 0), pack(255, 255, 255, 0)};
-constexpr uint32_t kRed = 0xff0000ff, kGreen = 0xff00ff00, kBlue = 0xffff0000,
-                   kWhite = 0xffffffff;
+constexpr uint32_t kRed = 0xff0000ff, kGreen = 0xff00ff00, kBlue = 0xffff0000, kWhite = 0xffffffff;
 
 GifFrame full_frame(int size, uint8_t index, int disposal = 0) {
   return GifFrame{0, 0, size, size, std::vector<uint8_t>(size_t(size) * size, index), disposal};
@@ -223,8 +222,8 @@ TEST_F(ImageLoaderTest, GifRestoreToPreviousUsesTheFrameBeforeThePreviousOne) {
   // draws nothing visible: after frame 2 is disposed of, its square shows frame 1 again.
   GifFrame blue{4, 4, 8, 8, std::vector<uint8_t>(64, 2), 3};
   GifFrame corner{0, 0, 1, 1, {1}};
-  Rgba gif = load(gif_file(16, 16, kGifColors,
-                           {full_frame(16, 0), full_frame(16, 3), blue, corner}));
+  Rgba gif =
+      load(gif_file(16, 16, kGifColors, {full_frame(16, 0), full_frame(16, 3), blue, corner}));
   ASSERT_EQ(gif.height, 64);
   EXPECT_EQ(gif.at(5, 32 + 5), kBlue);
   EXPECT_EQ(gif.at(5, 48 + 5), kWhite);

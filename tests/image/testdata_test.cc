@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "image/image_loader.h"
 #include "base/memory.h"
+#include "image/image_loader.h"
 #include "support/png_support.h"
 #include "support/test_support.h"
 
@@ -129,7 +129,8 @@ std::vector<PngRead> expected_frames(const fs::path& gif) {
     frames.push_back(read_png((dir / (gif.stem().string() + ".png")).string()));
   }
   for (int i = 0; fs::exists(dir / (gif.stem().string() + "-" + std::to_string(i) + ".png")); ++i) {
-    frames.push_back(read_png((dir / (gif.stem().string() + "-" + std::to_string(i) + ".png")).string()));
+    frames.push_back(
+        read_png((dir / (gif.stem().string() + "-" + std::to_string(i) + ".png")).string()));
   }
   return frames;
 }

@@ -19,7 +19,9 @@ struct LayoutCase {
   std::string rows;    // the CSV after its two header lines
 };
 
-const std::string long_word(size_t n) { return std::string(n, 'w'); }
+const std::string long_word(size_t n) {
+  return std::string(n, 'w');
+}
 
 const std::vector<LayoutCase> kCases = {
     {"worked example", "32 48 4 8 2 1\r\nwa l walk (0,0,3,0) (0,1,3,1)\r\n",
@@ -43,26 +45,37 @@ const std::vector<LayoutCase> kCases = {
     {"only skipped groups", "8 8\nab c d (2,0,1,0) (0,2,0,1)\n", ""},
     {"junk before the first group", "8 8\nab c d x (0,0)\n", ""},
     {"no group", "8 8\nab c d\n", ""},
-    {"33 groups", "8 8\nab c d " + [] {
-       std::string g;
-       for (int i = 0; i < 33; ++i) g += "(0,0) ";
-       return g;
-     }() + "\n", ""},
-    {"32 groups use V", "8 8\nab c d " + [] {
-       std::string g;
-       for (int i = 0; i < 32; ++i) g += "(0,0,0,0)";
-       return g;
-     }() + "\n", [] {
+    {"33 groups",
+     "8 8\nab c d " +
+         [] {
+           std::string g;
+           for (int i = 0; i < 33; ++i) g += "(0,0) ";
+           return g;
+         }() +
+         "\n",
+     ""},
+    {"32 groups use V",
+     "8 8\nab c d " +
+         [] {
+           std::string g;
+           for (int i = 0; i < 32; ++i) g += "(0,0,0,0)";
+           return g;
+         }() +
+         "\n",
+     [] {
        std::string rows;
-       for (int i = 0; i < 32; ++i) rows += "8,8,0,0," + std::to_string(8 * i) + ",0,0,a,d_abcV\r\n";
+       for (int i = 0; i < 32; ++i)
+         rows += "8,8,0,0," + std::to_string(8 * i) + ",0,0,a,d_abcV\r\n";
        return rows + "\r\n";
      }()},
     {"blanks after numbers", "8 8\nab c d ( 1, 2, 3, 3 ) (0,0)\n",
      "24,16,8,16,0,0,0,a,d_abc1\r\n8,8,0,0,24,0,0,a,d_abc1\r\n\r\n"},
     // The one-character separator step takes the blank, so the comma is read as a number.
-    {"blank before a comma", "8 8\nab c d ( 1 , 2 , 2 , 3 ) )(0,0)\n", "16,8,8,0,0,0,0,a,d_abc1\r\n"},
+    {"blank before a comma", "8 8\nab c d ( 1 , 2 , 2 , 3 ) )(0,0)\n",
+     "16,8,8,0,0,0,0,a,d_abc1\r\n"},
     {"numbers above 1024 in a group", "1 1\nab c d (5000,0)\n", "1,1,1024,0,0,0,0,a,d_abc0\r\n"},
-    {"text ends after a complete two-number group", "8 8\nab c d (1,1", "8,8,8,8,0,0,0,a,d_abc0\r\n"},
+    {"text ends after a complete two-number group", "8 8\nab c d (1,1",
+     "8,8,8,8,0,0,0,a,d_abc0\r\n"},
     {"text ends inside a group", "8 8\nab c d (1", ""},
     {"text ends before the last corner", "8 8\nab c d (0,0,1", ""},
     {"text ends at a parenthesis", "8 8\nab c d (", ""},
@@ -97,7 +110,8 @@ TEST(Layout, Conversions) {
 }
 
 TEST(Layout, TextsThatAreNoLayout) {
-  for (const char* text : {"Kesmirth Layou\n16 16\n", "Kesmirth Layout", "Kesmirth Layout\r\n\r\n", ""}) {
+  for (const char* text :
+       {"Kesmirth Layou\n16 16\n", "Kesmirth Layout", "Kesmirth Layout\r\n\r\n", ""}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(convert(text), "failed");
   }

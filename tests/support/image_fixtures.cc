@@ -2,12 +2,22 @@
 
 namespace {
 
-std::string le16(int v) { return {char(v & 255), char(v >> 8 & 255)}; }
-std::string le32(uint32_t v) { return le16(int(v & 0xffff)) + le16(int(v >> 16)); }
-std::string be16(int v) { return {char(v >> 8 & 255), char(v & 255)}; }
-std::string be32(uint32_t v) { return be16(int(v >> 16)) + be16(int(v & 0xffff)); }
+std::string le16(int v) {
+  return {char(v & 255), char(v >> 8 & 255)};
+}
+std::string le32(uint32_t v) {
+  return le16(int(v & 0xffff)) + le16(int(v >> 16));
+}
+std::string be16(int v) {
+  return {char(v >> 8 & 255), char(v & 255)};
+}
+std::string be32(uint32_t v) {
+  return be16(int(v >> 16)) + be16(int(v & 0xffff));
+}
 
-uint8_t channel(uint32_t color, int i) { return uint8_t(color >> (8 * i)); }
+uint8_t channel(uint32_t color, int i) {
+  return uint8_t(color >> (8 * i));
+}
 
 // LZW data of 8-bit indexes that never lets the code size grow: a clear code every 254 codes.
 std::string gif_lzw(const std::vector<uint8_t>& indexes) {
@@ -117,9 +127,9 @@ std::string bmp_file(const Rgba& image, bool top_down) {
     pixels += row;
   }
   const int32_t height = top_down ? -image.height : image.height;
-  std::string info = le32(40) + le32(uint32_t(image.width)) + le32(uint32_t(height)) +
-                     le16(1) + le16(24) + le32(0) + le32(uint32_t(pixels.size())) + le32(2835) +
-                     le32(2835) + le32(0) + le32(0);
+  std::string info = le32(40) + le32(uint32_t(image.width)) + le32(uint32_t(height)) + le16(1) +
+                     le16(24) + le32(0) + le32(uint32_t(pixels.size())) + le32(2835) + le32(2835) +
+                     le32(0) + le32(0);
   return "BM" + le32(uint32_t(14 + info.size() + pixels.size())) + le32(0) +
          le32(uint32_t(14 + info.size())) + info + pixels;
 }

@@ -65,7 +65,8 @@ bool decode_rgba(const std::string& file, Rgba* image) {
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   *image = Rgba(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
-  for (int y = 0; y < image->height; ++y) rows.push_back(&image->pixels[size_t(y) * image->width * 4]);
+  for (int y = 0; y < image->height; ++y)
+    rows.push_back(&image->pixels[size_t(y) * image->width * 4]);
   png_read_image(png, rows.data());
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
@@ -109,8 +110,8 @@ std::string zlib_inflate(const std::string& stream) {
 std::string png_file(int width, int height, int bit_depth, int color_type,
                      const std::string& scanlines, const std::vector<PngChunk>& extra,
                      const std::string& plte) {
-  std::string ihdr = be32(width) + be32(height) + char(bit_depth) + char(color_type) +
-                     std::string(3, '\0');
+  std::string ihdr =
+      be32(width) + be32(height) + char(bit_depth) + char(color_type) + std::string(3, '\0');
   size_t row_bytes = height ? scanlines.size() / height : 0;
   std::string filtered;
   for (int y = 0; y < height; ++y) filtered += '\0' + scanlines.substr(y * row_bytes, row_bytes);

@@ -27,7 +27,9 @@ TempDir::~TempDir() {
   fs::remove_all(root_, ignored);
 }
 
-std::string TempDir::path(const std::string& name) const { return (root_ / name).string(); }
+std::string TempDir::path(const std::string& name) const {
+  return (root_ / name).string();
+}
 
 std::string TempDir::write(const std::string& name, const std::string& bytes) const {
   std::string p = path(name);
@@ -42,7 +44,9 @@ std::string read_file(const std::string& path) {
   return bytes.str();
 }
 
-bool file_exists(const std::string& path) { return fs::exists(path); }
+bool file_exists(const std::string& path) {
+  return fs::exists(path);
+}
 
 namespace {
 
@@ -98,7 +102,9 @@ std::string testdata_dir() {
 }
 
 namespace {
-[[noreturn]] void throw_process_end(int status) { throw ProcessEnded{status}; }
+[[noreturn]] void throw_process_end(int status) {
+  throw ProcessEnded{status};
+}
 }  // namespace
 
 void RunStateTest::SetUp() {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "support/image_fixtures.h"
 #include "color/palette_file.h"
-#include "tavrolin/run_adapters.h"
+#include "support/image_fixtures.h"
 #include "support/png_support.h"
 #include "support/test_support.h"
+#include "tavrolin/run_adapters.h"
 
 namespace {
 
@@ -17,7 +17,8 @@ class ColorOptionsTest : public ::testing::Test {
  protected:
   void SetUp() override { dir.write("list.csv", "16,2,0,0,0,0\n"); }
   // Runs a truecolor copy of `input` through the given options; returns the written pixels.
-  Rgba run_with(const std::vector<std::string>& options, const Rgba& input, ToolRun* run = nullptr) {
+  Rgba run_with(const std::vector<std::string>& options, const Rgba& input,
+                ToolRun* run = nullptr) {
     dir.write("in.png", png_file(input));
     std::vector<std::string> args = options;
     args.insert(args.begin(), "-t");
@@ -32,7 +33,8 @@ class ColorOptionsTest : public ::testing::Test {
 
 TEST_F(ColorOptionsTest, ForcedPaletteOfEachFormatFamily) {
   // Each file holds red and blue; the input's near-red and near-blue pixels snap to them.
-  const std::string red_blue_aco = std::string("\0\1\0\2\0\0\xff\0\0\0\0\0\0\0\0\0\0\0\0\0\xff\0\0\0", 24);
+  const std::string red_blue_aco =
+      std::string("\0\1\0\2\0\0\xff\0\0\0\0\0\0\0\0\0\0\0\0\0\xff\0\0\0", 24);
   struct FormatCase {
     const char* name;
     std::string file;
@@ -42,7 +44,8 @@ TEST_F(ColorOptionsTest, ForcedPaletteOfEachFormatFamily) {
            {"list.gpl", "GIMP Palette\nName: rb\n#\n255   0   0 red\n  0   0 255 blue\n"},
            {"list.pal", "JASC-PAL\r\n0100\r\n2\r\n255 0 0\r\n0 0 255\r\n"},
            {"list.hex", "ff0000\n0000ff\n"},
-           {"table.gif", gif_file(1, 1, {pack(255, 0, 0, 0), pack(0, 0, 255, 0)}, {}).replace(10, 1, "\x80")},
+           {"table.gif",
+            gif_file(1, 1, {pack(255, 0, 0, 0), pack(0, 0, 255, 0)}, {}).replace(10, 1, "\x80")},
            {"colours.png", png_file([] {
               Rgba two(2, 1);
               two.set(0, 0, pack(255, 0, 0, 255));
@@ -62,8 +65,8 @@ TEST_F(ColorOptionsTest, ForcedPaletteOfEachFormatFamily) {
 }
 
 TEST_F(ColorOptionsTest, WarningsGoToStandardOutputBeforeTheRun) {
-  std::string ase = "ASEF" + std::string("\0\1\0\0\0\0\0\1", 8) + std::string("\0\1\0\0\0\x0e\0\0", 8) +
-                    "LAB " + std::string(6, '\0');
+  std::string ase = "ASEF" + std::string("\0\1\0\0\0\0\0\1", 8) +
+                    std::string("\0\1\0\0\0\x0e\0\0", 8) + "LAB " + std::string(6, '\0');
   dir.write("lab.ase", ase);
   ToolRun r = run_tool({"-f", "lab.ase", "-", "out.png", "in.png"}, dir.root().string());
   EXPECT_EQ(r.out, "pal_load: unsupported color space 'LAB '\r\n");
@@ -99,8 +102,8 @@ TEST_F(ColorOptionsTest, ReplacementAndVariantPasses) {
   dir.write("red-blue.hex", "ff0000\n0000ff\n323232\n");
   dir.write("big.csv", "16,20,0,0,0,0\n");
   dir.write("in.png", png_file(input));
-  ToolRun r = run_tool({"-t", "-f", "red-blue.hex", "-r", "rows.png", "-p", "variant.png", "big.csv",
-                        "out.png", "in.png"},
+  ToolRun r = run_tool({"-t", "-f", "red-blue.hex", "-r", "rows.png", "-p", "variant.png",
+                        "big.csv", "out.png", "in.png"},
                        dir.root().string());
   ASSERT_EQ(r.status, 0) << r.err;
   Rgba out = read_png(dir.path("out.png")).rgba;
@@ -150,8 +153,8 @@ TEST_F(ColorOptionsTest, OptionImagesOfTheWrongSizeAreRefused) {
 // Real palette files from other programs: what each must yield, worked out from the file.
 struct RealPalette {
   const char* file;
-  int count;                     // 0: the file gives no colour and -f refuses it
-  std::vector<uint32_t> first;   // its first entries, as packed colours
+  int count;                    // 0: the file gives no colour and -f refuses it
+  std::vector<uint32_t> first;  // its first entries, as packed colours
 };
 
 const std::vector<RealPalette> kRealPalettes = {
@@ -172,7 +175,7 @@ const std::vector<RealPalette> kRealPalettes = {
     {"gimp/atari-800xl-palette.gpl", 0, {}},  // begins with a byte order mark
     {"hex/behr.hex", 0, {}},                  // begins with '#'
     {"paintshoppro/empty.pal", 0, {}},
-    {"act/arne-v20-16.act", 0, {}},           // raw colour tables are no format read here
+    {"act/arne-v20-16.act", 0, {}},  // raw colour tables are no format read here
 };
 
 // 0xAARRGGBB as written above, to the packed R | G << 8 | B << 16 | A << 24.
@@ -200,7 +203,8 @@ TEST_F(ColorOptionsTest, RealPaletteFiles) {
     }
     // Through the program: the palette's own colours are kept, at any alpha.
     Rgba input(int(c.first.size()), 1);
-    for (size_t i = 0; i < c.first.size(); ++i) input.set(int(i), 0, from_argb(c.first[i]) | 0xff000000);
+    for (size_t i = 0; i < c.first.size(); ++i)
+      input.set(int(i), 0, from_argb(c.first[i]) | 0xff000000);
     Rgba out = run_with({"-f", path}, input);
     EXPECT_EQ(out, input);
   }

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "tavrolin/driver.h"
 #include "base/memory.h"
 #include "support/png_support.h"
+#include "support/test_support.h"
+#include "tavrolin/driver.h"
 #include "tavrolin/run_adapters.h"
 #include "tavrolin/run_state.h"
-#include "support/test_support.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ class FaultInjectionTest : public RunStateTest {
     RunStateTest::SetUp();
     Rgba image(16, 20);
     for (int y = 0; y < 20; ++y)
-      for (int x = 0; x < 16; ++x) image.set(x, y, pack(uint32_t(x * 16), uint32_t(y * 12), 99, 255));
+      for (int x = 0; x < 16; ++x)
+        image.set(x, y, pack(uint32_t(x * 16), uint32_t(y * 12), 99, 255));
     dir.write("in.png", png_file(image, {ztxt_chunk("Comment", "kept")}));
     dir.write("rows.png", png_file(Rgba(4, 2, pack(1, 2, 3, 255))));
     dir.write("variant.png", png_file(Rgba(8, 16, pack(5, 5, 5, 255))));
@@ -32,9 +33,16 @@ class FaultInjectionTest : public RunStateTest {
   // Runs the whole scenario in this process; returns the status and keeps what it printed.
   int run(long fail_after) {
     run_reset();
-    std::vector<std::string> args = {"tavrolin", "-f", dir.path("palette.hex"), "-r",
-                                     dir.path("rows.png"), "-p", dir.path("variant.png"),
-                                     dir.path("list.csv"), dir.path("out.png"), dir.path("in.png")};
+    std::vector<std::string> args = {"tavrolin",
+                                     "-f",
+                                     dir.path("palette.hex"),
+                                     "-r",
+                                     dir.path("rows.png"),
+                                     "-p",
+                                     dir.path("variant.png"),
+                                     dir.path("list.csv"),
+                                     dir.path("out.png"),
+                                     dir.path("in.png")};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     testing::internal::CaptureStdout();
@@ -63,7 +71,8 @@ TEST_F(FaultInjectionTest, EveryAllocationCanFail) {
   ASSERT_GT(allocations, 10);
   for (long n = 0; n < allocations; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
-    for (const char* name : {"out.png", "out.png_small.png"}) std::filesystem::remove(dir.path(name));
+    for (const char* name : {"out.png", "out.png_small.png"})
+      std::filesystem::remove(dir.path(name));
     int status = run(n);
     if (status == 1) {
       EXPECT_EQ(err.substr(err.size() - 19), "Not enough memory\r\n");

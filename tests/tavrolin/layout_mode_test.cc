@@ -45,8 +45,9 @@ TEST_F(LayoutTest, CommandLine) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_file(dir.path("sheet.csv")),
-            kHead + "32,16,0,0,0,0,0,a,walk_wal0\r\n16,16,0,16,0,0,0,a,run_run1\r\n"
-                    "16,16,16,16,16,0,0,a,run_run1\r\n\r\n");
+            kHead +
+                "32,16,0,0,0,0,0,a,walk_wal0\r\n16,16,0,16,0,0,0,a,run_run1\r\n"
+                "16,16,16,16,16,0,0,a,run_run1\r\n\r\n");
   dir.write("bad.layout", "not a layout\n");
   for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{"-l", "bad.layout", "out.csv"}, "Unable to load bad.layout\r\n"},

@@ -59,7 +59,8 @@ TEST_F(NothingLostTest, AFileSizeLimitLeavesThePreviousFile) {
   dir.write("out.png", old_bytes);
   const ToolRun r = run_tool(copy_args(), dir.root().string(), 8192);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "\rout.png... 0%\rout.png... palettes\rout.png... saving  \rout.png... FAILED\r\n");
+  EXPECT_EQ(r.out,
+            "\rout.png... 0%\rout.png... palettes\rout.png... saving  \rout.png... FAILED\r\n");
   EXPECT_EQ(r.err, "libpng error: Write Error\n");
   EXPECT_EQ(read_file(dir.path("out.png")), old_bytes);
   EXPECT_EQ(others(dir.root(), {"in.png", "out.png"}), std::vector<std::string>{});

@@ -48,8 +48,8 @@ TEST_F(RunAdaptersTest, AreaListFillsTheRun) {
 }
 
 TEST_F(RunAdaptersTest, AreaListFailures) {
-  for (const std::string& path : {dir.path("missing.csv"), dir.write("empty.csv", ""),
-                                  dir.root().string()}) {
+  for (const std::string& path :
+       {dir.path("missing.csv"), dir.write("empty.csv", ""), dir.root().string()}) {
     SCOPED_TRACE(path);
     testing::internal::CaptureStderr();
     EXPECT_EQ(csv_load(path.c_str()), 0);
@@ -121,7 +121,8 @@ TEST_F(RunAdaptersTest, TheFirstCapturedCommentOfTheRunIsKept) {
 
 TEST_F(RunAdaptersTest, AnEmptyCommentCountsToo) {
   const Rgba image(3, 2, pack(1, 2, 3, 255));
-  EXPECT_TRUE(loads(dir.write("bad.png", png_file(image, {{"zTXt", std::string("Comment\0\0no", 11)}}))));
+  EXPECT_TRUE(
+      loads(dir.write("bad.png", png_file(image, {{"zTXt", std::string("Comment\0\0no", 11)}}))));
   EXPECT_TRUE(loads(dir.write("later.png", png_file(image, {ztxt_chunk("Comment", "later")}))));
   ASSERT_NE(g_run.input_comment, nullptr);
   EXPECT_STREQ(g_run.input_comment, "");
