@@ -1,0 +1,253 @@
+#include "pack/pack_options.h"
+
+#include <getopt.h>
+
+#include <cstring>
+
+#include "base/number_scan.h"
+
+const char kPackVersion[] = "1.0";
+
+const char kPackHelp[] =
+    "Usage: tavrolin-pack [OPTION]... --sheet SHEET.png FILE|FOLDER...\n"
+    "Packs sprite files (and every image in the folders given) into sheets, with an area list\n"
+    "that tavrolin rebuilds them from and a data file that game engines read.\n"
+    "\n"
+    "  --sheet FILE         the first sheet (more are FILE-1, FILE-2, ... before its extension)\n"
+    "  --data FILE          the data file of each sheet (JSON: FILE, FILE-1, ...)\n"
+    "  --format hash|array  the data file's frames as an object by name (hash, the default) or an "
+    "array\n"
+    "  --multi-atlas        one data file that lists every sheet\n"
+    "  --list FILE          the area list: read first when it exists, so that frames keep their "
+    "places\n"
+    "  --repack             pack anew, ignoring the places in the area list\n"
+    "  --depfile FILE       a make dependency file: the first sheet on every file and folder read\n"
+    "  --grid WxH[:PATH]    cut every input (or the one file or folder PATH) into frames of W x H\n"
+    "  --keep-empty         keep frames in which nothing is visible\n"
+    "  --trim               cut every frame to the box of its visible pixels\n"
+    "  --rotate             turn a frame a quarter turn clockwise where that packs better\n"
+    "  --max-size N|WxH     the largest sheet (default 2048, at most 16384)\n"
+    "  --pot                sheet sizes that are powers of two\n"
+    "  --padding N          pixels between frames (default 0)\n"
+    "  --border N           pixels between the frames and the sheet's edges (default 0)\n"
+    "  --extrude N          repeat every frame's edge pixels N times outward (default 0)\n"
+    "  --truecolor          write RGBA sheets instead of indexed ones\n"
+    "  --palette FILE       force every colour to the nearest colour of a palette file\n"
+    "  --replace FILE       replace colours through the rows of an image\n"
+    "  --variant FILE       turn an 8 x 16 image's colours into greys, stamped into each sheet\n"
+    "  -q, --quiet          print no progress and no summary\n"
+    "  -h, --help           print this help and end\n"
+    "  -V, --version        print the version and end\n";
+
+namespace {
+
+// A number from min to max that is the whole of `text`.
+bool read_number(const char* text, int32_t min, int32_t max, int32_t* value) {
+  const size_t size = std::strlen(text);
+  if (size == 0 || !is_decimal_digit(text[0])) return false;
+  const ScannedNumber n = scan_decimal(text, size, 0, uint64_t{1} << 40);
+  if (n.end != size || n.magnitude < uint64_t(min) || n.magnitude > uint64_t(max)) return false;
+  *value = int32_t(n.magnitude);
+  return true;
+}
+
+// "WxH" at the start of `text`, each from 1 to max; sets *rest to what follows it.
+bool read_size(const char* text, int32_t max, int32_t* w, int32_t* h, const char** rest) {
+  const char* x = std::strchr(text, 'x');
+  if (!x) return false;
+  const std::string width(text, size_t(x - text));
+  const char* end = x + 1;
+  while (is_decimal_digit(*end)) ++end;
+  const std::string height(x + 1, size_t(end - x - 1));
+  *rest = end;
+  return read_number(width.c_str(), 1, max, w) && read_number(height.c_str(), 1, max, h);
+}
+
+enum Option : int {
+  kSheet = 256,
+  kData,
+  kFormat,
+  kMultiAtlas,
+  kList,
+  kRepack,
+  kDepfile,
+  kGrid,
+  kKeepEmpty,
+  kTrim,
+  kRotate,
+  kMaxSize,
+  kPot,
+  kPadding,
+  kBorder,
+  kExtrude,
+  kTruecolor,
+  kPalette,
+  kReplace,
+  kVariant,
+};
+
+const option kOptions[] = {
+    {"sheet", required_argument, nullptr, kSheet},
+    {"data", required_argument, nullptr, kData},
+    {"format", required_argument, nullptr, kFormat},
+    {"multi-atlas", no_argument, nullptr, kMultiAtlas},
+    {"list", required_argument, nullptr, kList},
+    {"repack", no_argument, nullptr, kRepack},
+    {"depfile", required_argument, nullptr, kDepfile},
+    {"grid", required_argument, nullptr, kGrid},
+    {"keep-empty", no_argument, nullptr, kKeepEmpty},
+    {"trim", no_argument, nullptr, kTrim},
+    {"rotate", no_argument, nullptr, kRotate},
+    {"max-size", required_argument, nullptr, kMaxSize},
+    {"pot", no_argument, nullptr, kPot},
+    {"padding", required_argument, nullptr, kPadding},
+    {"border", required_argument, nullptr, kBorder},
+    {"extrude", required_argument, nullptr, kExtrude},
+    {"truecolor", no_argument, nullptr, kTruecolor},
+    {"palette", required_argument, nullptr, kPalette},
+    {"replace", required_argument, nullptr, kReplace},
+    {"variant", required_argument, nullptr, kVariant},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+constexpr int32_t kMaxSide = 16384;
+constexpr int32_t kMaxSpacing = 1024;
+
+// Applies an option with a value; false with *error set when the value is not one it takes.
+bool apply_valued(int option, const char* value, PackCommand* c, std::string* error) {
+  const char* rest = nullptr;
+  int32_t* spacing = option == kPadding   ? &c->padding
+                     : option == kBorder  ? &c->border
+                     : option == kExtrude ? &c->extrude
+                                          : nullptr;
+  if (spacing) {
+    if (read_number(value, 0, kMaxSpacing, spacing)) return true;
+    *error = "'" + std::string(value) + "' is not a number from 0 to 1024";
+    return false;
+  }
+  switch (option) {
+    case kSheet:
+      c->sheet = value;
+      return true;
+    case kData:
+      c->data = value;
+      return true;
+    case kList:
+      c->list = value;
+      return true;
+    case kDepfile:
+      c->depfile = value;
+      return true;
+    case kPalette:
+      c->palette = value;
+      return true;
+    case kReplace:
+      c->replace = value;
+      return true;
+    case kVariant:
+      c->variant = value;
+      return true;
+    case kFormat:
+      if (std::strcmp(value, "hash") == 0 || std::strcmp(value, "array") == 0) {
+        c->array_format = std::strcmp(value, "array") == 0;
+        return true;
+      }
+      *error = "'" + std::string(value) + "' is neither hash nor array";
+      return false;
+    case kMaxSize:
+      if (read_number(value, 1, kMaxSide, &c->max_w)) {
+        c->max_h = c->max_w;
+        return true;
+      }
+      if (read_size(value, kMaxSide, &c->max_w, &c->max_h, &rest) && *rest == '\0') return true;
+      *error = "'" + std::string(value) + "' is not a size N or WxH from 1 to 16384";
+      return false;
+    default: {  // kGrid
+      GridSpec grid;
+      if (read_size(value, kMaxSide, &grid.w, &grid.h, &rest) &&
+          (*rest == '\0' || (rest[0] == ':' && rest[1] != '\0'))) {
+        if (*rest == ':') grid.path = rest + 1;
+        c->grids.push_back(grid);
+        return true;
+      }
+      *error = "'" + std::string(value) + "' is not WxH or WxH:PATH with sizes from 1 to 16384";
+      return false;
+    }
+  }
+}
+
+std::string option_name(int value) {
+  for (const struct option& o : kOptions) {
+    if (o.val == value) return std::string("--") + o.name;
+  }
+  return "?";
+}
+
+}  // namespace
+
+CommandResult pack_parse_command(int argc, char** argv, PackCommand* command, std::string* error) {
+  *command = PackCommand{};
+  optind = 0;  // a fresh scan, also on a second call
+  opterr = 0;
+  for (;;) {
+    const int previous = optind ? optind : 1;
+    const int option = getopt_long(argc, argv, ":qhV", kOptions, nullptr);
+    if (option == -1) break;
+    const std::string given = previous < argc ? argv[previous] : "";
+    switch (option) {
+      case 'q':
+        command->quiet = true;
+        break;
+      case 'h':
+        return CommandResult::kHelp;
+      case 'V':
+        return CommandResult::kVersion;
+      case kMultiAtlas:
+        command->multi_atlas = true;
+        break;
+      case kRepack:
+        command->repack = true;
+        break;
+      case kKeepEmpty:
+        command->keep_empty = true;
+        break;
+      case kTrim:
+        command->trim = true;
+        break;
+      case kRotate:
+        command->rotate = true;
+        break;
+      case kPot:
+        command->pot = true;
+        break;
+      case kTruecolor:
+        command->truecolor = true;
+        break;
+      case ':':
+        *error = (optopt ? option_name(optopt) : given) + ": needs a value";
+        return CommandResult::kError;
+      case '?':
+        *error = "unknown option '" + (optopt ? "-" + std::string(1, char(optopt)) : given) +
+                 "' (see --help)";
+        return CommandResult::kError;
+      default:
+        if (!apply_valued(option, optarg, command, error)) {
+          *error = option_name(option) + ": " + *error;
+          return CommandResult::kError;
+        }
+    }
+  }
+  for (int i = optind; i < argc; ++i) command->inputs.push_back(argv[i]);
+  if (command->sheet.empty()) {
+    *error = "no --sheet given: name the first sheet to write (see --help)";
+    return CommandResult::kError;
+  }
+  if (command->inputs.empty()) {
+    *error = "no input given: name sprite files or folders (see --help)";
+    return CommandResult::kError;
+  }
+  return CommandResult::kRun;
+}

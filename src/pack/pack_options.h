@@ -1,0 +1,51 @@
+// tavrolin-pack's command line: what to read, how to pack it, what to write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// A grid that cuts inputs into frames: for every input, or for one file or folder.
+struct GridSpec {
+  int32_t w = 0, h = 0;
+  std::string path;  ///< empty for every input
+};
+
+/// Everything the command line says.
+struct PackCommand {
+  std::vector<std::string> inputs;  ///< files and folders, as given
+  std::string sheet;                ///< --sheet: the first sheet's file; more add -1, -2, ...
+  std::string data;                 ///< --data: the first data file, or empty for none
+  bool array_format = false;        ///< --format array (else hash)
+  bool multi_atlas = false;         ///< --multi-atlas: one data file listing every sheet
+  std::string list;                 ///< --list: the area list, read first when it exists
+  bool repack = false;              ///< --repack: ignore the earlier list's places
+  std::string depfile;              ///< --depfile
+  std::vector<GridSpec> grids;      ///< --grid, in the order given
+  bool keep_empty = false, trim = false, rotate = false, pot = false;
+  int32_t max_w = 2048, max_h = 2048;
+  int32_t padding = 0, border = 0, extrude = 0;
+  bool truecolor = false;
+  std::string palette;  ///< --palette: forced palette file (as tavrolin's -f)
+  std::string replace;  ///< --replace: replacement image (as -r)
+  std::string variant;  ///< --variant: variant image (as -p)
+  bool quiet = false;
+};
+
+/// What parsing the command line ended in.
+enum class CommandResult {
+  kRun,      ///< `command` holds a run to make
+  kHelp,     ///< --help: the help text is to be printed, status 0
+  kVersion,  ///< --version
+  kError,    ///< `error` says what is wrong, status 2
+};
+
+/// Parses argv (argv[0] is the program). On kError, `error` is the message without the
+/// program's name in front ("--padding: 'x' is not a number from 0 to 4096").
+CommandResult pack_parse_command(int argc, char** argv, PackCommand* command, std::string* error);
+
+/// The --help text: the synopsis and every option, one line each.
+extern const char kPackHelp[];
+
+/// The program's version, as --version prints it and the area list's header records it.
+extern const char kPackVersion[];

@@ -1,0 +1,82 @@
+#include "pack/pack_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Parses `args` (after the program's name); returns the error, or "" for a run.
+std::string parse(std::vector<std::string> args, PackCommand* command) {
+  args.insert(args.begin(), "tavrolin-pack");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string error;
+  switch (pack_parse_command(int(args.size()), argv.data(), command, &error)) {
+    case CommandResult::kRun:
+      return "";
+    case CommandResult::kHelp:
+      return "help";
+    case CommandResult::kVersion:
+      return "version";
+    case CommandResult::kError:
+      return error;
+  }
+  return "?";
+}
+
+TEST(PackOptions, ValuesAndInputsInAnyOrder) {
+  PackCommand c;
+  ASSERT_EQ(parse({"sprites", "--sheet", "hero.png", "--padding", "2", "--max-size=1024x512",
+                   "--grid", "32x16", "--grid", "8x8:walk/run.png", "--trim", "more.png", "-q"},
+                  &c),
+            "");
+  EXPECT_EQ(c.inputs, (std::vector<std::string>{"sprites", "more.png"}));
+  EXPECT_EQ(c.sheet, "hero.png");
+  EXPECT_EQ(c.padding, 2);
+  EXPECT_EQ(c.max_w, 1024);
+  EXPECT_EQ(c.max_h, 512);
+  ASSERT_EQ(c.grids.size(), 2u);
+  EXPECT_EQ(c.grids[1].path, "walk/run.png");
+  EXPECT_EQ(c.grids[1].w, 8);
+  EXPECT_TRUE(c.trim);
+  EXPECT_TRUE(c.quiet);
+  ASSERT_EQ(parse({"--sheet", "a.png", "--max-size", "4096", "--", "--odd-name.png"}, &c), "");
+  EXPECT_EQ(c.max_h, 4096);
+  EXPECT_EQ(c.inputs, std::vector<std::string>{"--odd-name.png"});
+}
+
+TEST(PackOptions, Refusals) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--sheet", "a.png", "--padding", "x", "s"},
+       "--padding: 'x' is not a number from 0 to 1024"},
+      {{"--sheet", "a.png", "--border", "-1", "s"},
+       "--border: '-1' is not a number from 0 to 1024"},
+      {{"--sheet", "a.png", "--max-size", "16385", "s"},
+       "--max-size: '16385' is not a size N or WxH from 1 to 16384"},
+      {{"--sheet", "a.png", "--grid", "0x8", "s"},
+       "--grid: '0x8' is not WxH or WxH:PATH with sizes from 1 to 16384"},
+      {{"--sheet", "a.png", "--grid", "8x8:", "s"},
+       "--grid: '8x8:' is not WxH or WxH:PATH with sizes from 1 to 16384"},
+      {{"--sheet", "a.png", "--format", "xml", "s"}, "--format: 'xml' is neither hash nor array"},
+      {{"--sheet", "a.png", "--frobnicate", "s"}, "unknown option '--frobnicate' (see --help)"},
+      {{"--sheet", "a.png", "-x", "s"}, "unknown option '-x' (see --help)"},
+      {{"s", "--sheet"}, "--sheet: needs a value"},
+      {{"s"}, "no --sheet given: name the first sheet to write (see --help)"},
+      {{"--sheet", "a.png"}, "no input given: name sprite files or folders (see --help)"},
+      {{"--help", "--padding", "x"}, "help"},
+      {{"-V"}, "version"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    PackCommand command;
+    EXPECT_EQ(parse(c.args, &command), c.error);
+  }
+}
+
+}  // namespace
