@@ -27,8 +27,10 @@ std::string pack_normalised_path(const std::string& path);
 /// Fills `inputs` sorted by path bytes, a file reached twice (same device and inode) kept
 /// once under its first path, and `folders` with every folder read, sorted, each once.
 /// Returns false with `error` set, `inputs` and `folders` emptied, for a path that does not
-/// exist or cannot be read ("PATH: REASON", the system's reason) or a folder that is one of
-/// its own ancestors ("PATH: a symbolic link loop (the folder is inside itself)").
+/// exist or cannot be looked at, or a folder that cannot be listed ("PATH: REASON", the
+/// system's reason), or a folder that is one of its own ancestors ("PATH: a symbolic link
+/// loop (the folder is inside itself)"). Files are not opened here: one that cannot be read
+/// fails when pack_read_frames reads it.
 bool pack_collect_inputs(const std::vector<std::string>& args,
                          const std::vector<std::string>& own_outputs,
                          std::vector<InputFile>* inputs, std::vector<std::string>* folders,
