@@ -29,7 +29,7 @@ bool make_reads_otherwise(std::string_view path, Role role) {
 }
 
 // Problems of the path as a whole: those make reads as something else ('~' starts a home
-// folder, a final ':' ends the target for ninja).
+// folder, and ninja takes a final ':' for the rule's colon).
 DepfileProblem whole_path_problem(std::string_view path, Role role) {
   if (path.find_first_of("\n\r") != std::string_view::npos) return DepfileProblem::kLineBreak;
   if (path.empty() || path.front() == '~' || path.back() == ':' ||
