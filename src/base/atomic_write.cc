@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -285,6 +286,35 @@ void discard(AtomicWrite* w) {
   }
 }
 
+// Whether the regular file `target` (which lstat described as `info`) holds exactly `size`
+// bytes equal to `data`. A file that cannot be read counts as different, so that the write
+// which follows decides; one that changed since lstat is caught by reading it to its end.
+bool holds_bytes(const char* target, const struct stat& info, const void* data, size_t size) {
+  if (info.st_size < 0 || uintmax_t(info.st_size) != size) return false;
+  // O_NONBLOCK: should a FIFO have taken the file's place, reading it must not wait.
+  const int fd = open(target, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  const unsigned char* expected = static_cast<const unsigned char*>(data);
+  unsigned char chunk[16384];
+  size_t compared = 0;
+  bool same = false;
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      same = got == 0 && compared == size;
+      break;
+    }
+    if (size_t(got) > size - compared ||
+        std::memcmp(chunk, expected + compared, size_t(got)) != 0) {
+      break;
+    }
+    compared += size_t(got);
+  }
+  close(fd);
+  return same;
+}
+
 }  // namespace
 
 bool atomic_write_open(AtomicWrite* w, const char* path) {
@@ -344,6 +374,20 @@ bool atomic_write_bytes(const char* path, const void* data, size_t size) {
     return false;
   }
   return atomic_write_commit(&w);
+}
+
+bool atomic_write_if_changed(const char* path, const void* data, size_t size, bool* changed) {
+  *changed = false;
+  char target[PATH_MAX];
+  struct stat info;
+  TargetKind kind;
+  if (*path && resolve_target(path, target, &info, &kind) && kind == TargetKind::kRegular &&
+      holds_bytes(target, info, data, size)) {
+    return true;
+  }
+  if (!atomic_write_bytes(path, data, size)) return false;
+  *changed = true;
+  return true;
 }
 
 void atomic_write_install_signal_handlers() {

@@ -56,6 +56,14 @@ void atomic_write_abandon(AtomicWrite* w);
 /// failure, leaving the target as atomic_write_commit does.
 bool atomic_write_bytes(const char* path, const void* data, size_t size);
 
+/// Writes `size` bytes to `path` as atomic_write_bytes does, unless the regular file it names
+/// (its links followed) already holds exactly these bytes: that file is then left untouched
+/// (not written, not renamed, its modification time kept), even where it could not be
+/// written. Devices, FIFOs and the /proc and /dev/fd paths are never read and always written.
+/// Sets *changed to whether the file was written; returns false with errno set (and *changed
+/// false) when the write fails, leaving the target as atomic_write_commit does.
+bool atomic_write_if_changed(const char* path, const void* data, size_t size, bool* changed);
+
 /// Ignores SIGXFSZ (so that a file-size limit is a failed write like any other) and makes
 /// SIGINT, SIGTERM and SIGHUP remove every open temporary before the process ends with the
 /// signal's usual status. Call once at program start; a signal the process inherited as

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,6 +185,95 @@ TEST(AtomicWriteTest, LinkIsFollowedAndStaysALink) {
       EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
     }
   }
+}
+
+// out.bin holds `old` (or is missing) and is dated long ago, so that any write shows in its
+// modification time as well as in its inode.
+struct IfChangedCase {
+  const char* name;
+  std::optional<std::string> old;
+  bool through_link;
+  std::string bytes;
+  bool changed;
+};
+
+const std::string kLarge(40000, 'x');  // more than one read's worth
+
+const IfChangedCase kIfChangedCases[] = {
+    {"the same bytes", kOld, false, kOld, false},
+    {"the same bytes through a link", kOld, true, kOld, false},
+    {"both empty", "", false, "", false},
+    {"the same large file", kLarge, false, kLarge, false},
+    {"a large file that differs in its last byte", kLarge, false, kLarge.substr(1) + "y", true},
+    {"other bytes of the same length", kOld, false, "THE" + kOld.substr(3), true},
+    {"a prefix of the file", kOld, false, kOld.substr(0, 8), true},
+    {"the file and more", kOld, false, kOld + "more", true},
+    {"nothing over a file", kOld, false, "", true},
+    {"other bytes through a link", kOld, true, "new", true},
+    {"a missing file", std::nullopt, false, "new", true},
+};
+
+TEST(AtomicWriteTest, WriteIfChangedLeavesAFileThatHoldsTheBytesAlone) {
+  const struct timespec long_ago[2] = {{946684800, 0}, {946684800, 0}};
+  for (const IfChangedCase& c : kIfChangedCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.path("out.bin");
+    if (c.old) {
+      dir.write("out.bin", *c.old);
+      ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), long_ago, 0), 0);
+    }
+    const struct stat before = lstat_of(path);
+    std::string entry = path;
+    if (c.through_link) {
+      entry = dir.path("link");
+      ASSERT_EQ(symlink("out.bin", entry.c_str()), 0);
+    }
+    bool changed = !c.changed;
+    ASSERT_TRUE(atomic_write_if_changed(entry.c_str(), c.bytes.data(), c.bytes.size(), &changed))
+        << std::strerror(errno);
+    EXPECT_EQ(changed, c.changed);
+    EXPECT_EQ(read_file(path), c.bytes);
+    const struct stat after = lstat_of(path);
+    if (!c.changed) {
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mtim.tv_sec, long_ago[1].tv_sec);
+    }
+    if (c.through_link) {
+      EXPECT_TRUE(S_ISLNK(lstat_of(entry).st_mode));
+    }
+    EXPECT_EQ(names_in(dir.root()), c.through_link ? (Names{"link", "out.bin"}) : Names{"out.bin"});
+  }
+}
+
+// A file that already holds the bytes needs no write, so one that may not be written is no
+// failure; one that needs the write fails as atomic_write_bytes does.
+TEST(AtomicWriteTest, WriteIfChangedToAReadOnlyFileFailsOnlyWhenItMustWrite) {
+  for (const std::string& bytes : {kOld, std::string("new")}) {
+    SCOPED_TRACE(bytes);
+    TempDir dir;
+    const std::string path = dir.write("out.bin", kOld);
+    ASSERT_TRUE(hand_over(dir.root().string()) && hand_over(path));
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const int status = in_child([&] {
+      if (!become_ordinary_user()) return 100;
+      bool changed = true;
+      if (!atomic_write_if_changed(path.c_str(), bytes.data(), bytes.size(), &changed)) {
+        return changed ? 101 : errno;
+      }
+      return changed ? 102 : 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), bytes == kOld ? 0 : EACCES);
+    expect_only_previous(dir);
+  }
+}
+
+// /dev/null reads as empty, but holds nothing: writing to a device is never skipped.
+TEST(AtomicWriteTest, WriteIfChangedAlwaysWritesADevice) {
+  bool changed = false;
+  EXPECT_TRUE(atomic_write_if_changed("/dev/null", "", 0, &changed)) << std::strerror(errno);
+  EXPECT_TRUE(changed);
 }
 
 TEST(AtomicWriteTest, LinkChainEndsAfterFortyLinks) {

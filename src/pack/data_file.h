@@ -1,0 +1,86 @@
+// The data file that game engines read beside packed sheets: the JSON texture-atlas form, in
+// which each frame has its box in the sheet, whether it lies rotated, and where that box sits
+// in the untrimmed frame, and "meta" names the sheet's image. It comes as one file per sheet,
+// the frames keyed by name ("hash", which PixiJS and Phaser's load.atlas read) or listed with
+// a "filename" ("array", for Phaser's load.atlas), or as one multi-atlas file that lists every
+// sheet under "textures" (Phaser's load.multiatlas).
+//
+// The bytes depend on the input alone: keys in a fixed order, frames in the order given,
+// two-space indentation, UTF-8 as it is (quotes, backslashes and control characters escaped),
+// and a final newline. Memory running out throws std::bad_alloc, as in the rest of the packing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// One frame as the engines see it.
+struct DataFrame {
+  std::string name;                ///< the engines' key for it (UTF-8), unique in the file
+  int32_t x = 0, y = 0;            ///< the top-left corner of its box in the sheet
+  int32_t w = 0, h = 0;            ///< the box's size, unrotated (a rotated box covers h x w)
+  bool rotated = false;            ///< the box lies in the sheet turned a quarter turn clockwise
+  int32_t trim_x = 0, trim_y = 0;  ///< the box's top-left corner in the untrimmed frame
+  int32_t source_w = 0, source_h = 0;  ///< the untrimmed frame's size
+
+  /// Whether the box is less than the whole frame.
+  bool trimmed() const { return w != source_w || h != source_h; }
+};
+
+/// The palette of an indexed sheet, written as meta "palette" (colours as "#rrggbbaa") and
+/// "bitDepth".
+struct DataPalette {
+  std::vector<uint32_t> colors;  ///< packed as color/palette.h packs them: R | G << 8 | ...
+  int32_t bit_depth = 8;         ///< the bits per pixel of the sheet's image
+};
+
+/// One sheet and its frames, in the order they are written.
+struct DataSheet {
+  std::string image;                   ///< its image file as the data file refers to it:
+                                       ///< relative to the data file's folder (UTF-8)
+  int32_t width = 0, height = 0;       ///< the image's size
+  std::vector<DataFrame> frames;       ///< its frames
+  std::optional<DataPalette> palette;  ///< for an indexed image; nothing is written without
+};
+
+/// How a one-sheet data file holds its frames.
+enum class FrameListing {
+  kHash,   ///< "frames" is an object keyed by frame name
+  kArray,  ///< "frames" is an array of objects, each with its "filename"
+};
+
+/// What a one-sheet data file says besides the sheet.
+struct DataFileOptions {
+  FrameListing listing = FrameListing::kHash;
+  std::string version;                     ///< meta "version": the program's version
+  std::vector<std::string> related_packs;  ///< meta "related_multi_packs", written when not
+                                           ///< empty: the run's other data files, relative to
+                                           ///< this one's folder, which PixiJS then loads too
+};
+
+/// Why a data file could not be made.
+enum class DataFileProblem {
+  kNone,
+  kNotUtf8,        ///< a name or file name is not UTF-8, which JSON text must be
+  kDuplicateName,  ///< two frames share a name, which engines would take for one frame
+};
+
+/// The problem and the name or file name that has it, as given.
+struct DataFileError {
+  DataFileProblem problem = DataFileProblem::kNone;
+  std::string text;
+};
+
+/// Makes in *out the bytes of the data file of one sheet. Returns false with *error set (and
+/// *out left as it was) when a text given (a name, file name, version or related pack) is not
+/// UTF-8, or two frames share a name.
+bool data_file_sheet(const DataSheet& sheet, const DataFileOptions& options, std::string* out,
+                     DataFileError* error);
+
+/// Makes in *out the bytes of one multi-atlas data file for all `sheets`, in their order, each
+/// with its frames listed; `version` is meta "version". Returns false with *error set (and *out
+/// left as it was) when a text given is not UTF-8, or two frames of any of the sheets share a
+/// name (the engine keeps the frames of all of them under one key).
+bool data_file_multi_atlas(const std::vector<DataSheet>& sheets, const std::string& version,
+                           std::string* out, DataFileError* error);
