@@ -136,8 +136,9 @@ TEST(Docs, ReadmeCommandExamplesRunAsWritten) {
   }
   // The option table gives every option an example.
   EXPECT_EQ(options_shown, usage_options());
-  for (const auto& entry : fs::directory_iterator(kSource + "/examples")) {
-    const std::string name = entry.path().filename().string();
+  for (const auto& entry : fs::recursive_directory_iterator(kSource + "/examples")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = fs::relative(entry.path(), kSource + "/examples").string();
     EXPECT_EQ(read_file(checkout.path("examples/" + name)), read_file(entry.path().string()))
         << "an example overwrites examples/" << name;
   }
