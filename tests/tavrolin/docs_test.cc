@@ -1,6 +1,7 @@
 // The user's documents stay true: the README's pictures are what the tool makes of the
-// examples today, its command examples run as written, and the man page renders cleanly and
-// names the options the usage text names.
+// examples today, its command examples run as written, and the man pages render cleanly
+// (tavrolin's names the options the usage text names; tests/pack/pack_docs_test.cc checks
+// tavrolin-pack's).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -135,21 +136,25 @@ TEST(Docs, ReadmeCommandExamplesRunAsWritten) {
   }
   // The option table gives every option an example.
   EXPECT_EQ(options_shown, usage_options());
-  for (const auto& entry : fs::directory_iterator(kSource + "/examples")) {
-    const std::string name = entry.path().filename().string();
+  for (const auto& entry : fs::recursive_directory_iterator(kSource + "/examples")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = fs::relative(entry.path(), kSource + "/examples").string();
     EXPECT_EQ(read_file(checkout.path("examples/" + name)), read_file(entry.path().string()))
         << "an example overwrites examples/" << name;
   }
 }
 
-TEST(Docs, ManPageRendersWithoutWarnings) {
-  std::string err;
-  const int status =
-      shell("groff -man -Tutf8 -ww " + kSource + "/docs/tavrolin.1 >/dev/null", &err);
-  if (status != 0 && err.find("not found") != std::string::npos)
-    GTEST_SKIP() << "groff is not installed";
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(err, "");
+TEST(Docs, ManPagesRenderWithoutWarnings) {
+  for (const char* page : {"tavrolin.1", "tavrolin-pack.1"}) {
+    SCOPED_TRACE(page);
+    std::string err;
+    const int status =
+        shell("groff -man -Tutf8 -ww " + kSource + "/docs/" + page + " >/dev/null", &err);
+    if (status != 0 && err.find("not found") != std::string::npos)
+      GTEST_SKIP() << "groff is not installed";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err, "");
+  }
 }
 
 TEST(Docs, ManPageAndUsageNameTheSameOptions) {

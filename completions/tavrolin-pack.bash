@@ -1,0 +1,42 @@
+# bash completion for tavrolin-pack: its long options, and what each option's value is.
+_tavrolin_pack() {
+  local cur prev
+  cur=${COMP_WORDS[COMP_CWORD]}
+  prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local images='@(png|PNG|jpg|JPG|jpeg|JPEG|gif|GIF|tga|TGA|bmp|BMP|pnm|PNM|ppm|PPM|pgm|PGM|psd|PSD|pic|PIC)'
+
+  # Options may come anywhere before a "--"; every word after it is an input.
+  local i
+  for ((i = 1; i < COMP_CWORD; ++i)); do
+    if [[ ${COMP_WORDS[i]} == -- ]]; then
+      _filedir
+      return
+    fi
+  done
+
+  # bash splits "--format=ha" at the "=": the option is the word before it.
+  if [[ $cur == = ]]; then
+    cur=
+  elif [[ $prev == = && $COMP_CWORD -ge 2 ]]; then
+    prev=${COMP_WORDS[COMP_CWORD - 2]}
+  fi
+
+  case $prev in
+    --format) COMPREPLY=($(compgen -W 'hash array' -- "$cur")); return ;;
+    --grid|--max-size|--padding|--border|--extrude) return ;;  # sizes and numbers
+    --sheet) _filedir '@(png|PNG)'; return ;;
+    --data) _filedir '@(json|JSON)'; return ;;
+    --list) _filedir '@(csv|CSV)'; return ;;
+    --depfile) _filedir; return ;;
+    --palette) _filedir '@(aco|ase|pal|gpl|hex|txt|gif|png|jpg|tga|bmp|psd)'; return ;;
+    --replace|--variant) _filedir "$images"; return ;;
+  esac
+
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W '--sheet --data --format --multi-atlas --list --repack --depfile
+      --grid --keep-empty --trim --rotate --max-size --pot --padding --border --extrude
+      --truecolor --palette --replace --variant --quiet --help --version' -- "$cur"))
+    return
+  fi
+  _filedir  # sprite files and folders
+} && complete -F _tavrolin_pack tavrolin-pack
