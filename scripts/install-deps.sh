@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing tavrolin need, when any is missing.
 # As root it runs apt-get non-interactively; otherwise it prints the command to run and fails.
-# Usage: scripts/install-deps.sh [build|fuzz|bench|format|all]   (default: build)
+# Usage: scripts/install-deps.sh [build|fuzz|bench|format|browser|all]   (default: build)
 set -euo pipefail
 
 build_pkgs=(g++ cmake make libpng-dev zlib1g-dev libstb-dev libgtest-dev nlohmann-json3-dev groff-base)
 fuzz_pkgs=(clang libclang-rt-14-dev)
 bench_pkgs=(libbenchmark-dev valgrind time imagemagick)
 format_pkgs=(clang-format)
+# The engine test (tests/engines): Chromium, and Node.js and npm unless some are on PATH already
+# (a Node.js from elsewhere has its own npm, which Debian's would clash with).
+browser_pkgs=(chromium)
+command -v node >/dev/null || browser_pkgs+=(nodejs)
+command -v npm >/dev/null || browser_pkgs+=(npm)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;
   fuzz) wanted=("${build_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
   bench) wanted=("${build_pkgs[@]}" "${bench_pkgs[@]}") ;;
   format) wanted=("${format_pkgs[@]}") ;;
-  all) wanted=("${build_pkgs[@]}" "${fuzz_pkgs[@]}" "${bench_pkgs[@]}" "${format_pkgs[@]}") ;;
-  *) echo "usage: $0 [build|fuzz|bench|format|all]" >&2; exit 2 ;;
+  browser) wanted=("${browser_pkgs[@]}") ;;
+  all) wanted=("${build_pkgs[@]}" "${fuzz_pkgs[@]}" "${bench_pkgs[@]}" "${format_pkgs[@]}"
+               "${browser_pkgs[@]}") ;;
+  *) echo "usage: $0 [build|fuzz|bench|format|browser|all]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,0 +1,104 @@
+// Phaser 3's side: loads every data file with the loader a game uses (load.atlas, or
+// load.multiatlas for the multi-atlas form), then checks each frame Phaser made against the
+// data file and draws it alone as an Image to compare its pixels.
+//
+// Phaser 3 cannot draw a frame stored turned (it reads "rotated", but its Image draws the
+// stored rectangle as it is), so such frames are left out here; PixiJS checks them.
+'use strict';
+
+const turnedNote = 'Phaser 3 cannot draw a frame stored turned';
+
+/// Starts a game whose one scene loads every file of the plan (file k as texture "file<k>");
+/// resolves to the scene once all are loaded, with the loader's errors.
+function startGame(plan) {
+  const loadErrors = [];
+  return new Promise((resolve) => {
+    new Phaser.Game({
+      type: Phaser.WEBGL,
+      width: plan.width,
+      height: plan.height,
+      transparent: true,
+      banner: false,
+      audio: { noAudio: true },
+      // Nearest-texel sampling and whole pixels, as pixel-art games draw their sheets, so the
+      // drawn pixels are the sheet's exactly.
+      render: { preserveDrawingBuffer: true, pixelArt: true, antialias: false, roundPixels: true },
+      scene: {
+        preload() {
+          this.load.on('loaderror', (file) => loadErrors.push(`${file.url} cannot be loaded`));
+          plan.files.forEach((file, k) => {
+            if (file.form === 'multi-atlas') {
+              this.load.multiatlas(`file${k}`, file.url, file.folderUrl);
+            } else {
+              this.load.atlas(`file${k}`, file.sheets[0].url, file.url);
+            }
+          });
+        },
+        create() {
+          resolve({ scene: this, loadErrors });
+        },
+      },
+    });
+  });
+}
+
+window.checkEngine = async function checkPhaser(plan) {
+  const images = await frameChecks.loadImages(plan);
+  const { scene, loadErrors } = await startGame(plan);
+  const game = scene.game;
+  game.loop.sleep(); // frames are drawn one at a time below, with game.step()
+  const gl = game.renderer.gl;
+  const image = scene.add.image(0, 0, '__DEFAULT').setOrigin(0, 0);
+
+  function drawAlone(key, frame) {
+    image.setTexture(key, frame.name).setPosition(0, 0).setOrigin(0, 0);
+    game.step(performance.now(), 1000 / 60);
+    return frameChecks.readCanvas(gl, frame.sourceW, frame.sourceH);
+  }
+
+  function checkFrame(file, key, frame) {
+    if (frame.rotated) return { name: frame.name, status: 'skipped', problems: [] };
+    const texture = scene.textures.get(key);
+    if (!texture.has(frame.name)) {
+      return { name: frame.name, status: 'failed', problems: ['Phaser has no such frame'] };
+    }
+    const f = texture.get(frame.name);
+    const sheet = file.sheets[frame.sheet];
+    const problems = frameChecks.compareFields([
+      ['cutX', f.cutX, frame.x],
+      ['cutY', f.cutY, frame.y],
+      ['cutWidth', f.cutWidth, frame.w],
+      ['cutHeight', f.cutHeight, frame.h],
+      ['realWidth', f.realWidth, frame.sourceW],
+      ['realHeight', f.realHeight, frame.sourceH],
+      ['trimmed', f.trimmed, frame.trimmed],
+      ['x (trim offset)', f.x, frame.trimX],
+      ['y (trim offset)', f.y, frame.trimY],
+      ['sourceIndex', f.sourceIndex, frame.sheet],
+      ['its texture source width', f.source.width, sheet.width],
+      ['its texture source height', f.source.height, sheet.height],
+    ]);
+    const pixelProblem = frameChecks.checkDrawn(frame, file, images, drawAlone(key, frame));
+    if (pixelProblem) problems.push(pixelProblem);
+    return { name: frame.name, status: problems.length ? 'failed' : 'passed', problems };
+  }
+
+  function checkFile(file, k) {
+    const key = `file${k}`;
+    const problems = images.problems.get(file.file);
+    if (!scene.textures.exists(key)) {
+      const errors = loadErrors.length ? `: ${loadErrors.join('; ')}` : '';
+      problems.push(`Phaser made no texture of it${errors}`);
+      return { file: file.file, problems, frames: [] };
+    }
+    const count = scene.textures.get(key).getFrameNames().length;
+    if (count !== file.frames.length) {
+      problems.push(`Phaser has ${count} frames, the data file ${file.frames.length}`);
+    }
+    const frames = file.frames.map((frame) => checkFrame(file, key, frame));
+    const note = frames.some((f) => f.status === 'skipped') ? turnedNote : '';
+    return { file: file.file, problems, frames, note };
+  }
+
+  return { files: plan.files.map(checkFile) };
+};
