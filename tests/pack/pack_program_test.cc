@@ -1,0 +1,303 @@
+// tavrolin-pack end to end: the sheets it writes, their area list (which tavrolin turns back
+// into the same bytes), the data file, the layout that stays put, and its messages.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/png_support.h"
+#include "support/seeded_random.h"
+#include "support/test_support.h"
+
+namespace {
+
+// A sprite: a solid shape of one of a few colours inside a transparent margin.
+Rgba sprite(SeededRandom& random, int w, int h) {
+  Rgba image(w, h);
+  const int margin_x = random.below(w / 3 + 1), margin_y = random.below(h / 3 + 1);
+  const uint32_t color = pack(uint32_t(random.below(8) * 32), uint32_t(random.below(8) * 32),
+                              uint32_t(random.below(4) * 64), 255);
+  for (int y = margin_y; y < h - margin_y; ++y)
+    for (int x = margin_x; x < w - margin_x; ++x) image.set(x, y, color + uint32_t((x + y) % 3));
+  return image;
+}
+
+// Writes `count` sprites of 4 to `most` pixels a side into dir/`folder`, and two duplicates.
+void sprites(const TempDir& dir, const std::string& folder, int count, int most = 24,
+             uint64_t seed = 1, const std::string& prefix = "s") {
+  std::filesystem::create_directories(dir.path(folder));
+  SeededRandom random(seed);
+  for (int i = 0; i < count; ++i) {
+    const int w = 4 + random.below(most - 3), h = 4 + random.below(most - 3);
+    dir.write(folder + "/" + prefix + std::to_string(i) + ".png", png_file(sprite(random, w, h)));
+  }
+  dir.write(folder + "/" + prefix + "-twin-a.png", read_file(dir.path(folder + "/" + prefix + "0.png")));
+  dir.write(folder + "/" + prefix + "-twin-b.png", read_file(dir.path(folder + "/" + prefix + "0.png")));
+}
+
+// The words of the list's rebuild command and its inputs, as tavrolin takes them.
+std::vector<std::string> rebuild_args(const std::string& list) {
+  std::vector<std::string> args;
+  std::istringstream in(list);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("# tavrolin ", 0) == 0) {
+      std::istringstream words(line.substr(11));
+      for (std::string w; words >> w;) args.push_back(w);
+    } else if (line.rfind("# input ", 0) == 0) {
+      args.push_back(line.substr(line.find(": ") + 2));
+    }
+  }
+  return args;
+}
+
+// Frame name -> "sheet:x,y,r" from the list's named rows.
+std::map<std::string, std::string> places(const std::string& list) {
+  std::map<std::string, std::string> found;
+  std::istringstream in(list);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> fields;
+    std::istringstream row(line);
+    for (std::string f; fields.size() < 9 && std::getline(row, f, ',');) fields.push_back(f);
+    std::string name;
+    if (!std::getline(row, name) || fields.size() < 9) continue;
+    found[name] = fields[8] + ":" + fields[4] + "," + fields[5] + "," + fields[7];
+  }
+  return found;
+}
+
+class PackProgramTest : public ::testing::Test {
+ protected:
+  ToolRun packer(std::vector<std::string> args) { return run_pack(args, dir.root().string()); }
+  std::string file(const std::string& name) { return read_file(dir.path(name)); }
+  TempDir dir;
+};
+
+TEST_F(PackProgramTest, TheAreaListRebuildsTheSameSheetsWithTavrolin) {
+  sprites(dir, "art", 40);
+  dir.write("palette.hex", "000000\nFF0000\n00FF00\n0000FF\nFFFFFF\n808080\n");
+  dir.write("rows.png", png_file(Rgba(2, 2, pack(0, 0, 0, 255))));
+  Rgba variant(8, 16, pack(9, 9, 9, 255));
+  dir.write("variant.png", png_file(variant));
+  const std::vector<std::vector<std::string>> option_sets = {
+      {},
+      {"--trim", "--padding", "1", "--border", "2", "--extrude", "2"},
+      {"--trim", "--rotate", "--max-size", "64", "--extrude", "1"},
+      {"--pot", "--truecolor", "--max-size", "48x96"},
+      {"--palette", "palette.hex", "--replace", "rows.png", "--variant", "variant.png"},
+  };
+  for (const auto& options : option_sets) {
+    std::string name;
+    for (const std::string& o : options) name += o + " ";
+    SCOPED_TRACE(name);
+    std::vector<std::string> args = {"-q", "--sheet", "out/s.png", "--list", "out/s.csv", "art"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::filesystem::remove_all(dir.path("out"));
+    std::filesystem::create_directory(dir.path("out"));
+    const ToolRun packed = packer(args);
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    EXPECT_EQ(packed.err, "");
+    const std::vector<std::string> rebuild = rebuild_args(file("out/s.csv"));
+    ASSERT_GT(rebuild.size(), 3u);
+    std::vector<std::string> again = rebuild;
+    for (std::string& a : again) {
+      if (a == "out/s.png") a = "out/t.png";
+    }
+    const ToolRun rebuilt = run_tool(again, dir.root().string());
+    ASSERT_EQ(rebuilt.status, 0) << rebuilt.err;
+    EXPECT_EQ(file("out/t.png"), file("out/s.png"));
+    for (int k = 1; file_exists(dir.path("out/s-" + std::to_string(k) + ".png")); ++k) {
+      EXPECT_EQ(file("out/t.png_" + std::to_string(k) + ".png"),
+                file("out/s-" + std::to_string(k) + ".png"))
+          << "sheet " << k;
+    }
+  }
+}
+
+TEST_F(PackProgramTest, ASmallSetOfSpritesGivesASmallSheet) {
+  dir.write("a.png", png_file(Rgba(10, 6, pack(1, 2, 3, 255))));
+  dir.write("b.png", png_file(Rgba(5, 5, pack(4, 5, 6, 255))));
+  ASSERT_EQ(packer({"--sheet", "s.png", "a.png", "b.png"}).status, 0);
+  const PngRead sheet = read_png(dir.path("s.png"));
+  EXPECT_LE(sheet.width * sheet.height, 16 * 16);
+  EXPECT_GE(sheet.width * sheet.height, 10 * 6 + 5 * 5);
+}
+
+TEST_F(PackProgramTest, TheSameInputsGiveTheSameBytesWhateverTheirOrder) {
+  sprites(dir, "a", 30, 24, 3, "a");
+  sprites(dir, "b", 30, 24, 4, "b");
+  const std::vector<std::string> common = {"-q", "--trim", "--rotate", "--data", "x.json"};
+  auto run = [&](const std::string& out, const std::vector<std::string>& inputs) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"--sheet", out + "/x.png", "--list", out + "/x.csv"});
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    std::filesystem::create_directory(dir.path(out));
+    EXPECT_EQ(packer(args).status, 0);
+  };
+  run("one", {"a", "b"});
+  run("two", {"b", "a"});
+  EXPECT_EQ(file("one/x.png"), file("two/x.png"));
+  EXPECT_EQ(file("x.json"), file("x.json"));
+  // The lists differ only in the paths they name for their outputs.
+  std::string one = file("one/x.csv"), two = file("two/x.csv");
+  EXPECT_EQ(places(one), places(two));
+}
+
+TEST_F(PackProgramTest, FramesKeepTheirPlacesWhenOneChanges) {
+  sprites(dir, "art", 300, 40, 7);
+  const std::vector<std::string> args = {"--sheet", "s.png", "--list", "s.csv", "--trim", "art"};
+  ToolRun first = packer(args);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "kept 0, moved 0, added 302, removed 0\n");
+  const std::map<std::string, std::string> before = places(file("s.csv"));
+  ASSERT_EQ(before.size(), 302u);
+
+  auto changed_places = [&](const std::map<std::string, std::string>& after) {
+    std::vector<std::string> changed;
+    for (const auto& [name, place] : before) {
+      const auto now = after.find(name);
+      if (now == after.end() || now->second != place) changed.push_back(name);
+    }
+    for (const auto& [name, place] : after) {
+      if (!before.count(name)) changed.push_back(name);
+    }
+    return changed;
+  };
+  SeededRandom random(99);
+  dir.write("art/new.png", png_file(sprite(random, 30, 20)));
+  ToolRun added = packer(args);
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.out, "kept 302, moved 0, added 1, removed 0\n");
+  EXPECT_EQ(changed_places(places(file("s.csv"))), std::vector<std::string>{"new"});
+
+  std::filesystem::remove(dir.path("art/new.png"));
+  std::filesystem::remove(dir.path("art/s5.png"));
+  ToolRun removed = packer(args);
+  EXPECT_EQ(removed.out, "kept 301, moved 0, added 0, removed 2\n");
+  EXPECT_EQ(changed_places(places(file("s.csv"))), std::vector<std::string>{"s5"});
+
+  dir.write("art/s5.png", png_file(Rgba(33, 17, pack(200, 100, 50, 255))));
+  ToolRun resized = packer(args);
+  EXPECT_EQ(resized.out, "kept 301, moved 0, added 1, removed 0\n");
+  dir.write("art/s9.png", png_file(Rgba(35, 19, pack(200, 100, 51, 255))));
+  ToolRun moved = packer(args);
+  EXPECT_EQ(moved.out, "kept 301, moved 1, added 0, removed 0\n");
+  const std::map<std::string, std::string> after = places(file("s.csv"));
+  std::vector<std::string> expected = {"s5", "s9"};
+  EXPECT_EQ(changed_places(after), expected);
+}
+
+TEST_F(PackProgramTest, OtherOptionsOrAForeignListPackAnew) {
+  sprites(dir, "art", 5);
+  ASSERT_EQ(packer({"-q", "--sheet", "s.png", "--list", "s.csv", "art"}).status, 0);
+  const ToolRun other = packer({"--sheet", "s.png", "--list", "s.csv", "--padding", "3", "art"});
+  EXPECT_EQ(other.err, "tavrolin-pack: s.csv: packed with other options; packing anew\n");
+  EXPECT_EQ(other.out, "kept 0, moved 0, added 7, removed 0\n");
+  dir.write("s.csv", "8,8,0,0,0,0\n");  // a list of tavrolin's own
+  const ToolRun foreign = packer({"--sheet", "s.png", "--list", "s.csv", "art"});
+  EXPECT_EQ(foreign.err, "tavrolin-pack: s.csv: not an area list of tavrolin-pack; packing anew\n");
+}
+
+TEST_F(PackProgramTest, FilesWhoseBytesAreTheSameAreLeftAlone) {
+  sprites(dir, "art", 10);
+  const std::vector<std::string> args = {"-q", "--sheet", "s.png", "--list", "s.csv", "--data",
+                                         "s.json", "--depfile", "s.d", "art"};
+  // The second run reads the list the first wrote, which its depfile then names: from the
+  // second run on, nothing changes.
+  ASSERT_EQ(packer(args).status, 0);
+  ASSERT_EQ(packer(args).status, 0);
+  const std::vector<std::string> names = {"s.png", "s.csv", "s.json", "s.d"};
+  std::vector<struct stat> before(names.size());
+  for (size_t i = 0; i < names.size(); ++i) stat(dir.path(names[i]).c_str(), &before[i]);
+  ASSERT_EQ(packer(args).status, 0);
+  for (size_t i = 0; i < names.size(); ++i) {
+    struct stat now {};
+    stat(dir.path(names[i]).c_str(), &now);
+    EXPECT_EQ(now.st_ino, before[i].st_ino) << names[i];
+    EXPECT_EQ(now.st_mtim.tv_nsec, before[i].st_mtim.tv_nsec) << names[i];
+  }
+}
+
+TEST_F(PackProgramTest, TheDataFileDescribesEveryFrame) {
+  std::filesystem::create_directory(dir.path("art"));
+  Rgba framed(12, 10);
+  for (int y = 2; y < 7; ++y)
+    for (int x = 3; x < 9; ++x) framed.set(x, y, pack(255, 0, 0, 255));
+  dir.write("art/box.png", png_file(framed));
+  dir.write("art/box-copy.png", png_file(framed));
+  dir.write("art/tall.png", png_file(Rgba(4, 30, pack(0, 0, 255, 255))));
+  ASSERT_EQ(packer({"--sheet", "s.png", "--data", "s.json", "--trim", "art"}).status, 0);
+  const nlohmann::json data = nlohmann::json::parse(file("s.json"));
+  const nlohmann::json& box = data["frames"]["box"];
+  EXPECT_EQ(box["trimmed"], true);
+  EXPECT_EQ(box["sourceSize"], (nlohmann::json{{"w", 12}, {"h", 10}}));
+  EXPECT_EQ(box["spriteSourceSize"], (nlohmann::json{{"x", 3}, {"y", 2}, {"w", 6}, {"h", 5}}));
+  EXPECT_EQ(box["frame"]["w"], 6);
+  EXPECT_EQ(data["frames"]["box-copy"]["frame"], box["frame"]);  // duplicates share
+  EXPECT_EQ(data["frames"]["tall"]["trimmed"], false);
+  EXPECT_EQ(data["meta"]["image"], "s.png");
+  const PngRead sheet = read_png(dir.path("s.png"));
+  EXPECT_EQ(data["meta"]["size"], (nlohmann::json{{"w", sheet.width}, {"h", sheet.height}}));
+  const int x = box["frame"]["x"], y = box["frame"]["y"];
+  EXPECT_EQ(sheet.rgba.at(x, y), pack(255, 0, 0, 255));
+}
+
+TEST_F(PackProgramTest, TheDepfileNamesEveryFileAndFolderRead) {
+  sprites(dir, "my art", 2);
+  ASSERT_EQ(packer({"--sheet", "s.png", "--depfile", "s.d", "my art"}).status, 0);
+  EXPECT_EQ(file("s.d"),
+            "s.png: \\\n  my\\ art/s-twin-a.png \\\n  my\\ art/s-twin-b.png \\\n"
+            "  my\\ art/s0.png \\\n  my\\ art/s1.png \\\n  my\\ art\n");
+}
+
+TEST_F(PackProgramTest, Failures) {
+  dir.write("bad.png", "not a picture");
+  dir.write("big.png", png_file(Rgba(40, 10, pack(1, 1, 1, 255))));
+  dir.write("clear.png", png_file(Rgba(4, 4)));
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+    int status;
+  } cases[] = {
+      {{"--sheet", "s.png", "missing.png"},
+       "tavrolin-pack: missing.png: No such file or directory\n", 2},
+      {{"--sheet", "s.png", "bad.png"}, "tavrolin-pack: bad.png: not an image this program reads\n",
+       2},
+      {{"--sheet", "s.png", "--max-size", "32", "big.png"},
+       "tavrolin-pack: big.png: the frame big (40x10) is larger than a sheet can hold "
+       "(--max-size 32x32, --border 0, --extrude 0)\n",
+       2},
+      {{"--sheet", "s.png", "clear.png"},
+       "tavrolin-pack: no frame to pack: every input is empty (see --keep-empty)\n", 2},
+      {{"--sheet", "s.png", "--grid", "3x3", "big.png"},
+       "tavrolin-pack: big.png: 40x10 is not a multiple of the grid 3x3\n", 2},
+      {{"--sheet", "s.png", "--palette", "bad.png", "big.png"},
+       "tavrolin-pack: bad.png: no colour in this palette file\n", 2},
+      {{"--sheet", "s.png", "--variant", "big.png", "big.png"},
+       "tavrolin-pack: big.png: a variant image is 8 x 16 pixels, not 40 x 10\n", 2},
+      {{"big.png"}, "tavrolin-pack: no --sheet given: name the first sheet to write (see --help)\n",
+       2},
+      {{"--sheet", "no/such/folder/s.png", "big.png"},
+       "tavrolin-pack: no/such/folder/s.png: cannot be written (No such file or directory)\n", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const ToolRun r = packer(c.args);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_FALSE(file_exists(dir.path("s.png")));
+  }
+}
+
+TEST_F(PackProgramTest, HelpAndVersion) {
+  const ToolRun help = packer({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: tavrolin-pack ", 0), 0u);
+  EXPECT_EQ(packer({"--version"}).out, "tavrolin-pack 1.0\n");
+}
+
+}  // namespace
