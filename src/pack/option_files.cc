@@ -85,8 +85,8 @@ OptionFilesResult option_files_load(const PackCommand& command, OptionFiles* fil
     result = load_image(command.variant, &files->variant, files, error);
     if (result == OptionFilesResult::kLoaded &&
         (files->variant.width != 8 || files->variant.height != 16)) {
-      *error = command.variant + ": a variant image is 8 x 16 pixels, not " +
-               size_text(files->variant);
+      *error =
+          command.variant + ": a variant image is 8 x 16 pixels, not " + size_text(files->variant);
       result = OptionFilesResult::kFailed;
     }
   }

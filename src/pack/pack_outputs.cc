@@ -63,7 +63,8 @@ std::string png_bytes(const Image& sheet, const PngOptions& options, const std::
   if (!memory) throw std::bad_alloc();
   const PngStatus status = img_write_png(memory, &sheet, &options);
   const bool flushed = std::fclose(memory) == 0;
-  std::string bytes = status.result == PngResult::kWritten && flushed ? std::string(data, size) : "";
+  std::string bytes =
+      status.result == PngResult::kWritten && flushed ? std::string(data, size) : "";
   std::free(data);
   if (status.result == PngResult::kNoMemory || !flushed) throw std::bad_alloc();
   if (status.result == PngResult::kFailed) report(name + ": " + status.error);
@@ -81,7 +82,8 @@ bool write_sheets(const PackOutputs& out, PackProgress* progress) {
     sheets[s] = Image{pixels[s].data(), sizes[s].width, sizes[s].height};
   }
   if (!pack_draw(out.frames, out.rows.rows, &sheets)) throw std::bad_alloc();
-  const PngOptions png{!c.truecolor, true, out.options.comment ? out.options.comment->c_str() : nullptr};
+  const PngOptions png{!c.truecolor, true,
+                       out.options.comment ? out.options.comment->c_str() : nullptr};
   for (size_t s = 0; s < sheets.size(); ++s) {
     const std::string name = numbered_name(c.sheet, int(s));
     progress->stage("writing " + std::to_string(s + 1) + "/" + std::to_string(sheets.size()));
@@ -130,9 +132,10 @@ std::vector<DataSheet> data_sheets(const PackOutputs& out) {
 }
 
 bool data_failed(const std::string& path, const DataFileError& error) {
-  report(path + ": " + (error.problem == DataFileProblem::kDuplicateName
-                            ? "two frames are named " + error.text
-                            : error.text + " is not UTF-8, which a JSON data file must be"));
+  report(path + ": " +
+         (error.problem == DataFileProblem::kDuplicateName
+              ? "two frames are named " + error.text
+              : error.text + " is not UTF-8, which a JSON data file must be"));
   return false;
 }
 
@@ -142,7 +145,8 @@ bool write_data(const PackOutputs& out) {
   std::string text;
   DataFileError error;
   if (c.multi_atlas) {
-    if (!data_file_multi_atlas(sheets, kPackVersion, &text, &error)) return data_failed(c.data, error);
+    if (!data_file_multi_atlas(sheets, kPackVersion, &text, &error))
+      return data_failed(c.data, error);
     return write_file(c.data, text);
   }
   for (size_t s = 0; s < sheets.size(); ++s) {
@@ -152,7 +156,8 @@ bool write_data(const PackOutputs& out) {
     const std::string name = numbered_name(c.data, int(s));
     // Each sheet's file names the others, as engines that load one of them follow.
     for (size_t other = 0; other < sheets.size(); ++other) {
-      if (other != s) options.related_packs.push_back(relative_to_data(name, numbered_name(c.data, int(other))));
+      if (other != s)
+        options.related_packs.push_back(relative_to_data(name, numbered_name(c.data, int(other))));
     }
     if (!data_file_sheet(sheets[s], options, &text, &error)) return data_failed(name, error);
     if (!write_file(name, text)) return false;

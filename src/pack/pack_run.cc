@@ -110,8 +110,11 @@ std::map<std::string, ListedPlace> earlier_places(const PackCommand& c, bool* re
   std::fclose(file);
   *read = true;
   switch (pack_read_list(text, pack_packing_line(c), &places)) {
-    case ListUse::kPlaces: break;
-    case ListUse::kNotOurs: report(c.list + ": not an area list of tavrolin-pack; packing anew"); break;
+    case ListUse::kPlaces:
+      break;
+    case ListUse::kNotOurs:
+      report(c.list + ": not an area list of tavrolin-pack; packing anew");
+      break;
     case ListUse::kOptionsChanged:
       report(c.list + ": packed with other options; packing anew");
       break;
@@ -155,11 +158,10 @@ std::vector<FramePlace> place_frames(const PackCommand& c, const std::vector<Fra
     for (size_t i = 0; i < frames.size(); ++i) {
       if (frames[i].duplicate_of < 0 && item_of[i] == size_t(packed.too_large)) {
         const Frame& f = frames[i];
-        fail(inputs[size_t(f.input)].path + ": the frame " + f.name + " (" +
-             std::to_string(f.w) + "x" + std::to_string(f.h) +
-             ") is larger than a sheet can hold (--max-size " + std::to_string(c.max_w) + "x" +
-             std::to_string(c.max_h) + ", --border " + std::to_string(c.border) + ", --extrude " +
-             std::to_string(c.extrude) + ")");
+        fail(inputs[size_t(f.input)].path + ": the frame " + f.name + " (" + std::to_string(f.w) +
+             "x" + std::to_string(f.h) + ") is larger than a sheet can hold (--max-size " +
+             std::to_string(c.max_w) + "x" + std::to_string(c.max_h) + ", --border " +
+             std::to_string(c.border) + ", --extrude " + std::to_string(c.extrude) + ")");
       }
     }
   }
@@ -201,17 +203,27 @@ int run(int argc, char** argv) {
   PackCommand c;
   std::string error;
   switch (pack_parse_command(argc, argv, &c, &error)) {
-    case CommandResult::kHelp: std::fputs(kPackHelp, stdout); return kOk;
-    case CommandResult::kVersion: std::printf("tavrolin-pack %s\n", kPackVersion); return kOk;
-    case CommandResult::kError: report(error); return kFailure;
-    case CommandResult::kRun: break;
+    case CommandResult::kHelp:
+      std::fputs(kPackHelp, stdout);
+      return kOk;
+    case CommandResult::kVersion:
+      std::printf("tavrolin-pack %s\n", kPackVersion);
+      return kOk;
+    case CommandResult::kError:
+      report(error);
+      return kFailure;
+    case CommandResult::kRun:
+      break;
   }
   PackProgress progress(!c.quiet && isatty(2));
   OptionFiles options;
   switch (option_files_load(c, &options, &error)) {
-    case OptionFilesResult::kNoMemory: throw std::bad_alloc();
-    case OptionFilesResult::kFailed: fail(error);
-    case OptionFilesResult::kLoaded: break;
+    case OptionFilesResult::kNoMemory:
+      throw std::bad_alloc();
+    case OptionFilesResult::kFailed:
+      fail(error);
+    case OptionFilesResult::kLoaded:
+      break;
   }
   std::fputs(options.warnings.c_str(), stderr);
   std::vector<std::string> folders;

@@ -35,8 +35,10 @@ void sprites(const TempDir& dir, const std::string& folder, int count, int most 
     const int w = 4 + random.below(most - 3), h = 4 + random.below(most - 3);
     dir.write(folder + "/" + prefix + std::to_string(i) + ".png", png_file(sprite(random, w, h)));
   }
-  dir.write(folder + "/" + prefix + "-twin-a.png", read_file(dir.path(folder + "/" + prefix + "0.png")));
-  dir.write(folder + "/" + prefix + "-twin-b.png", read_file(dir.path(folder + "/" + prefix + "0.png")));
+  dir.write(folder + "/" + prefix + "-twin-a.png",
+            read_file(dir.path(folder + "/" + prefix + "0.png")));
+  dir.write(folder + "/" + prefix + "-twin-b.png",
+            read_file(dir.path(folder + "/" + prefix + "0.png")));
 }
 
 // The words of the list's rebuild command and its inputs, as tavrolin takes them.
@@ -204,8 +206,8 @@ TEST_F(PackProgramTest, OtherOptionsOrAForeignListPackAnew) {
 
 TEST_F(PackProgramTest, FilesWhoseBytesAreTheSameAreLeftAlone) {
   sprites(dir, "art", 10);
-  const std::vector<std::string> args = {"-q", "--sheet", "s.png", "--list", "s.csv", "--data",
-                                         "s.json", "--depfile", "s.d", "art"};
+  const std::vector<std::string> args = {"-q",     "--sheet", "s.png",     "--list", "s.csv",
+                                         "--data", "s.json",  "--depfile", "s.d",    "art"};
   // The second run reads the list the first wrote, which its depfile then names: from the
   // second run on, nothing changes.
   ASSERT_EQ(packer(args).status, 0);
@@ -264,25 +266,33 @@ TEST_F(PackProgramTest, Failures) {
     int status;
   } cases[] = {
       {{"--sheet", "s.png", "missing.png"},
-       "tavrolin-pack: missing.png: No such file or directory\n", 2},
-      {{"--sheet", "s.png", "bad.png"}, "tavrolin-pack: bad.png: not an image this program reads\n",
+       "tavrolin-pack: missing.png: No such file or directory\n",
+       2},
+      {{"--sheet", "s.png", "bad.png"},
+       "tavrolin-pack: bad.png: not an image this program reads\n",
        2},
       {{"--sheet", "s.png", "--max-size", "32", "big.png"},
        "tavrolin-pack: big.png: the frame big (40x10) is larger than a sheet can hold "
        "(--max-size 32x32, --border 0, --extrude 0)\n",
        2},
       {{"--sheet", "s.png", "clear.png"},
-       "tavrolin-pack: no frame to pack: every input is empty (see --keep-empty)\n", 2},
+       "tavrolin-pack: no frame to pack: every input is empty (see --keep-empty)\n",
+       2},
       {{"--sheet", "s.png", "--grid", "3x3", "big.png"},
-       "tavrolin-pack: big.png: 40x10 is not a multiple of the grid 3x3\n", 2},
+       "tavrolin-pack: big.png: 40x10 is not a multiple of the grid 3x3\n",
+       2},
       {{"--sheet", "s.png", "--palette", "bad.png", "big.png"},
-       "tavrolin-pack: bad.png: no colour in this palette file\n", 2},
+       "tavrolin-pack: bad.png: no colour in this palette file\n",
+       2},
       {{"--sheet", "s.png", "--variant", "big.png", "big.png"},
-       "tavrolin-pack: big.png: a variant image is 8 x 16 pixels, not 40 x 10\n", 2},
-      {{"big.png"}, "tavrolin-pack: no --sheet given: name the first sheet to write (see --help)\n",
+       "tavrolin-pack: big.png: a variant image is 8 x 16 pixels, not 40 x 10\n",
+       2},
+      {{"big.png"},
+       "tavrolin-pack: no --sheet given: name the first sheet to write (see --help)\n",
        2},
       {{"--sheet", "no/such/folder/s.png", "big.png"},
-       "tavrolin-pack: no/such/folder/s.png: cannot be written (No such file or directory)\n", 2},
+       "tavrolin-pack: no/such/folder/s.png: cannot be written (No such file or directory)\n",
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);

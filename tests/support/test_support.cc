@@ -51,9 +51,9 @@ bool file_exists(const std::string& path) {
 namespace {
 
 // In the child: puts the program in `cwd` with its output on `out` and `err` and runs it.
-[[noreturn]] void exec_tool(const std::vector<std::string>& args, const std::string& cwd,
-                            const std::string& out_path, const std::string& err_path,
-                            long file_size_limit) {
+[[noreturn]] void exec_tool(std::string program, const std::vector<std::string>& args,
+                            const std::string& cwd, const std::string& out_path,
+                            const std::string& err_path, long file_size_limit) {
   int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   dup2(out, 1);
@@ -64,7 +64,6 @@ namespace {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
   }
   std::vector<char*> argv;
-  std::string program = TAVROLIN_BIN;
   argv.push_back(program.data());
   std::vector<std::string> copies = args;
   for (std::string& a : copies) argv.push_back(a.data());
@@ -75,12 +74,12 @@ namespace {
 
 }  // namespace
 
-ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd,
-                 long file_size_limit) {
+ToolRun run_program(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& cwd, long file_size_limit) {
   TempDir capture;
   std::string out_path = capture.path("stdout"), err_path = capture.path("stderr");
   pid_t pid = fork();
-  if (pid == 0) exec_tool(args, cwd, out_path, err_path, file_size_limit);
+  if (pid == 0) exec_tool(program, args, cwd, out_path, err_path, file_size_limit);
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   ToolRun result;
@@ -90,9 +89,18 @@ ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd,
   return result;
 }
 
+ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd,
+                 long file_size_limit) {
+  return run_program(TAVROLIN_BIN, args, cwd, file_size_limit);
+}
+
+ToolRun run_pack(const std::vector<std::string>& args, const std::string& cwd) {
+  return run_program(TAVROLIN_PACK_BIN, args, cwd, -1);
+}
+
 int start_tool(const std::vector<std::string>& args, const std::string& cwd) {
   pid_t pid = fork();
-  if (pid == 0) exec_tool(args, cwd, "/dev/null", "/dev/null", -1);
+  if (pid == 0) exec_tool(TAVROLIN_BIN, args, cwd, "/dev/null", "/dev/null", -1);
   return pid;
 }
 

@@ -43,6 +43,13 @@ struct ToolRun {
 ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd = ".",
                  long file_size_limit = -1);
 
+/// Runs `program` with `args` in `cwd`, as run_tool does.
+ToolRun run_program(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& cwd, long file_size_limit = -1);
+
+/// Runs the built tavrolin-pack with `args` in the folder `cwd`.
+ToolRun run_pack(const std::vector<std::string>& args, const std::string& cwd = ".");
+
 /// Starts the built program with `args` in `cwd`, its output discarded, and returns its
 /// process id without waiting for it.
 int start_tool(const std::vector<std::string>& args, const std::string& cwd);
