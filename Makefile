@@ -1,5 +1,6 @@
-# Thin wrapper over CMake: `make` builds build/tavrolin, `make check` runs every test,
-# `make demo` builds the bundled example sheet. Each first installs what is missing.
+# Thin wrapper over CMake: `make` builds build/tavrolin and build/tavrolin-pack, `make check`
+# runs every test, `make demo` builds the bundled example sheets. Each first installs what is
+# missing.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -9,7 +10,7 @@ FUZZ_SECONDS ?= 60
 .PHONY: all deps configure check demo fuzz clean
 
 all: configure
-	cmake --build $(BUILD) -j $(JOBS) --target tavrolin
+	cmake --build $(BUILD) -j $(JOBS) --target tavrolin tavrolin-pack
 
 deps:
 	@scripts/install-deps.sh build

@@ -5,6 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 tool=${TAVROLIN:-build/tavrolin}
+packer=${TAVROLIN_PACK:-build/tavrolin-pack}
 docs=${1:-docs}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -55,3 +56,12 @@ for option in "-f examples/palette.gpl force" "-r examples/recolour.png replace"
   run -t "$1" "$2" "$work/row.csv" "$work/after.png" "$work/row.png"
   run -t -s 256,136 "$work/before-after.csv" "$docs/colour-$3.png" "$work/row.png" "$work/after.png"
 done
+
+# The sheet tavrolin-pack makes of examples/sprites (as the README's example command makes it),
+# twice as large.
+"$packer" -q --sheet "$work/atlas.png" --trim --padding 1 --extrude 1 \
+  --grid 16x16:examples/sprites/fx/spark.png examples/sprites
+size=$(od -An -tu1 -j16 -N8 "$work/atlas.png" | awk '{print $1*16777216+$2*65536+$3*256+$4 "," $5*16777216+$6*65536+$7*256+$8}')
+printf '%s,0,0,0,0,0,g\n' "$size" >"$work/pack.csv"
+run -t -s "$(echo "$size" | awk -F, '{print $1*2 "," $2*2}')" "$work/pack.csv" "$docs/pack-sheet.png" \
+  "$work/atlas.png"

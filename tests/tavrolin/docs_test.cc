@@ -43,7 +43,8 @@ std::set<char> usage_options() {
 }
 
 bool is_command_example(const std::string& text) {
-  return text.rfind("tavrolin ", 0) == 0 && text.find_first_of("<[") == std::string::npos;
+  return (text.rfind("tavrolin ", 0) == 0 || text.rfind("tavrolin-pack ", 0) == 0) &&
+         text.find_first_of("<[") == std::string::npos;
 }
 
 // The texts between pairs of backticks.
@@ -94,7 +95,8 @@ std::vector<std::string> words(const std::string& text) {
 TEST(Docs, PicturesAreWhatTheToolMakesOfTheExamples) {
   TempDir out;
   std::string err;
-  ASSERT_EQ(shell("TAVROLIN=" + std::string(TAVROLIN_BIN) + " " + kSource +
+  ASSERT_EQ(shell("TAVROLIN=" + std::string(TAVROLIN_BIN) +
+                      " TAVROLIN_PACK=" + std::string(TAVROLIN_PACK_BIN) + " " + kSource +
                       "/scripts/make-pictures.sh " + out.root().string(),
                   &err),
             0)
@@ -126,11 +128,13 @@ TEST(Docs, ReadmeCommandExamplesRunAsWritten) {
     ASSERT_EQ(command.find_first_of("'\"\\$|;&>*?"), std::string::npos)
         << "the example needs a shell, which this test does not run";
     std::vector<std::string> args = words(command);
+    const bool packs = args[0] == "tavrolin-pack";
     args.erase(args.begin());
     for (const std::string& arg : args) {
-      if (arg.size() == 2 && arg[0] == '-') options_shown.insert(arg[1]);
+      if (!packs && arg.size() == 2 && arg[0] == '-') options_shown.insert(arg[1]);
     }
-    const ToolRun r = run_tool(args, checkout.root().string());
+    const ToolRun r =
+        packs ? run_pack(args, checkout.root().string()) : run_tool(args, checkout.root().string());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
   }
