@@ -35,6 +35,9 @@ void sprites(const TempDir& dir, const std::string& folder, int count, int most 
     const int w = 4 + random.below(most - 3), h = 4 + random.below(most - 3);
     dir.write(folder + "/" + prefix + std::to_string(i) + ".png", png_file(sprite(random, w, h)));
   }
+  // One sprite carries a "Comment", which every sheet carries on, as tavrolin's sheets do.
+  dir.write(folder + "/" + prefix + "1.png",
+            png_file(sprite(random, 9, 9), {ztxt_chunk("Comment", "made by hand")}));
   dir.write(folder + "/" + prefix + "-twin-a.png",
             read_file(dir.path(folder + "/" + prefix + "0.png")));
   dir.write(folder + "/" + prefix + "-twin-b.png",
@@ -112,12 +115,49 @@ TEST_F(PackProgramTest, TheAreaListRebuildsTheSameSheetsWithTavrolin) {
     const ToolRun rebuilt = run_tool(again, dir.root().string());
     ASSERT_EQ(rebuilt.status, 0) << rebuilt.err;
     EXPECT_EQ(file("out/t.png"), file("out/s.png"));
+    EXPECT_NE(read_png(dir.path("out/s.png")).chunk_order().find("zTXt"), std::string::npos);
     for (int k = 1; file_exists(dir.path("out/s-" + std::to_string(k) + ".png")); ++k) {
       EXPECT_EQ(file("out/t.png_" + std::to_string(k) + ".png"),
                 file("out/s-" + std::to_string(k) + ".png"))
           << "sheet " << k;
     }
   }
+}
+
+TEST_F(PackProgramTest, TheVariantCornerStaysFreeOfFrames) {
+  sprites(dir, "art", 60);
+  dir.write("variant.png", png_file(Rgba(8, 16, pack(9, 9, 9, 255))));
+  ASSERT_EQ(packer({"-q", "--sheet", "s.png", "--data", "s.json", "--variant", "variant.png",
+                    "--max-size", "64", "art"})
+                .status,
+            0);
+  for (int k = 0; file_exists(dir.path(k ? "s-" + std::to_string(k) + ".json" : "s.json")); ++k) {
+    const nlohmann::json data =
+        nlohmann::json::parse(file(k ? "s-" + std::to_string(k) + ".json" : "s.json"));
+    const int w = data["meta"]["size"]["w"], h = data["meta"]["size"]["h"];
+    EXPECT_GT(w, 8);
+    EXPECT_GT(h, 16);
+    for (const auto& [name, frame] : data["frames"].items()) {
+      const auto& r = frame["frame"];
+      const bool turned = frame["rotated"];
+      const int right = int(r["x"]) + int(turned ? r["h"] : r["w"]);
+      const int bottom = int(r["y"]) + int(turned ? r["w"] : r["h"]);
+      EXPECT_TRUE(right <= w - 8 || bottom <= h - 16) << name << " lies under the stamp";
+    }
+  }
+}
+
+TEST_F(PackProgramTest, AnIndexedSheetOfManyColoursSaysSo) {
+  Rgba busy(20, 20);
+  for (int i = 0; i < 400; ++i)
+    busy.set(i % 20, i / 20, pack(uint32_t(i % 256), uint32_t(i / 256), 9, 255));
+  dir.write("busy.png", png_file(busy));
+  const ToolRun r = packer({"--sheet", "s.png", "busy.png"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "tavrolin-pack: s.png: 400 colours, more than an indexed sheet holds: near ones are "
+            "merged (--truecolor keeps them all)\n");
+  EXPECT_EQ(packer({"--sheet", "t.png", "--truecolor", "busy.png"}).err, "");
 }
 
 TEST_F(PackProgramTest, ASmallSetOfSpritesGivesASmallSheet) {
