@@ -1,0 +1,250 @@
+#include "pack/max_rects.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+bool contains(const BinRect& outer, const BinRect& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+         inner.y + inner.h <= outer.y + outer.h;
+}
+
+// The up to four maximal strips of `free` around `used` (which overlaps it).
+void split(const BinRect& free, const BinRect& used, std::vector<BinRect>* out) {
+  const int32_t free_right = free.x + free.w, free_bottom = free.y + free.h;
+  const int32_t used_right = used.x + used.w, used_bottom = used.y + used.h;
+  if (used.x > free.x) out->push_back({free.x, free.y, used.x - free.x, free.h});
+  if (used_right < free_right)
+    out->push_back({used_right, free.y, free_right - used_right, free.h});
+  if (used.y > free.y) out->push_back({free.x, free.y, free.w, used.y - free.y});
+  if (used_bottom < free_bottom)
+    out->push_back({free.x, used_bottom, free.w, free_bottom - used_bottom});
+}
+
+}  // namespace
+
+// A candidate place: lower is better, the rule's measure first, then its second measure, the
+// row, the column and unturned before turned, packed in `rest` (coordinates are below 2^15).
+struct MaxRectsBin::Score {
+  int64_t primary = INT64_MAX;
+  uint64_t rest = UINT64_MAX;
+
+  bool found() const { return rest != UINT64_MAX; }
+  void offer(int64_t p, int64_t secondary, const BinRect& at, bool rotated) {
+    const uint64_t r =
+        uint64_t(secondary) << 32 | uint64_t(at.y) << 16 | uint64_t(at.x) << 1 | uint64_t(rotated);
+    if (p < primary || (p == primary && r < rest)) {
+      primary = p;
+      rest = r;
+    }
+  }
+  BinPlace place() const {
+    return {int32_t(rest >> 1 & 0x7fff), int32_t(rest >> 16 & 0x7fff), (rest & 1) != 0};
+  }
+};
+
+void MaxRectsBin::reset(int32_t w, int32_t h, int32_t least_side, bool track_contact) {
+  width_ = std::max(w, 0);
+  height_ = std::max(h, 0);
+  least_side_ = std::max(least_side, 1);
+  free_.clear();
+  no_fit_.clear();
+  edges_.clear();
+  if (width_ >= least_side_ && height_ >= least_side_) free_.push_back({0, 0, width_, height_});
+  track_contact_ = track_contact;
+  if (track_contact_) {
+    left_at_.assign(size_t(width_) + 1, -1);
+    right_at_.assign(size_t(width_) + 1, -1);
+    top_at_.assign(size_t(height_) + 1, -1);
+    bottom_at_.assign(size_t(height_) + 1, -1);
+  }
+}
+
+bool MaxRectsBin::known_not_to_fit(int32_t w, int32_t h) const {
+  auto after = std::upper_bound(no_fit_.begin(), no_fit_.end(), w,
+                                [](int32_t value, const Size& s) { return value < s.w; });
+  return after != no_fit_.begin() && std::prev(after)->h <= h;
+}
+
+void MaxRectsBin::remember_no_fit(int32_t w, int32_t h) {
+  if (known_not_to_fit(w, h)) return;
+  no_fit_.erase(std::remove_if(no_fit_.begin(), no_fit_.end(),
+                               [&](const Size& s) { return s.w >= w && s.h >= h; }),
+                no_fit_.end());
+  auto at = std::upper_bound(no_fit_.begin(), no_fit_.end(), w,
+                             [](int32_t value, const Size& s) { return value < s.w; });
+  no_fit_.insert(at, Size{w, h});
+}
+
+int64_t MaxRectsBin::edge_contact(const std::vector<int32_t>& heads, int32_t at, int32_t lo,
+                                  int32_t hi) const {
+  if (at < 0 || size_t(at) >= heads.size()) return 0;
+  int64_t length = 0;
+  for (int32_t e = heads[size_t(at)]; e >= 0; e = edges_[size_t(e)].next) {
+    const int32_t from = std::max(lo, edges_[size_t(e)].lo);
+    const int32_t to = std::min(hi, edges_[size_t(e)].hi);
+    if (to > from) length += to - from;
+  }
+  return length;
+}
+
+int64_t MaxRectsBin::contact(int32_t x, int32_t y, int32_t w, int32_t h) const {
+  int64_t length = 0;
+  if (x == 0) length += h;
+  if (x + w == width_) length += h;
+  if (y == 0) length += w;
+  if (y + h == height_) length += w;
+  length += edge_contact(right_at_, x, y, y + h);
+  length += edge_contact(left_at_, x + w, y, y + h);
+  length += edge_contact(bottom_at_, y, x, x + w);
+  length += edge_contact(top_at_, y + h, x, x + w);
+  return length;
+}
+
+// Offers the place at the top-left of `free` for a w x h box (which fits) to `best`.
+template <PlaceRule kRule>
+void MaxRectsBin::consider(const BinRect& free, int32_t w, int32_t h, bool rotated,
+                           Score* best) const {
+  const int64_t left_w = free.w - w, left_h = free.h - h;
+  switch (kRule) {
+    case PlaceRule::kShortSide:
+      best->offer(std::min(left_w, left_h), std::max(left_w, left_h), free, rotated);
+      break;
+    case PlaceRule::kLongSide:
+      best->offer(std::max(left_w, left_h), std::min(left_w, left_h), free, rotated);
+      break;
+    case PlaceRule::kArea:
+      best->offer(int64_t(free.w) * free.h - int64_t(w) * h, std::min(left_w, left_h), free,
+                  rotated);
+      break;
+    case PlaceRule::kBottomLeft:
+      best->offer(int64_t(free.y) + h, free.x, free, rotated);
+      break;
+    case PlaceRule::kContact:
+      best->offer(-contact(free.x, free.y, w, h), 0, free, rotated);
+      break;
+  }
+}
+
+// While it looks for w x h, the search also finds the tallest free rectangle at least w wide
+// and the widest at least h high. When the box fits nowhere, those say that no box at least w
+// wide and taller than the one, nor any at least h high and wider than the other, fits
+// either: two sizes smaller than the box to remember.
+struct MaxRectsBin::Reach {
+  int32_t w, h;
+  int32_t tallest = 0, widest = 0;
+
+  bool fits() const { return tallest >= h; }
+  void see(const BinRect& free) {
+    if (free.w >= w) tallest = std::max(tallest, free.h);
+    if (free.h >= h) widest = std::max(widest, free.w);
+  }
+};
+
+void MaxRectsBin::remember_no_fit(const Reach& reach) {
+  remember_no_fit(reach.w, reach.tallest + 1);
+  remember_no_fit(reach.widest + 1, reach.h);
+}
+
+// Offers every place that fits to `best`, and lets each Reach (null: that way is not tried)
+// see every free rectangle.
+template <PlaceRule kRule>
+void MaxRectsBin::scan(int32_t w, int32_t h, Reach* plain, Reach* turned, Score* best) const {
+  for (const BinRect& free : free_) {
+    if (plain) {
+      plain->see(free);
+      if (free.w >= w && free.h >= h) consider<kRule>(free, w, h, false, best);
+    }
+    if (turned) {
+      turned->see(free);
+      if (free.w >= h && free.h >= w) consider<kRule>(free, h, w, true, best);
+    }
+  }
+}
+
+bool MaxRectsBin::find(int32_t w, int32_t h, bool rotate, PlaceRule rule, BinPlace* place) {
+  const bool try_plain = !known_not_to_fit(w, h);
+  const bool try_turned = rotate && w != h && !known_not_to_fit(h, w);
+  if (!try_plain && !try_turned) return false;
+  Score best;
+  Reach plain{w, h}, turned{h, w};
+  Reach* p = try_plain ? &plain : nullptr;
+  Reach* t = try_turned ? &turned : nullptr;
+  switch (rule) {
+    case PlaceRule::kShortSide:
+      scan<PlaceRule::kShortSide>(w, h, p, t, &best);
+      break;
+    case PlaceRule::kLongSide:
+      scan<PlaceRule::kLongSide>(w, h, p, t, &best);
+      break;
+    case PlaceRule::kArea:
+      scan<PlaceRule::kArea>(w, h, p, t, &best);
+      break;
+    case PlaceRule::kBottomLeft:
+      scan<PlaceRule::kBottomLeft>(w, h, p, t, &best);
+      break;
+    case PlaceRule::kContact:
+      scan<PlaceRule::kContact>(w, h, p, t, &best);
+      break;
+  }
+  if (p && !plain.fits()) remember_no_fit(plain);
+  if (t && !turned.fits()) remember_no_fit(turned);
+  if (!best.found()) return false;
+  *place = best.place();
+  return true;
+}
+
+void MaxRectsBin::add_edge(std::vector<int32_t>* heads, int32_t at, int32_t lo, int32_t hi) {
+  edges_.push_back({lo, hi, (*heads)[size_t(at)]});
+  (*heads)[size_t(at)] = int32_t(edges_.size() - 1);
+}
+
+void MaxRectsBin::occupy(const BinRect& used) {
+  fresh_.clear();
+  near_.clear();
+  const int32_t right = used.x + used.w, bottom = used.y + used.h;
+  size_t kept = 0;
+  for (size_t i = 0; i < free_.size(); ++i) {
+    const BinRect free = free_[i];
+    const int32_t free_right = free.x + free.w, free_bottom = free.y + free.h;
+    if (free.x < right && used.x < free_right && free.y < bottom && used.y < free_bottom) {
+      split(free, used, &fresh_);
+      continue;
+    }
+    free_[kept++] = free;
+    if (free_right == used.x || free.x == right || free_bottom == used.y || free.y == bottom)
+      near_.push_back(free);
+  }
+  free_.resize(kept);
+  prune_fresh();
+  free_.insert(free_.end(), fresh_.begin(), fresh_.end());
+
+  if (!track_contact_) return;
+  const int32_t x0 = std::max(used.x, 0), y0 = std::max(used.y, 0);
+  const int32_t x1 = std::min(used.x + used.w, width_), y1 = std::min(used.y + used.h, height_);
+  if (x1 <= x0 || y1 <= y0) return;
+  add_edge(&left_at_, x0, y0, y1);
+  add_edge(&right_at_, x1, y0, y1);
+  add_edge(&top_at_, y0, x0, x1);
+  add_edge(&bottom_at_, y1, x0, x1);
+}
+
+// Drops the new strips too thin for any box, and those that lie inside another free
+// rectangle. The rectangles left whole never lie inside a strip (each strip lies inside a
+// rectangle they did not lie in), and no two strips are the same (each is one of its
+// rectangle's sides of `used`, and two maximal rectangles differ in more than one side); so
+// only the strips need testing: against each other, and against the whole ones on the lines
+// of `used`'s sides.
+void MaxRectsBin::prune_fresh() {
+  size_t kept = 0;
+  for (size_t i = 0; i < fresh_.size(); ++i) {
+    const BinRect strip = fresh_[i];
+    bool inside = strip.w < least_side_ || strip.h < least_side_;
+    for (size_t j = 0; j < near_.size() && !inside; ++j) inside = contains(near_[j], strip);
+    for (size_t j = 0; j < fresh_.size() && !inside; ++j)
+      inside = j != i && contains(fresh_[j], strip);
+    if (!inside) fresh_[kept++] = strip;
+  }
+  fresh_.resize(kept);
+}
