@@ -51,7 +51,7 @@ void SheetSpace::reserve_corners(MaxRectsBin* bin, int32_t sheet_w, int32_t shee
     const int32_t x = size[0] - kCornerW - border + padding;
     const int32_t y = size[1] - kCornerH - border + padding;
     if (x < bin->width() && y < bin->height())
-      bin->occupy({x, y, bin->width() - x, bin->height() - y});
+      bin->block({x, y, bin->width() - x, bin->height() - y});
   }
 }
 

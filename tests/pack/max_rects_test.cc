@@ -34,19 +34,26 @@ struct Bitmap {
         if (empty(x, y, w, h)) return true;
     return false;
   }
-  // Every empty rectangle that no empty rectangle one pixel larger on any side contains, at
-  // least `least` on each side.
+  // Every empty rectangle that cannot grow by a pixel on any side, at least `least` on each
+  // side. For each top-left corner and height only the widest empty one can be.
   std::vector<std::tuple<int, int, int, int>> maximal(int least) const {
+    int right[kH + 1][kW + 1] = {}, down[kH + 1][kW + 1] = {};  // empty run lengths
+    for (int y = kH - 1; y >= 0; --y)
+      for (int x = kW - 1; x >= 0; --x) {
+        right[y][x] = used[y][x] ? 0 : right[y][x + 1] + 1;
+        down[y][x] = used[y][x] ? 0 : down[y + 1][x] + 1;
+      }
     std::vector<std::tuple<int, int, int, int>> out;
     for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x)
-        for (int h = least; y + h <= kH; ++h)
-          for (int w = least; x + w <= kW; ++w) {
-            if (!empty(x, y, w, h)) break;
-            if (!empty(x - 1, y, w + 1, h) && !empty(x, y - 1, w, h + 1) &&
-                !empty(x, y, w + 1, h) && !empty(x, y, w, h + 1))
-              out.emplace_back(x, y, w, h);
-          }
+      for (int x = 0; x < kW; ++x) {
+        int w = kW;
+        for (int h = 1; y + h <= kH && right[y + h - 1][x] > 0; ++h) {
+          w = std::min(w, right[y + h - 1][x]);
+          const bool grows = (x > 0 && down[y][x - 1] >= h) || (y > 0 && right[y - 1][x] >= w) ||
+                             right[y + h][x] >= w;
+          if (!grows && w >= least && h >= least) out.emplace_back(x, y, w, h);
+        }
+      }
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -66,7 +73,7 @@ const PlaceRule kAllRules[] = {PlaceRule::kShortSide, PlaceRule::kLongSide, Plac
 TEST(MaxRectsBin, FreeRectanglesAreTheMaximalEmptyOnesAndFindAgreesWithTheBitmap) {
   for (int least : {1, 3}) {
     for (PlaceRule rule : kAllRules) {
-      for (uint64_t seed = 1; seed <= 6; ++seed) {
+      for (uint64_t seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE(testing::Message()
                      << "least " << least << " rule " << int(rule) << " seed " << seed);
         SeededRandom random(seed);
@@ -76,7 +83,7 @@ TEST(MaxRectsBin, FreeRectanglesAreTheMaximalEmptyOnesAndFindAgreesWithTheBitmap
         for (int i = 0; i < 3; ++i) {
           const BinRect obstacle{random.below(kW + 4) - 2, random.below(kH + 4) - 2,
                                  1 + random.below(8), 1 + random.below(6)};
-          bin.occupy(obstacle);
+          bin.block(obstacle);
           bitmap.take(obstacle);
           ASSERT_EQ(free_of(bin), bitmap.maximal(least));
         }
