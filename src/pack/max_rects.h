@@ -30,9 +30,10 @@ struct BinPlace {
 /// never finds one later; the bin remembers those sizes and answers them at once.
 class MaxRectsBin {
  public:
-  /// Empties the bin and makes it w x h (nothing fits when either is 0 or less). It forgets
-  /// the free rectangles narrower or lower than `least_side`, which no box it is asked for
-  /// is. With `track_contact` it keeps the edges that kContact measures.
+  /// Empties the bin and makes it w x h (nothing fits when either is 0 or less; both are at
+  /// most 2^15). It forgets the free rectangles narrower or lower than `least_side`, which no
+  /// box it is asked for is. With `track_contact` it keeps the sides of the placed boxes,
+  /// which kContact measures.
   void reset(int32_t w, int32_t h, int32_t least_side, bool track_contact);
 
   /// The best place by `rule` for a w x h box (w, h >= the least side), or also turned

@@ -492,6 +492,11 @@ TEST(PackFrames, FrameTooLargeForAnySheet) {
       {"reserved corner, above it", with(64, 32, 0, 0, 0, false, false, true), {{64, 16}}, -1},
       {"reserved corner, sheet too small", with(8, 100, 0, 0, 0, false, false, true), {{1, 1}}, 0},
       {"no size", with(64, 32, 0, 0, 0, false, false, false), {{0, 5}}, 0},
+      {"limit past 16384 is 16384",
+       with(20000, 64, 0, 0, 0, false, false, false),
+       {{16384, 8}, {16385, 8}},
+       1},
+      {"negative border is none", with(64, 32, 0, -3, 0, false, false, false), {{65, 32}}, 0},
       {"huge", with(64, 32, 0, 0, 16384, false, false, false), {{INT32_MAX, 1}}, 0},
   };
   for (const Case& c : cases) {
