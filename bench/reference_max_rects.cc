@@ -17,7 +17,7 @@ bool contains(const Rect& a, const Rect& b) {
   return b.x >= a.x && b.y >= a.y && b.x + b.w <= a.x + a.w && b.y + b.h <= a.y + a.h;
 }
 
-// The length of the common part of [a0, a1) and [b0, b1).
+// The length that [a0, a1) and [b0, b1) share.
 int64_t common(int32_t a0, int32_t a1, int32_t b0, int32_t b1) {
   return std::max(0, std::min(a1, b1) - std::max(a0, b0));
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -25,9 +24,9 @@ constexpr std::array<PlaceRule, 5> kRules = {PlaceRule::kShortSide, PlaceRule::k
 constexpr int32_t kWidthStepDivisor = 4;
 constexpr int32_t kHeightToleranceShift = 6;
 
-// The searches of all last sheets together do at most this part of the work the runs did,
-// or this much (some hundredths of a second) where that is more: small sets are searched in
-// full, and no search costs more than half as much again as the runs.
+// The searches of all last sheets together do at most half the work the runs did
+// (MaxRectsBin::work), or the least here (some hundredths of a second) where that is more:
+// small sets are searched in full, large ones add at most half the runs' time.
 constexpr int64_t kSearchWorkDivisor = 2;
 constexpr int64_t kLeastSearchWork = int64_t(1) << 24;
 
@@ -233,9 +232,11 @@ void Run::search_widths(LastSheet* last) {
        w += std::max(1, w / kWidthStepDivisor))
     widths.push_back(w);
   widths.push_back(space_.limit_w);
-  const double square = std::sqrt(double(last->box_area));
+  // By how many times w^2 is off the boxes' area, in integers (exact on every machine).
+  const int64_t area = last->box_area;
   std::stable_sort(widths.begin(), widths.end(), [&](int32_t a, int32_t b) {
-    return std::abs(std::log(a / square)) < std::abs(std::log(b / square));
+    const int64_t a2 = int64_t(a) * a, b2 = int64_t(b) * b;
+    return std::max(a2, area) * std::min(b2, area) < std::max(b2, area) * std::min(a2, area);
   });
   for (int32_t w : widths) {
     const int64_t bin_w = space_.bin_w(w);
