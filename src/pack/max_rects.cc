@@ -50,15 +50,17 @@ void MaxRectsBin::reset(int32_t w, int32_t h, int32_t least_side, bool track_con
   least_side_ = std::max(least_side, 1);
   free_.clear();
   no_fit_.clear();
-  edges_.clear();
   if (width_ >= least_side_ && height_ >= least_side_) free_.push_back({0, 0, width_, height_});
   track_contact_ = track_contact;
-  if (track_contact_) {
-    left_at_.assign(size_t(width_) + 1, -1);
-    right_at_.assign(size_t(width_) + 1, -1);
-    top_at_.assign(size_t(height_) + 1, -1);
-    bottom_at_.assign(size_t(height_) + 1, -1);
-  }
+  if (!track_contact_) return;
+  const auto clear = [](Lines* lines, int32_t count) {
+    lines->resize(size_t(count) + 1);
+    for (std::vector<Span>& line : *lines) line.clear();
+  };
+  clear(&left_at_, width_);
+  clear(&right_at_, width_);
+  clear(&top_at_, height_);
+  clear(&bottom_at_, height_);
 }
 
 bool MaxRectsBin::known_not_to_fit(int32_t w, int32_t h) const {
@@ -77,15 +79,22 @@ void MaxRectsBin::remember_no_fit(int32_t w, int32_t h) {
   no_fit_.insert(at, Size{w, h});
 }
 
-int64_t MaxRectsBin::edge_contact(const std::vector<int32_t>& heads, int32_t at, int32_t lo,
-                                  int32_t hi) const {
-  if (at < 0 || size_t(at) >= heads.size()) return 0;
+void MaxRectsBin::add_span(Lines* lines, int32_t at, int32_t lo, int32_t hi) {
+  std::vector<Span>& line = (*lines)[size_t(at)];
+  const auto after =
+      std::partition_point(line.begin(), line.end(), [&](const Span& s) { return s.lo < lo; });
+  line.insert(after, Span{lo, hi});
+}
+
+// The length of [lo, hi) that the spans on line `at` cover.
+int64_t MaxRectsBin::touching(const Lines& lines, int32_t at, int32_t lo, int32_t hi) {
+  if (at < 0 || size_t(at) >= lines.size()) return 0;
+  const std::vector<Span>& line = lines[size_t(at)];
   int64_t length = 0;
-  for (int32_t e = heads[size_t(at)]; e >= 0; e = edges_[size_t(e)].next) {
-    const int32_t from = std::max(lo, edges_[size_t(e)].lo);
-    const int32_t to = std::min(hi, edges_[size_t(e)].hi);
-    if (to > from) length += to - from;
-  }
+  for (auto s = std::partition_point(line.begin(), line.end(),
+                                     [&](const Span& span) { return span.hi <= lo; });
+       s != line.end() && s->lo < hi; ++s)
+    length += std::min(hi, s->hi) - std::max(lo, s->lo);
   return length;
 }
 
@@ -95,10 +104,10 @@ int64_t MaxRectsBin::contact(int32_t x, int32_t y, int32_t w, int32_t h) const {
   if (x + w == width_) length += h;
   if (y == 0) length += w;
   if (y + h == height_) length += w;
-  length += edge_contact(right_at_, x, y, y + h);
-  length += edge_contact(left_at_, x + w, y, y + h);
-  length += edge_contact(bottom_at_, y, x, x + w);
-  length += edge_contact(top_at_, y + h, x, x + w);
+  length += touching(right_at_, x, y, y + h);
+  length += touching(left_at_, x + w, y, y + h);
+  length += touching(bottom_at_, y, x, x + w);
+  length += touching(top_at_, y + h, x, x + w);
   return length;
 }
 
@@ -167,6 +176,7 @@ bool MaxRectsBin::find(int32_t w, int32_t h, bool rotate, PlaceRule rule, BinPla
   const bool try_plain = !known_not_to_fit(w, h);
   const bool try_turned = rotate && w != h && !known_not_to_fit(h, w);
   if (!try_plain && !try_turned) return false;
+  work_ += int64_t(free_.size());
   Score best;
   Reach plain{w, h}, turned{h, w};
   Reach* p = try_plain ? &plain : nullptr;
@@ -195,12 +205,24 @@ bool MaxRectsBin::find(int32_t w, int32_t h, bool rotate, PlaceRule rule, BinPla
   return true;
 }
 
-void MaxRectsBin::add_edge(std::vector<int32_t>* heads, int32_t at, int32_t lo, int32_t hi) {
-  edges_.push_back({lo, hi, (*heads)[size_t(at)]});
-  (*heads)[size_t(at)] = int32_t(edges_.size() - 1);
+void MaxRectsBin::occupy(const BinRect& box) {
+  take_out(box);
+  if (!track_contact_) return;
+  const int32_t x0 = std::max(box.x, 0), y0 = std::max(box.y, 0);
+  const int32_t x1 = std::min(box.x + box.w, width_), y1 = std::min(box.y + box.h, height_);
+  if (x1 <= x0 || y1 <= y0) return;
+  add_span(&left_at_, x0, y0, y1);
+  add_span(&right_at_, x1, y0, y1);
+  add_span(&top_at_, y0, x0, x1);
+  add_span(&bottom_at_, y1, x0, x1);
 }
 
-void MaxRectsBin::occupy(const BinRect& used) {
+void MaxRectsBin::block(const BinRect& area) {
+  take_out(area);
+}
+
+void MaxRectsBin::take_out(const BinRect& used) {
+  work_ += int64_t(free_.size());
   fresh_.clear();
   near_.clear();
   const int32_t right = used.x + used.w, bottom = used.y + used.h;
@@ -219,15 +241,6 @@ void MaxRectsBin::occupy(const BinRect& used) {
   free_.resize(kept);
   prune_fresh();
   free_.insert(free_.end(), fresh_.begin(), fresh_.end());
-
-  if (!track_contact_) return;
-  const int32_t x0 = std::max(used.x, 0), y0 = std::max(used.y, 0);
-  const int32_t x1 = std::min(used.x + used.w, width_), y1 = std::min(used.y + used.h, height_);
-  if (x1 <= x0 || y1 <= y0) return;
-  add_edge(&left_at_, x0, y0, y1);
-  add_edge(&right_at_, x1, y0, y1);
-  add_edge(&top_at_, y0, x0, x1);
-  add_edge(&bottom_at_, y1, x0, x1);
 }
 
 // Drops the new strips too thin for any box, and those that lie inside another free

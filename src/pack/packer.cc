@@ -24,6 +24,12 @@ constexpr std::array<PlaceRule, 5> kRules = {PlaceRule::kShortSide, PlaceRule::k
 constexpr int32_t kWidthStepDivisor = 4;
 constexpr int32_t kHeightToleranceShift = 6;
 
+// The searches of all last sheets together do at most half the work the runs did
+// (MaxRectsBin::work), or the least here (some hundredths of a second) where that is more:
+// small sets are searched in full, large ones add at most half the runs' time.
+constexpr int64_t kSearchWorkDivisor = 2;
+constexpr int64_t kLeastSearchWork = int64_t(1) << 24;
+
 struct BoxSize {
   int32_t w, h;
 };
@@ -56,14 +62,18 @@ int64_t area_of(const PackSheet& s) {
   return int64_t(s.width) * s.height;
 }
 
-// The last sheet's search: its items, the smallest sheet found for them and their places on
-// it, and the area that a sheet has to be under to be better.
+// The last sheet's search: its items, the least sheet the boxes could take, the smallest
+// sheet found for them and their places on it, the area that a sheet has to be under to be
+// better, and the work (MaxRectsBin::work) it may still do.
 struct LastSheet {
   const std::vector<int32_t>* items;
   int32_t sheet;
+  int64_t box_area;
+  int32_t least_w, least_h;  // of the bin
   PackSheet best;
   int64_t bound;
   std::vector<Spot> best_spots;
+  int64_t* work_left;
 };
 
 // One rule over one order of the free items: the sheets with kept places first, at their
@@ -74,7 +84,9 @@ class Run {
   Run(const Shared& shared, PlaceRule rule) : shared_(shared), space_(shared.space), rule_(rule) {}
 
   Layout make(std::vector<int32_t> todo);
-  void shrink_last(Layout* layout, const Layout* to_beat);
+  void shrink_last(Layout* layout, const Layout* to_beat, int64_t* work_left);
+  /// The work its bins have done (MaxRectsBin::work).
+  int64_t work() const { return bin_.work(); }
 
  private:
   BinRect box_of(int32_t item) const {
@@ -87,7 +99,8 @@ class Run {
   void open_bin(int32_t sheet_w, int32_t sheet_h, const std::vector<int32_t>& inside);
   PackSheet fit_sheet(const std::vector<int32_t>& items);
   bool attempt(LastSheet* last, int32_t sheet_w, int32_t sheet_h);
-  int32_t next_width(int32_t w) const;
+  void search_powers_of_two(LastSheet* last);
+  void search_widths(LastSheet* last);
 
   const Shared& shared_;
   const SheetSpace& space_;
@@ -162,7 +175,7 @@ Layout Run::make(std::vector<int32_t> todo) {
     placed.clear();
     open_bin(space_.limit_w, space_.limit_h, placed);
     fill(sheet, &todo, &placed);
-    if (placed.empty()) break;  // (every item fits an empty sheet: never)
+    if (placed.empty()) break;  // what fits_empty_sheet passed fits: no item is left out
     layout.sheets.push_back(fit_sheet(placed));
     layout.area += area_of(layout.sheets.back());
     if (todo.empty()) layout.alone_last = placed;
@@ -172,11 +185,17 @@ Layout Run::make(std::vector<int32_t> todo) {
 }
 
 // Packs the last sheet's items alone on a sheet_w x sheet_h sheet; when they all fit on a
-// sheet smaller than the search's bound, that is its best.
+// sheet smaller than the search's bound, that is its best. False when they do not fit, or
+// the search has no work left.
 bool Run::attempt(LastSheet* last, int32_t sheet_w, int32_t sheet_h) {
+  if (*last->work_left <= 0) return false;
+  const int64_t start = bin_.work();
   open_bin(sheet_w, sheet_h, {});
-  for (int32_t item : *last->items)
-    if (!place(item, last->sheet)) return false;
+  bool fits = true;
+  for (size_t i = 0; i < last->items->size() && fits; ++i)
+    fits = place((*last->items)[i], last->sheet);
+  *last->work_left -= bin_.work() - start;
+  if (!fits) return false;
   const PackSheet size = fit_sheet(*last->items);
   if (area_of(size) < last->bound) {
     last->best = size;
@@ -187,69 +206,80 @@ bool Run::attempt(LastSheet* last, int32_t sheet_w, int32_t sheet_h) {
   return true;
 }
 
-// The widths the last sheet's search tries after w: a quarter of a doubling further, the
-// largest last.
-int32_t Run::next_width(int32_t w) const {
-  if (w == space_.limit_w) return w + 1;
-  return std::min(space_.limit_w, w + std::max(1, w / kWidthStepDivisor));
+// Every pair of powers of two in order of area: the first that holds the items is the least.
+void Run::search_powers_of_two(LastSheet* last) {
+  std::vector<PackSheet> sizes;
+  for (int32_t w = 1; w <= space_.limit_w; w *= 2) {
+    for (int32_t h = 1; h <= space_.limit_h; h *= 2) {
+      if (space_.bin_w(w) >= last->least_w && space_.bin_h(h) >= last->least_h &&
+          int64_t(space_.bin_w(w)) * space_.bin_h(h) >= last->box_area)
+        sizes.push_back({w, h});
+    }
+  }
+  std::stable_sort(sizes.begin(), sizes.end(),
+                   [](const PackSheet& a, const PackSheet& b) { return area_of(a) < area_of(b); });
+  for (const PackSheet& s : sizes) {
+    if (area_of(s) >= last->bound || *last->work_left <= 0) break;
+    attempt(last, s.width, s.height);
+  }
+}
+
+// Widths a quarter of a doubling apart, the nearest to a square first (the likeliest to give
+// a tight bound early); for each, the least height found by halving.
+void Run::search_widths(LastSheet* last) {
+  std::vector<int32_t> widths;
+  for (int32_t w = space_.sheet_w(last->least_w); w < space_.limit_w;
+       w += std::max(1, w / kWidthStepDivisor))
+    widths.push_back(w);
+  widths.push_back(space_.limit_w);
+  // By how many times w^2 is off the boxes' area, in integers (exact on every machine).
+  const int64_t area = last->box_area;
+  std::stable_sort(widths.begin(), widths.end(), [&](int32_t a, int32_t b) {
+    const int64_t a2 = int64_t(a) * a, b2 = int64_t(b) * b;
+    return std::max(a2, area) * std::min(b2, area) < std::max(b2, area) * std::min(a2, area);
+  });
+  for (int32_t w : widths) {
+    const int64_t bin_w = space_.bin_w(w);
+    int64_t lo = std::max<int64_t>(space_.sheet_h(last->least_h),
+                                   space_.sheet_h(int32_t((last->box_area + bin_w - 1) / bin_w)));
+    int64_t hi = std::min<int64_t>(space_.limit_h, (last->bound - 1) / w);
+    if (lo > hi || !attempt(last, w, int32_t(hi))) continue;
+    while (hi - lo > std::max<int64_t>(1, hi >> kHeightToleranceShift)) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      if (attempt(last, w, int32_t(mid))) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+  }
 }
 
 // When the layout's last sheet is a new one, packed at the largest size, tries smaller sheets
-// for its items, from the least area their boxes could take upwards, and keeps the smallest
-// that holds them all. With `to_beat`, looks only for sheets that would make the layout
-// better than that one.
-void Run::shrink_last(Layout* layout, const Layout* to_beat) {
+// for its items and keeps the smallest that holds them all, as long as `*work_left` lasts.
+// With `to_beat`, looks only for sheets that would make the layout better than that one.
+void Run::shrink_last(Layout* layout, const Layout* to_beat, int64_t* work_left) {
   const std::vector<int32_t>& items = layout->alone_last;
   if (items.empty()) return;
   if (to_beat && to_beat->sheets.size() < layout->sheets.size()) return;
   PackSheet* size = &layout->sheets.back();
-  LastSheet last{&items, int32_t(layout->sheets.size() - 1), *size, area_of(*size), {}};
+  LastSheet last{&items,   int32_t(layout->sheets.size() - 1), 0, 1, 1, *size, area_of(*size), {},
+                 work_left};
   if (to_beat && to_beat->sheets.size() == layout->sheets.size())
     last.bound = std::min(last.bound, to_beat->area - (layout->area - area_of(*size)));
   spots_ = std::move(layout->spots);
-
-  int64_t box_area = 0;
-  int32_t least_w = 1, least_h = 1;  // of the bin
   for (int32_t item : items) {
     const BoxSize& b = shared_.boxes[size_t(item)];
-    box_area += int64_t(b.w) * b.h;
-    least_w = std::max(least_w, space_.rotate ? std::min(b.w, b.h) : b.w);
-    least_h = std::max(least_h, space_.rotate ? std::min(b.w, b.h) : b.h);
+    last.box_area += int64_t(b.w) * b.h;
+    last.least_w = std::max(last.least_w, space_.rotate ? std::min(b.w, b.h) : b.w);
+    last.least_h = std::max(last.least_h, space_.rotate ? std::min(b.w, b.h) : b.h);
+    last.best_spots.push_back(spots_[size_t(item)]);
   }
-  for (int32_t item : items) last.best_spots.push_back(spots_[size_t(item)]);
 
   if (space_.pot) {
-    // Every pair of powers of two in order of area: the first that holds them is the least.
-    std::vector<PackSheet> sizes;
-    for (int32_t w = 1; w <= space_.limit_w; w *= 2)
-      for (int32_t h = 1; h <= space_.limit_h; h *= 2)
-        if (space_.bin_w(w) >= least_w && space_.bin_h(h) >= least_h &&
-            int64_t(space_.bin_w(w)) * space_.bin_h(h) >= box_area)
-          sizes.push_back({w, h});
-    std::stable_sort(sizes.begin(), sizes.end(), [](const PackSheet& a, const PackSheet& b) {
-      return area_of(a) < area_of(b);
-    });
-    for (const PackSheet& s : sizes) {
-      if (area_of(s) >= last.bound) break;
-      attempt(&last, s.width, s.height);
-    }
+    search_powers_of_two(&last);
   } else {
-    // Widths a quarter of a doubling apart; for each, the least height found by halving.
-    for (int32_t w = space_.sheet_w(least_w); w <= space_.limit_w; w = next_width(w)) {
-      const int64_t bin_w = space_.bin_w(w);
-      int64_t lo = std::max<int64_t>(space_.sheet_h(least_h),
-                                     space_.sheet_h(int32_t((box_area + bin_w - 1) / bin_w)));
-      int64_t hi = std::min<int64_t>(space_.limit_h, (last.bound - 1) / w);
-      if (lo > hi || !attempt(&last, w, int32_t(hi))) continue;
-      while (hi - lo > std::max<int64_t>(1, hi >> kHeightToleranceShift)) {
-        const int64_t mid = lo + (hi - lo) / 2;
-        if (attempt(&last, w, int32_t(mid))) {
-          hi = mid;
-        } else {
-          lo = mid + 1;
-        }
-      }
-    }
+    search_widths(&last);
   }
   for (size_t i = 0; i < items.size(); ++i) spots_[size_t(items[i])] = last.best_spots[i];
   layout->spots = std::move(spots_);
@@ -330,10 +360,13 @@ PackResult pack_frames(const std::vector<PackItem>& items, const PackOptions& op
   // made as small as the search finds, the best layouts first: the better the layout to beat,
   // the fewer sheet sizes the searches after it try.
   std::vector<std::pair<Layout, PlaceRule>> runs;
+  int64_t work = 0;
   for (Order order : kOrders) {
     const std::vector<int32_t> todo = free_items(shared, order);
     for (PlaceRule rule : kRules) {
-      runs.emplace_back(Run(shared, rule).make(todo), rule);
+      Run run(shared, rule);
+      runs.emplace_back(run.make(todo), rule);
+      work += run.work();
       if (todo.empty()) break;  // all kept: every run makes the same layout
     }
     if (todo.empty()) break;
@@ -342,11 +375,14 @@ PackResult pack_frames(const std::vector<PackItem>& items, const PackOptions& op
   for (size_t i = 0; i < ranked.size(); ++i) ranked[i] = i;
   std::stable_sort(ranked.begin(), ranked.end(),
                    [&](size_t a, size_t b) { return runs[a].first.better_than(runs[b].first); });
-  const Layout* best = &runs[ranked[0]].first;
+  int64_t work_left = std::max(work / kSearchWorkDivisor, kLeastSearchWork);
+  size_t best = ranked[0];
   for (size_t k = 0; k < ranked.size(); ++k) {
     auto& [layout, rule] = runs[ranked[k]];
-    Run(shared, rule).shrink_last(&layout, k == 0 ? nullptr : best);
-    if (layout.better_than(*best)) best = &layout;
+    Run(shared, rule).shrink_last(&layout, k == 0 ? nullptr : &runs[best].first, &work_left);
+    const Layout& incumbent = runs[best].first;
+    if (layout.better_than(incumbent) || (!incumbent.better_than(layout) && ranked[k] < best))
+      best = ranked[k];  // equal layouts: the first rule of the first order
   }
-  return result_of(*best, shared);
+  return result_of(runs[best].first, shared);
 }

@@ -17,7 +17,7 @@ struct PackItem {
 };
 
 /// The sheets' limits and the room around every frame. The sizes are 1 to 16384, the rest
-/// 0 to 16384.
+/// 0 to 16384; a value outside its range is taken as the nearest within it.
 struct PackOptions {
   int32_t max_w = 2048, max_h = 2048;  ///< sheet size limit (with `pot`, the largest powers of
                                        ///< two within it)

@@ -4,6 +4,10 @@
 
 namespace {
 
+// The largest sheet side, and the most padding, border or extrusion (so that a bin's sides and
+// coordinates stay below 2^15, as MaxRectsBin's places need).
+constexpr int32_t kLargest = 16384;
+
 int32_t floor_pow2(int32_t v) {
   int32_t p = 1;
   while (p <= v / 2) p *= 2;
@@ -19,13 +23,18 @@ int32_t ceil_pow2(int32_t v) {
 }  // namespace
 
 SheetSpace SheetSpace::of(const PackOptions& options) {
+  const auto within = [](int32_t v, int32_t least) { return std::clamp(v, least, kLargest); };
   SheetSpace s;
   s.pot = options.pot;
-  s.limit_w = s.pot ? floor_pow2(options.max_w) : options.max_w;
-  s.limit_h = s.pot ? floor_pow2(options.max_h) : options.max_h;
-  s.padding = options.padding;
-  s.border = options.border;
-  s.extrude = options.extrude;
+  s.limit_w = within(options.max_w, 1);
+  s.limit_h = within(options.max_h, 1);
+  if (s.pot) {
+    s.limit_w = floor_pow2(s.limit_w);
+    s.limit_h = floor_pow2(s.limit_h);
+  }
+  s.padding = within(options.padding, 0);
+  s.border = within(options.border, 0);
+  s.extrude = within(options.extrude, 0);
   s.rotate = options.rotate;
   s.corner = options.reserve_corner;
   return s;
@@ -51,7 +60,7 @@ void SheetSpace::reserve_corners(MaxRectsBin* bin, int32_t sheet_w, int32_t shee
     const int32_t x = size[0] - kCornerW - border + padding;
     const int32_t y = size[1] - kCornerH - border + padding;
     if (x < bin->width() && y < bin->height())
-      bin->occupy({x, y, bin->width() - x, bin->height() - y});
+      bin->block({x, y, bin->width() - x, bin->height() - y});
   }
 }
 

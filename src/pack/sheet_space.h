@@ -23,7 +23,7 @@ struct SheetSpace {
   int32_t padding = 0, border = 0, extrude = 0;
   bool rotate = false, pot = false, corner = false;
 
-  /// The space of `options`.
+  /// The space of `options`, each taken as the nearest value within its range.
   static SheetSpace of(const PackOptions& options);
 
   /// The bin of a sheet of this width / height (0 or less: nothing fits).
