@@ -131,6 +131,32 @@ PackOptions packer_options(const PackCommand& c) {
   return o;
 }
 
+// Packs the items, turning frames only where the sheet also holds the frame's rectangle as it
+// is before the turn: the area list's reader sizes an image by its rows before their
+// operators, so a turned frame whose unturned rectangle reached past the sheet would make
+// tavrolin's sheet larger than tavrolin-pack's. Frames placed so are packed again unturned,
+// a few rounds at most, then every frame is.
+PackResult pack_turned_within_sheets(std::vector<PackItem>* items, const PackOptions& options) {
+  constexpr int kRounds = 8;
+  for (int round = 0;; ++round) {
+    PackResult packed = pack_frames(*items, options);
+    if (packed.too_large >= 0 || !options.rotate) return packed;
+    bool repack = false;
+    for (size_t i = 0; i < items->size(); ++i) {
+      const PackPlace& p = packed.places[i];
+      PackItem& item = (*items)[i];
+      const PackSheet& sheet = packed.sheets[size_t(p.sheet)];
+      const bool reaches_past = p.x + item.w > sheet.width || p.y + item.h > sheet.height;
+      if (p.rotated && (reaches_past || round == kRounds)) {
+        item.may_rotate = false;
+        item.has_kept = false;
+        repack = true;
+      }
+    }
+    if (!repack) return packed;
+  }
+}
+
 // Packs the frames that are no duplicate; returns every frame's place.
 std::vector<FramePlace> place_frames(const PackCommand& c, const std::vector<Frame>& frames,
                                      const std::vector<InputFile>& inputs,
@@ -153,7 +179,7 @@ std::vector<FramePlace> place_frames(const PackCommand& c, const std::vector<Fra
     }
     items.push_back(item);
   }
-  const PackResult packed = pack_frames(items, packer_options(c));
+  const PackResult packed = pack_turned_within_sheets(&items, packer_options(c));
   if (packed.too_large >= 0) {
     for (size_t i = 0; i < frames.size(); ++i) {
       if (frames[i].duplicate_of < 0 && item_of[i] == size_t(packed.too_large)) {

@@ -32,6 +32,7 @@ constexpr int64_t kLeastSearchWork = int64_t(1) << 24;
 
 struct BoxSize {
   int32_t w, h;
+  bool may_rotate;
 };
 
 // What every run starts from.
@@ -114,7 +115,7 @@ class Run {
 bool Run::place(int32_t item, int32_t sheet) {
   const BoxSize& b = shared_.boxes[size_t(item)];
   BinPlace at;
-  if (!bin_.find(b.w, b.h, space_.rotate, rule_, &at)) return false;
+  if (!bin_.find(b.w, b.h, space_.rotate && b.may_rotate, rule_, &at)) return false;
   spots_[size_t(item)] = {sheet, at.x, at.y, at.rotated};
   bin_.occupy(box_of(item));
   return true;
@@ -271,8 +272,9 @@ void Run::shrink_last(Layout* layout, const Layout* to_beat, int64_t* work_left)
   for (int32_t item : items) {
     const BoxSize& b = shared_.boxes[size_t(item)];
     last.box_area += int64_t(b.w) * b.h;
-    last.least_w = std::max(last.least_w, space_.rotate ? std::min(b.w, b.h) : b.w);
-    last.least_h = std::max(last.least_h, space_.rotate ? std::min(b.w, b.h) : b.h);
+    const bool turns = space_.rotate && b.may_rotate;
+    last.least_w = std::max(last.least_w, turns ? std::min(b.w, b.h) : b.w);
+    last.least_h = std::max(last.least_h, turns ? std::min(b.w, b.h) : b.h);
     last.best_spots.push_back(spots_[size_t(item)]);
   }
 
@@ -338,12 +340,13 @@ PackResult pack_frames(const std::vector<PackItem>& items, const PackOptions& op
   for (size_t i = 0; i < items.size(); ++i) {
     const int64_t fw = int64_t(items[i].w) + 2 * space.extrude;
     const int64_t fh = int64_t(items[i].h) + 2 * space.extrude;
-    if (!space.fits_empty_sheet(fw, fh)) {
+    if (!space.fits_empty_sheet(fw, fh, items[i].may_rotate)) {
       PackResult too_large;
       too_large.too_large = int32_t(i);
       return too_large;
     }
-    shared.boxes.push_back({int32_t(fw) + space.padding, int32_t(fh) + space.padding});
+    shared.boxes.push_back(
+        {int32_t(fw) + space.padding, int32_t(fh) + space.padding, items[i].may_rotate});
   }
   if (!shared.boxes.empty()) shared.least_side = INT32_MAX;
   for (const BoxSize& b : shared.boxes) shared.least_side = std::min({shared.least_side, b.w, b.h});

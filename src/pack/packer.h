@@ -14,6 +14,7 @@ struct PackItem {
   int32_t kept_x = 0;      ///< top-left corner in it, as in PackPlace
   int32_t kept_y = 0;
   bool kept_rotated = false;
+  bool may_rotate = true;  ///< with options.rotate, whether this frame may be turned
 };
 
 /// The sheets' limits and the room around every frame. The sizes are 1 to 16384, the rest

@@ -40,7 +40,7 @@ SheetSpace SheetSpace::of(const PackOptions& options) {
   return s;
 }
 
-bool SheetSpace::fits_empty_sheet(int64_t fw, int64_t fh) const {
+bool SheetSpace::fits_empty_sheet(int64_t fw, int64_t fh, bool may_rotate) const {
   const auto fits = [&](int64_t w, int64_t h) {
     if (w < 1 || h < 1 || w > int64_t(limit_w) - 2 * border || h > int64_t(limit_h) - 2 * border)
       return false;
@@ -48,7 +48,7 @@ bool SheetSpace::fits_empty_sheet(int64_t fw, int64_t fh) const {
     if (limit_w < kCornerW + 1 || limit_h < kCornerH + 1) return false;
     return border + w <= limit_w - kCornerW || border + h <= limit_h - kCornerH;
   };
-  return fits(fw, fh) || (rotate && fits(fh, fw));
+  return fits(fw, fh) || (rotate && may_rotate && fits(fh, fw));
 }
 
 void SheetSpace::reserve_corners(MaxRectsBin* bin, int32_t sheet_w, int32_t sheet_h) const {

@@ -33,8 +33,9 @@ struct SheetSpace {
   int32_t sheet_w(int32_t bin_w) const { return bin_w + 2 * border - padding; }
   int32_t sheet_h(int32_t bin_h) const { return bin_h + 2 * border - padding; }
 
-  /// Whether a footprint of fw x fh (unturned; turned too when allowed) fits an empty sheet.
-  bool fits_empty_sheet(int64_t fw, int64_t fh) const;
+  /// Whether a footprint of fw x fh (unturned; turned too when allowed for it) fits an empty
+  /// sheet.
+  bool fits_empty_sheet(int64_t fw, int64_t fh, bool may_rotate = true) const;
 
   /// Takes out of `bin`, the bin of a sheet_w x sheet_h sheet, the room that a box must not
   /// reach for its footprint to stay clear of that sheet's reserved corner and the largest

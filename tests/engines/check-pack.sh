@@ -13,7 +13,7 @@ common=(-q --truecolor --trim --padding 1 --extrude 1 --grid "16x16:$sprites/fx/
 "$pack" "${common[@]}" --sheet "$out/array.png" --data "$out/array.json" --format array "$sprites"
 "$pack" "${common[@]}" --sheet "$out/multi.png" --data "$out/multi.json" --multi-atlas \
   --max-size 64 "$sprites"
-# The tree fits a sheet of 64 x 48 only turned.
+# Sheets of 48 x 128, on which some frames are turned.
 "$pack" "${common[@]}" --sheet "$out/turned.png" --data "$out/turned.json" --rotate \
-  --max-size 64x48 "$sprites"
+  --max-size 48x128 "$sprites"
 exec "$node" "$here/run.mjs" "$out" "$sprites"

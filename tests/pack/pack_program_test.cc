@@ -124,6 +124,26 @@ TEST_F(PackProgramTest, TheAreaListRebuildsTheSameSheetsWithTavrolin) {
   }
 }
 
+// Tall frames turned where that packs better: a sheet never grows past the limit, though the
+// area list's reader measures a turned row by its rectangle before the turn.
+TEST_F(PackProgramTest, TurnedFramesKeepTheSheetsWithinTheirLimit) {
+  std::filesystem::create_directory(dir.path("art"));
+  SeededRandom random(12);
+  for (int i = 0; i < 60; ++i) {
+    dir.write("art/t" + std::to_string(i) + ".png",
+              png_file(Rgba(2 + random.below(7), 20 + random.below(41), pack(200, 10, 10, 255))));
+  }
+  const ToolRun r =
+      packer({"-q", "--sheet", "s.png", "--list", "s.csv", "--rotate", "--max-size", "64", "art"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(file("s.csv").find(",r,"), std::string::npos);  // some frames are turned
+  for (int k = 0; file_exists(dir.path(k ? "s-" + std::to_string(k) + ".png" : "s.png")); ++k) {
+    const PngRead sheet = read_png(dir.path(k ? "s-" + std::to_string(k) + ".png" : "s.png"));
+    EXPECT_LE(sheet.width, 64) << k;
+    EXPECT_LE(sheet.height, 64) << k;
+  }
+}
+
 TEST_F(PackProgramTest, TheVariantCornerStaysFreeOfFrames) {
   sprites(dir, "art", 60);
   dir.write("variant.png", png_file(Rgba(8, 16, pack(9, 9, 9, 255))));
