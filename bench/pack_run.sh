@@ -23,7 +23,7 @@ done
 [[ ${#counts[@]} -gt 0 ]] || counts=(1000 10000)
 
 scripts/install-deps.sh bench
-build=build-bench
+build="build-bench"
 cmake -S . -B $build -DCMAKE_BUILD_TYPE=Release -DTAVROLIN_BENCH=ON -DTAVROLIN_TESTS=OFF >/dev/null
 cmake --build $build -j "$(nproc)" --target tavrolin-pack sprite_corpus pack_floor \
   pack_occupancy >/dev/null
@@ -138,7 +138,8 @@ for count in "${counts[@]}"; do
   run_program again
   rewritten=$(find out -newer written | wc -l)
   [[ $rewritten = 0 ]] || echo "pack_run: the run again rewrote $rewritten files" >&2
-  sheets=$(ls out/atlas*.png | wc -l)
+  sheet_files=(out/atlas*.png)
+  sheets=${#sheet_files[@]}
   full=$("$occupancy" out/atlas*.json | sed 's/.*: //')
   printf '| %s | %s | %s | %s | %s | %s / %s | %s | %s |\n' "$count" "${median_of[$count-fresh]}" \
     "${median_of[$count-floor]}" "$(ratio "${median_of[$count-fresh]}" "${median_of[$count-floor]}")" \
@@ -165,8 +166,8 @@ for count in "${counts[@]}"; do
   decoding=$(under fresh.callgrind img_decode_file)
   writing=$(under fresh.callgrind png_write_image)
   data=$(under fresh.callgrind data_file_sheet)
-  # tavrolin-pack's own work but the packing and the data files: its total less those, less
-  # the libraries' work (decoding and libpng with zlib) and the floor's other bits.
+  # tavrolin-pack's own work but packing and the data files: the total less those and less
+  # the libraries' work (decoding, and libpng with zlib).
   rest=$((ir[$count-fresh] - packing - data - decoding - writing))
   printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$count" \
     "$(giga "${ir[$count-fresh]}")" "$(giga "${ir[$count-floor]}")" \
