@@ -81,10 +81,16 @@ Json frame_list(const std::vector<DataFrame>& frames) {
   return list;
 }
 
+// The frames keyed by name, in their order. The names are unique (check_sheet), so each
+// record is appended as it is: the ordered object's operator[] would look for the key first,
+// through every key so far, which over a sheet of thousands of frames is quadratic.
 Json frame_hash(const std::vector<DataFrame>& frames) {
-  Json hash = Json::object();
-  for (const DataFrame& frame : frames) hash[frame.name] = frame_record(frame, false);
-  return hash;
+  Json::object_t hash;
+  auto& in_order = static_cast<Json::object_t::Container&>(hash);
+  in_order.reserve(frames.size());
+  for (const DataFrame& frame : frames)
+    in_order.emplace_back(frame.name, frame_record(frame, false));
+  return Json(std::move(hash));
 }
 
 // "#rrggbbaa" of a colour packed as R | G << 8 | B << 16 | A << 24.

@@ -174,6 +174,9 @@ class FrameReader {
 }  // namespace
 
 GridSize pack_grid_for(const FrameOptions& options, const std::string& path) {
+  // Normalising asks the system for the current folder, once a path: not for the inputs of a
+  // run without path grids, which is most runs.
+  if (options.path_grids.empty()) return options.grid;
   const std::string normal = pack_normalised_path(path);
   for (auto it = options.path_grids.rbegin(); it != options.path_grids.rend(); ++it) {
     if (path_holds(pack_normalised_path(it->path), normal)) return it->grid;

@@ -52,19 +52,26 @@ class OwnOutputs {
       if (stat(path.c_str(), &info) == 0) {
         ids_.insert(file_id(info));
       } else {
-        paths_.insert(pack_normalised_path(path));
+        const std::string normal = pack_normalised_path(path);
+        names_.insert(file_name_of(normal));
+        paths_.insert(normal);
       }
     }
   }
 
+  // Whether the file `path` (a path whose last part is a plain name, as a folder walk makes
+  // them) with `info` is one of the outputs.
   bool contains(const std::string& path, const struct stat& info) const {
-    return ids_.contains(file_id(info)) ||
-           (!paths_.empty() && paths_.contains(pack_normalised_path(path)));
+    if (ids_.contains(file_id(info))) return true;
+    // Only a path of the same file name can normalise to an output's path; the name is
+    // compared first, as normalising costs a system call.
+    return names_.contains(file_name_of(path)) && paths_.contains(pack_normalised_path(path));
   }
 
  private:
   std::set<FileId> ids_;
-  std::set<std::string> paths_;
+  std::set<std::string> paths_;  // of the outputs not there yet, normalised
+  std::set<std::string> names_;  // their file names
 };
 
 struct Found {
