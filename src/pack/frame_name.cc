@@ -42,7 +42,8 @@ std::string pack_name_problem(const std::string& stem) {
 std::string pack_frame_name(const std::string& stem, int64_t frame, int64_t frames, int64_t cell,
                             int64_t cells) {
   std::string name = stem;
-  if (frames > 1) name += "_" + std::to_string(frame);
-  if (cells > 1) name += "_" + std::to_string(cell);
+  // Appended piece by piece: GCC 12 warns (wrongly) of overlapping copies in "_" + string.
+  if (frames > 1) name.append("_").append(std::to_string(frame));
+  if (cells > 1) name.append("_").append(std::to_string(cell));
   return name;
 }

@@ -41,6 +41,12 @@ const char kPackHelp[] =
 
 namespace {
 
+// `text` in single quotes. Built by appending: GCC 12 warns (wrongly) of overlapping copies
+// in "'" + string.
+std::string quoted(const char* text) {
+  return std::string("'").append(text).append("'");
+}
+
 // A number from min to max that is the whole of `text`.
 bool read_number(const char* text, int32_t min, int32_t max, int32_t* value) {
   const size_t size = std::strlen(text);
@@ -125,7 +131,7 @@ bool apply_valued(int option, const char* value, PackCommand* c, std::string* er
                                           : nullptr;
   if (spacing) {
     if (read_number(value, 0, kMaxSpacing, spacing)) return true;
-    *error = "'" + std::string(value) + "' is not a number from 0 to 1024";
+    *error = quoted(value) + " is not a number from 0 to 1024";
     return false;
   }
   switch (option) {
@@ -155,7 +161,7 @@ bool apply_valued(int option, const char* value, PackCommand* c, std::string* er
         c->array_format = std::strcmp(value, "array") == 0;
         return true;
       }
-      *error = "'" + std::string(value) + "' is neither hash nor array";
+      *error = quoted(value) + " is neither hash nor array";
       return false;
     case kMaxSize:
       if (read_number(value, 1, kMaxSide, &c->max_w)) {
@@ -163,7 +169,7 @@ bool apply_valued(int option, const char* value, PackCommand* c, std::string* er
         return true;
       }
       if (read_size(value, kMaxSide, &c->max_w, &c->max_h, &rest) && *rest == '\0') return true;
-      *error = "'" + std::string(value) + "' is not a size N or WxH from 1 to 16384";
+      *error = quoted(value) + " is not a size N or WxH from 1 to 16384";
       return false;
     default: {  // kGrid
       GridSpec grid;
@@ -173,7 +179,7 @@ bool apply_valued(int option, const char* value, PackCommand* c, std::string* er
         c->grids.push_back(grid);
         return true;
       }
-      *error = "'" + std::string(value) + "' is not WxH or WxH:PATH with sizes from 1 to 16384";
+      *error = quoted(value) + " is not WxH or WxH:PATH with sizes from 1 to 16384";
       return false;
     }
   }
@@ -230,8 +236,10 @@ CommandResult pack_parse_command(int argc, char** argv, PackCommand* command, st
         *error = (optopt ? option_name(optopt) : given) + ": needs a value";
         return CommandResult::kError;
       case '?':
-        *error = "unknown option '" + (optopt ? "-" + std::string(1, char(optopt)) : given) +
-                 "' (see --help)";
+        *error = std::string("unknown option ")
+                     .append(quoted(optopt ? std::string(1, '-').append(1, char(optopt)).c_str()
+                                           : given.c_str()))
+                     .append(" (see --help)");
         return CommandResult::kError;
       default:
         if (!apply_valued(option, optarg, command, error)) {
