@@ -60,6 +60,26 @@ std::vector<std::string> own_outputs(const PackCommand& c) {
   return own;
 }
 
+// Refuses a command whose outputs would overwrite each other: the same path given for two of
+// them, or one of them named as another's numbered sheet or data file.
+void check_outputs_apart(const PackCommand& c) {
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--sheet", &c.sheet}, {"--data", &c.data}, {"--list", &c.list}, {"--depfile", &c.depfile}};
+  for (size_t i = 0; i < std::size(outputs); ++i) {
+    if (outputs[i].second->empty()) continue;
+    const std::string a = pack_normalised_path(*outputs[i].second);
+    for (size_t j = i + 1; j < std::size(outputs); ++j) {
+      if (outputs[j].second->empty()) continue;
+      const std::string b = pack_normalised_path(*outputs[j].second);
+      const bool numbered = (i < 2 && is_numbered_name(a, b)) || (j < 2 && is_numbered_name(b, a));
+      if (a == b || numbered) {
+        fail(*outputs[j].second + ": given to " + outputs[i].first + " and " + outputs[j].first +
+             ", which would write over each other");
+      }
+    }
+  }
+}
+
 FrameOptions frame_options(const PackCommand& c) {
   FrameOptions options;
   options.trim = c.trim;
@@ -84,6 +104,20 @@ std::vector<InputFile> collect(const PackCommand& c, std::vector<std::string>* f
     }
   }
   if (inputs.empty()) fail("no image found in the inputs given");
+  // A file named as an input is read even when it is one of the outputs: writing it would
+  // lose it.
+  for (const InputFile& input : inputs) {
+    const std::string path = pack_normalised_path(input.path);
+    for (const std::string* output : {&c.sheet, &c.data, &c.list, &c.depfile}) {
+      if (output->empty()) continue;
+      const std::string out = pack_normalised_path(*output);
+      const bool numbered =
+          (output == &c.sheet || output == &c.data) && is_numbered_name(out, path);
+      if (path == out || numbered) {
+        fail(input.path + ": given as an input and as an output, which would write over it");
+      }
+    }
+  }
   return inputs;
 }
 
@@ -241,6 +275,7 @@ int run(int argc, char** argv) {
     case CommandResult::kRun:
       break;
   }
+  check_outputs_apart(c);
   PackProgress progress(!c.quiet && isatty(2));
   OptionFiles options;
   switch (option_files_load(c, &options, &error)) {
