@@ -1,12 +1,9 @@
 #include "pack/frames.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <unordered_map>
 
-#include "base/file_io.h"
 #include "base/memory.h"
 #include "image/image_decoder.h"
 #include "image/image_loader.h"
@@ -89,14 +86,11 @@ class FrameReader {
   // image and the height of its GIF frames.
   FramesResult decode(const std::string& path, HeapPtr<uint8_t>* pixels, int32_t* width,
                       int32_t* height, int32_t* frame_h) {
-    const long failures_before = mem_failure_count();
     size_t size = 0;
-    errno = 0;
-    HeapPtr<uint8_t> data(file_read_all(path.c_str(), &size));
-    if (!data) {
-      if (mem_failure_count() != failures_before) return no_memory(path);
-      return fail(path + ": " + (errno ? std::strerror(errno) : "cannot be read"));
-    }
+    bool out_of_memory = false;
+    std::string reason;
+    HeapPtr<uint8_t> data = pack_read_whole(path, &size, &out_of_memory, &reason);
+    if (!data) return out_of_memory ? no_memory(path) : fail(reason);
     DecodedImage decoded;
     const DecodeResult result = img_decode_file(data.get(), size, &decoded);
     if (result == DecodeResult::kNoMemory) return no_memory(path);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <set>
 
+#include "base/file_io.h"
+
 namespace {
 
 // A file as the file system knows it, whatever path reached it.
@@ -215,4 +217,14 @@ bool pack_collect_inputs(const std::vector<std::string>& args,
   walk.folders.erase(std::unique(walk.folders.begin(), walk.folders.end()), walk.folders.end());
   *folders = std::move(walk.folders);
   return true;
+}
+
+HeapPtr<uint8_t> pack_read_whole(const std::string& path, size_t* size, bool* no_memory,
+                                 std::string* error) {
+  const long failures_before = mem_failure_count();
+  errno = 0;
+  HeapPtr<uint8_t> data(file_read_all(path.c_str(), size));
+  *no_memory = !data && mem_failure_count() != failures_before;
+  if (!data) *error = path + ": " + (errno ? std::strerror(errno) : "cannot be read");
+  return data;
 }

@@ -2,9 +2,11 @@
 // of the folders named there, each file once, in an order that depends only on their paths.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "pack/frame.h"
 
 /// True when `name` ends, in any case, in one of the extensions a folder's images have:
@@ -35,3 +37,8 @@ bool pack_collect_inputs(const std::vector<std::string>& args,
                          const std::vector<std::string>& own_outputs,
                          std::vector<InputFile>* inputs, std::vector<std::string>* folders,
                          std::string* error);
+
+/// Reads the whole file at `path` (file_read_all). On failure returns null and sets `error` to
+/// "PATH: REASON", the system's reason; *no_memory tells whether memory ran out.
+HeapPtr<uint8_t> pack_read_whole(const std::string& path, size_t* size, bool* no_memory,
+                                 std::string* error);

@@ -1,21 +1,20 @@
 #include "pack/option_files.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <new>
 
-#include "base/file_io.h"
 #include "base/memory.h"
 #include "color/palette_file.h"
 #include "image/image_loader.h"
+#include "pack/inputs.h"
 
 namespace {
 
-// Reads the whole file; on failure sets `error` to "FILE: REASON".
+// Reads the whole file; on failure sets `error` to "FILE: REASON" (memory running out throws).
 HeapPtr<uint8_t> read_whole(const std::string& path, size_t* size, std::string* error) {
-  errno = 0;
-  HeapPtr<uint8_t> data(file_read_all(path.c_str(), size));
-  if (!data) *error = path + ": " + (errno ? std::strerror(errno) : "cannot be read");
+  bool no_memory = false;
+  HeapPtr<uint8_t> data = pack_read_whole(path, size, &no_memory, error);
+  if (no_memory) throw std::bad_alloc();
   return data;
 }
 

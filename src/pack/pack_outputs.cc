@@ -20,15 +20,11 @@
 
 namespace {
 
-void report(const std::string& message) {
-  std::fprintf(stderr, "tavrolin-pack: %s\n", message.c_str());
-}
-
 // Writes `bytes` to `path` unless it holds them already; false with the failure reported.
 bool write_file(const std::string& path, const std::string& bytes) {
   bool changed = false;
   if (atomic_write_if_changed(path.c_str(), bytes.data(), bytes.size(), &changed)) return true;
-  report(path + ": cannot be written (" + std::strerror(errno) + ")");
+  pack_report(path + ": cannot be written (" + std::strerror(errno) + ")");
   return false;
 }
 
@@ -67,7 +63,7 @@ std::string png_bytes(const Image& sheet, const PngOptions& options, const std::
       status.result == PngResult::kWritten && flushed ? std::string(data, size) : "";
   std::free(data);
   if (status.result == PngResult::kNoMemory || !flushed) throw std::bad_alloc();
-  if (status.result == PngResult::kFailed) report(name + ": " + status.error);
+  if (status.result == PngResult::kFailed) pack_report(name + ": " + status.error);
   return bytes;
 }
 
@@ -90,9 +86,9 @@ bool write_sheets(const PackOutputs& out, PackProgress* progress) {
     run_passes(&sheets[s], out.options);
     const size_t colors = c.truecolor ? 0 : distinct_colors(sheets[s]);
     if (colors > 256) {
-      report(name + ": " + std::to_string(colors) +
-             " colours, more than an indexed sheet holds: near ones are merged (--truecolor "
-             "keeps them all)");
+      pack_report(name + ": " + std::to_string(colors) +
+                  " colours, more than an indexed sheet holds: near ones are merged (--truecolor "
+                  "keeps them all)");
     }
     const std::string bytes = png_bytes(sheets[s], png, name);
     if (bytes.empty() || !write_file(name, bytes)) return false;
@@ -132,10 +128,10 @@ std::vector<DataSheet> data_sheets(const PackOutputs& out) {
 }
 
 bool data_failed(const std::string& path, const DataFileError& error) {
-  report(path + ": " +
-         (error.problem == DataFileProblem::kDuplicateName
-              ? "two frames are named " + error.text
-              : error.text + " is not UTF-8, which a JSON data file must be"));
+  pack_report(path + ": " +
+              (error.problem == DataFileProblem::kDuplicateName
+                   ? "two frames are named " + error.text
+                   : error.text + " is not UTF-8, which a JSON data file must be"));
   return false;
 }
 
@@ -177,14 +173,18 @@ bool write_depfile(const PackOutputs& out) {
   std::string text;
   DepfileError error;
   if (!pack_depfile(c.sheet, read, &text, &error)) {
-    report(c.depfile + ": " + error.path + " cannot be spelled in a depfile" +
-           (error.problem == DepfileProblem::kLineBreak ? " (it holds a line break)" : ""));
+    pack_report(c.depfile + ": " + error.path + " cannot be spelled in a depfile" +
+                (error.problem == DepfileProblem::kLineBreak ? " (it holds a line break)" : ""));
     return false;
   }
   return write_file(c.depfile, text);
 }
 
 }  // namespace
+
+void pack_report(const std::string& message) {
+  std::fprintf(stderr, "tavrolin-pack: %s\n", message.c_str());
+}
 
 void PackProgress::stage(const std::string& what) {
   if (!shown_) return;

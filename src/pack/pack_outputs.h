@@ -11,6 +11,9 @@
 #include "pack/pack_options.h"
 #include "pack/sheet_rows.h"
 
+/// Prints "tavrolin-pack: MESSAGE" on standard error, a line of its own.
+void pack_report(const std::string& message);
+
 /// A progress bar on standard error, shown only where that is a terminal.
 class PackProgress {
  public:

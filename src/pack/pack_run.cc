@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <new>
@@ -26,17 +24,13 @@ namespace {
 
 constexpr int kOk = 0, kNoMemory = 1, kFailure = 2;
 
-void report(const std::string& message) {
-  std::fprintf(stderr, "tavrolin-pack: %s\n", message.c_str());
-}
-
 // A failure that ends the run: its message is already out.
 struct RunEnded {
   int status;
 };
 
 [[noreturn]] void fail(const std::string& message) {
-  report(message);
+  pack_report(message);
   throw RunEnded{kFailure};
 }
 
@@ -136,21 +130,22 @@ std::map<std::string, ListedPlace> earlier_places(const PackCommand& c, bool* re
   std::map<std::string, ListedPlace> places;
   *read = false;
   if (c.list.empty() || c.repack) return places;
-  std::FILE* file = std::fopen(c.list.c_str(), "rb");
-  if (!file) return places;
-  std::string text;
-  char chunk[65536];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
-  std::fclose(file);
+  size_t size = 0;
+  bool no_memory = false;
+  std::string unread;  // a list that cannot be read is one that is not there yet
+  HeapPtr<uint8_t> data = pack_read_whole(c.list, &size, &no_memory, &unread);
+  if (no_memory) throw std::bad_alloc();
+  if (!data) return places;
   *read = true;
+  const std::string text(reinterpret_cast<const char*>(data.get()), size);
   switch (pack_read_list(text, pack_packing_line(c), &places)) {
     case ListUse::kPlaces:
       break;
     case ListUse::kNotOurs:
-      report(c.list + ": not an area list of tavrolin-pack; packing anew");
+      pack_report(c.list + ": not an area list of tavrolin-pack; packing anew");
       break;
     case ListUse::kOptionsChanged:
-      report(c.list + ": packed with other options; packing anew");
+      pack_report(c.list + ": packed with other options; packing anew");
       break;
   }
   return places;
@@ -270,7 +265,7 @@ int run(int argc, char** argv) {
       std::printf("tavrolin-pack %s\n", kPackVersion);
       return kOk;
     case CommandResult::kError:
-      report(error);
+      pack_report(error);
       return kFailure;
     case CommandResult::kRun:
       break;
@@ -316,7 +311,7 @@ int pack_main(int argc, char** argv) {
   } catch (const RunEnded& ended) {
     return ended.status;
   } catch (const std::bad_alloc&) {
-    report("out of memory");
+    pack_report("out of memory");
     return kNoMemory;
   }
 }
