@@ -12,19 +12,78 @@ uint8_t byte_at(const uint8_t* data, size_t size, size_t pos) {
   return pos < size ? data[pos] : 0;
 }
 
+// What the decoder has been told so far: the tables defined (bit t for table t) and the
+// frame's components with their quantisation tables.
+struct JpegState {
+  unsigned dc = 0, ac = 0, quant = 0;
+  bool progressive = false;
+  int components = 0;
+  uint8_t id[4] = {};
+  uint8_t quant_of[4] = {};
+};
+
 // Reads the tables of a DHT segment as the decoder does, from `pos` with `length` bytes
-// after the length field. False at a table of more than 256 codes, which the decoder would
-// write past its tables for. The values are not looked at: a DC value above 15 is harmless
-// until a block decodes it, and the decoder refuses the file there.
-bool dht_tables_ok(const uint8_t* data, size_t size, size_t pos, long length) {
+// after the length field, noting the tables defined. False at a table of more than 256 codes,
+// which the decoder would write past its tables for. The values are not looked at: a DC
+// value above 15 is harmless until a block decodes it, and the decoder refuses the file there.
+bool read_dht(const uint8_t* data, size_t size, size_t pos, long length, JpegState* state) {
   while (length > 0) {
     const uint8_t id = byte_at(data, size, pos++);
     if ((id >> 4) > 1 || (id & 15) > 3) return true;  // the decoder stops here
     long codes = 0;
     for (int i = 0; i < 16; ++i) codes += byte_at(data, size, pos++);
     if (codes > 256) return false;
+    ((id >> 4) ? state->ac : state->dc) |= 1u << (id & 15);
     pos += size_t(codes);
     length -= 17 + codes;
+  }
+  return true;
+}
+
+void read_dqt(const uint8_t* data, size_t size, size_t pos, long length, JpegState* state) {
+  while (length > 0) {
+    const uint8_t id = byte_at(data, size, pos++);
+    if ((id >> 4) > 1 || (id & 15) > 3) return;  // the decoder stops here
+    state->quant |= 1u << (id & 15);
+    const long entries = (id >> 4) ? 128 : 64;
+    pos += size_t(entries);
+    length -= 1 + entries;
+  }
+}
+
+// `pos` is at the segment's length field.
+void read_frame(const uint8_t* data, size_t size, size_t pos, uint8_t marker, JpegState* state) {
+  state->progressive = marker == 0xc2;
+  const int count = byte_at(data, size, pos + 7);
+  state->components = count <= 4 ? count : 0;  // more: the decoder refuses the file
+  for (int i = 0; i < state->components; ++i) {
+    state->id[i] = byte_at(data, size, pos + 8 + 3 * size_t(i));
+    state->quant_of[i] = byte_at(data, size, pos + 10 + 3 * size_t(i));
+  }
+}
+
+// False when the scan starting at `pos` decodes with a table that no segment before it
+// defined: the decoder would read its uninitialised tables, and indexes computed from them
+// run past its arrays. A baseline scan uses both Huffman tables of each component, a
+// progressive one only the DC table (first DC scans) or only the AC table (AC scans).
+bool scan_tables_defined(const uint8_t* data, size_t size, size_t pos, const JpegState& state) {
+  const int count = byte_at(data, size, pos);
+  const size_t bands = pos + 1 + 2 * size_t(count);
+  const int spectral_start = byte_at(data, size, bands);
+  const int approximation_high = byte_at(data, size, bands + 2) >> 4;
+  const bool uses_dc = !state.progressive || (spectral_start == 0 && approximation_high == 0);
+  const bool uses_ac = !state.progressive || spectral_start != 0;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t id = byte_at(data, size, pos + 1 + 2 * size_t(i));
+    const uint8_t tables = byte_at(data, size, pos + 2 + 2 * size_t(i));
+    int component = 0;
+    while (component < state.components && state.id[component] != id) ++component;
+    if (component == state.components) return true;  // the decoder refuses the file
+    const unsigned quant = state.quant_of[component], dc = tables >> 4, ac = tables & 15;
+    if (quant > 3 || dc > 3 || ac > 3) return true;  // likewise
+    if (!(state.quant >> quant & 1)) return false;
+    if (uses_dc && !(state.dc >> dc & 1)) return false;
+    if (uses_ac && !(state.ac >> ac & 1)) return false;
   }
   return true;
 }
@@ -39,6 +98,7 @@ bool jpeg_tables_ok(const uint8_t* data, size_t size) {
   ++pos;
   // Every marker the decoder could act on stands after an 0xff; walking segment by segment,
   // and byte by byte through padding and entropy-coded data, finds them all.
+  JpegState state;
   while (pos < size) {
     if (data[pos] != 0xff) {
       ++pos;
@@ -52,7 +112,11 @@ bool jpeg_tables_ok(const uint8_t* data, size_t size) {
     }
     if (marker == 0xd9 || pos + 2 > size) break;
     const size_t length = read_be16(data + pos);
-    if (marker == 0xc4 && !dht_tables_ok(data, size, pos + 2, long(length) - 2)) return false;
+    const long body = long(length) - 2;
+    if (marker == 0xc4 && !read_dht(data, size, pos + 2, body, &state)) return false;
+    if (marker == 0xdb) read_dqt(data, size, pos + 2, body, &state);
+    if (marker >= 0xc0 && marker <= 0xc2) read_frame(data, size, pos, marker, &state);
+    if (marker == 0xda && !scan_tables_defined(data, size, pos + 2, state)) return false;
     pos += length;
   }
   return true;

@@ -8,7 +8,9 @@
 #include <vector>
 
 /// False when a JPEG defines a Huffman table with more than 256 codes (which the decoder
-/// would write past its tables for). Files that are not JPEG pass.
+/// would write past its tables for), or when a scan decodes with a Huffman or quantisation
+/// table that no segment before it defined (the decoder would compute indexes from memory it
+/// never set). Files that are not JPEG pass.
 bool jpeg_tables_ok(const uint8_t* data, size_t size);
 
 /// False when a binary PNM header holds a number too large for the decoder's int arithmetic

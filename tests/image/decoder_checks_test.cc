@@ -57,6 +57,48 @@ TEST(DecoderChecks, JpegHuffmanTables) {
   EXPECT_TRUE(jpeg_ok("not a jpeg"));
 }
 
+// `jpeg` with its first scan decoding component 1 with the Huffman tables `tables` (DC
+// table in the high four bits).
+std::string with_scan_tables(std::string jpeg, char tables) {
+  jpeg[jpeg.find("\xff\xda") + 6] = tables;
+  return jpeg;
+}
+
+// `jpeg` with a second, progressive AC scan (coefficients 1..63) through `tables`.
+std::string with_ac_scan(const std::string& jpeg, char tables) {
+  const std::string scan = std::string("\xff\xda\x00\x08\x01\x01", 6) + tables + "\x01\x3f" + '\0';
+  return jpeg.substr(0, jpeg.size() - 2) + scan + "\x7f\xff\xd9";
+}
+
+TEST(DecoderChecks, JpegScansUseOnlyDefinedTables) {
+  const std::string baseline = jpeg_grey_133();
+  const std::string progressive = jpeg_grey_two_dc_codes(true, 15, false);
+  const size_t dqt = baseline.find("\xff\xdb"), sof = baseline.find("\xff\xc0");
+  const size_t dht = baseline.find("\xff\xc4"), sos = baseline.find("\xff\xda");
+  struct ScanCase {
+    const char* name;
+    std::string file;
+    bool ok;
+  };
+  for (const ScanCase& c : std::vector<ScanCase>{
+           {"baseline, defined", baseline, true},
+           {"baseline, DC table 1", with_scan_tables(baseline, '\x10'), false},
+           {"baseline, AC table 3", with_scan_tables(baseline, '\x03'), false},
+           {"no quantisation table", baseline.substr(0, dqt) + baseline.substr(sof), false},
+           {"Huffman tables after the scan",
+            baseline.substr(0, dht) + baseline.substr(sos, baseline.size() - 2 - sos) +
+                baseline.substr(dht, sos - dht) + "\xff\xd9",
+            false},
+           {"progressive DC scan, AC table 2", with_scan_tables(progressive, '\x02'), true},
+           {"progressive DC scan, DC table 2", with_scan_tables(progressive, '\x20'), false},
+           {"progressive AC scan, DC table 2", with_ac_scan(progressive, '\x20'), true},
+           {"progressive AC scan, AC table 2", with_ac_scan(progressive, '\x02'), false},
+       }) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(jpeg_ok(c.file), c.ok);
+  }
+}
+
 TEST(DecoderChecks, PnmHeaders) {
   EXPECT_TRUE(pnm_ok("P6\n# comment\n3 2\n255\n"));
   EXPECT_TRUE(pnm_ok("P5 2147483647 1 255 "));

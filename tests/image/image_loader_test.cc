@@ -150,6 +150,8 @@ TEST_F(ImageLoaderTest, JpegDcValuesAbove15) {
 TEST_F(ImageLoaderTest, RefusedFiles) {
   Rgba opaque = sample();
   std::string png = png_file(opaque);
+  std::string jpeg_undefined_table = jpeg_grey_133();
+  jpeg_undefined_table[jpeg_undefined_table.find("\xff\xda") + 6] = '\x33';
   for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
            {"empty", ""},
            {"not an image", "hello, world\n"},
@@ -158,6 +160,7 @@ TEST_F(ImageLoaderTest, RefusedFiles) {
            {"16-bit ppm", pnm_file(opaque, true, 1000)},
            {"radiance hdr", hdr_file()},
            {"gif without frames", "GIF89a" + std::string("\x01\0\x01\0\0\0\0\x3b", 8)},
+           {"jpeg scan through undefined tables", jpeg_undefined_table},
        }) {
     SCOPED_TRACE(name);
     EXPECT_EQ(load(file).width, 0);
