@@ -1,5 +1,6 @@
 #include "image/decoder_checks.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -152,12 +153,14 @@ bool png_drop_empty_data_chunks(const uint8_t* data, size_t size, std::vector<ui
   size_t kept_to = 0;  // the bytes before this offset are settled
   bool found = false;
   // The first chunk stays whatever it is: the decoder's "IHDR first" check must still see it.
-  for (size_t pos = 8, index = 0; const uint8_t *header = file.at(pos, 12); ++index) {
+  // The decoder reads a chunk once its length and type are there: an empty IDAT at the end of
+  // a file cut short, without all of its CRC, is dropped too.
+  for (size_t pos = 8, index = 0; const uint8_t *header = file.at(pos, 8); ++index) {
     const uint32_t length = read_be32(header);
     if (index > 0 && length == 0 && std::memcmp(header + 4, "IDAT", 4) == 0) {
       if (!found) without->clear();
       without->insert(without->end(), data + kept_to, data + pos);
-      kept_to = pos + 12;
+      kept_to = std::min(pos + 12, size);
       found = true;
     }
     if (size_t{length} + 12 > size - pos) break;

@@ -125,6 +125,15 @@ TEST(DecoderChecks, EmptyImageDataChunksAreDropped) {
   const std::string first = png.substr(0, 8) + empty + png.substr(8);
   EXPECT_FALSE(png_drop_empty_data_chunks(reinterpret_cast<const uint8_t*>(first.data()),
                                           first.size(), &without));
+  // At the end of a file cut short within its CRC, or right after its type.
+  const std::string head = png.substr(0, idat);
+  for (size_t cut : {1, 2, 4}) {
+    SCOPED_TRACE(cut);
+    const std::string cut_short = head + empty.substr(0, empty.size() - cut);
+    ASSERT_TRUE(png_drop_empty_data_chunks(reinterpret_cast<const uint8_t*>(cut_short.data()),
+                                           cut_short.size(), &without));
+    EXPECT_EQ(std::string(without.begin(), without.end()), head);
+  }
 }
 
 }  // namespace
