@@ -42,9 +42,10 @@ enum class ExactPaletteResult {
 ///    listed are the palette.
 ///  - GIMP: the line "GIMP Palette", then "R G B" lines, each with an optional name after a
 ///    blank; "Name:" and "Columns:" lines and "#" comments are passed over.
-///  - Hex lists: one entry a line, RRGGBB or 8 digits with alpha, "#" before them optional;
-///    ";" lines are comments. 8 digits are AARRGGBB in Paint.NET's lists (those whose first
-///    line is a ";" comment), RRGGBBAA in every other.
+///  - Hex lists: one entry a line, RRGGBB or 8 digits with alpha, "#" before them optional,
+///    a ";" comment after them allowed; ";" lines are comments. 8 digits are AARRGGBB in
+///    Paint.NET's lists (those whose first line is a ";" comment), RRGGBBAA in every other. A
+///    text whose first line is neither an entry nor a comment is no hex list (kNotPalette).
 /// Text may start with a UTF-8 byte-order mark, ends its lines with LF, CR LF or CR, and
 /// separates with spaces or tabs; decimal values are 0..255. Only hex lists carry alpha: every
 /// other entry is opaque.
