@@ -108,6 +108,10 @@ void palette_seeds() {
   seed("palette_file", "gimp.gpl",
        "\0GIMP Palette\nName: seed\n#\n255 128 0 orange\n  0   0 255 blue\n");
   seed("palette_file", "hex.hex", "\0; seed\nFF0000\n80ff00ff\nF00\n");
+  // The forms that only the exact reader takes: a byte-order mark, tabs, "#" and RRGGBBAA.
+  seed("palette_file", "exact.gpl",
+       "\0\xef\xbb\xbfGIMP Palette\r\nColumns: 2\r\n0\t0\t255\tblue\r\n0 0 255\r\n");
+  seed("palette_file", "exact.hex", "\0#FF000080\r\n\t#00ff00\n0000FF ; blue\n");
   seed("palette_file", "table.gif",
        "\0" + gif_file(1, 1, {pack(1, 2, 3, 0), pack(4, 5, 6, 0)}, {}));
   seed("palette_file", "image.png", "\0" + png_file(gradient(4, 4, true)));

@@ -74,25 +74,18 @@ void read_decimal_lines(ByteSpan text, size_t pos, Palette* palette) {
 }
 
 // The pair rule: two hex digits; a non-digit first gives 0 without looking at the second.
-int hex_value(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Reads the pair at `pos`; false when a character it must look at lies outside the buffer.
 bool read_pair(ByteSpan text, size_t pos, uint32_t* value) {
   int first = text.byte(pos);
   if (first < 0) return false;
-  if (hex_value(first) < 0) {
+  if (pal_hex_value(first) < 0) {
     *value = 0;
     return true;
   }
   int second = text.byte(pos + 1);
   if (second < 0) return false;
-  *value = hex_value(second) < 0 ? uint32_t(hex_value(first))
-                                 : uint32_t(16 * hex_value(first) + hex_value(second));
+  *value = pal_hex_value(second) < 0 ? uint32_t(pal_hex_value(first))
+                                     : uint32_t(16 * pal_hex_value(first) + pal_hex_value(second));
   return true;
 }
 

@@ -1,7 +1,5 @@
 #include "image/png_writer.h"
 
-#include <png.h>
-
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include "base/memory.h"
 #include "color/palette.h"
 #include "color/palette_index.h"
+#include "image/png_setup.h"
 
 namespace {
 
@@ -41,32 +40,12 @@ struct WriteBuffers {
   }
 };
 
-// libpng allocates through the program's allocator, so that running out of memory inside
-// it is handled (and can be tested) like anywhere else.
-png_voidp png_allocate(png_structp, png_alloc_size_t size) {
-  return mem_alloc(size);
-}
-void png_release(png_structp, png_voidp block) {
-  std::free(block);
-}
-
-// libpng's errors end here: the message is kept for the caller, and the write returns to its
-// error point.
-[[noreturn]] void keep_error(png_structp png, png_const_charp message) {
-  auto* status = static_cast<PngStatus*>(png_get_error_ptr(png));
-  std::snprintf(status->error, sizeof status->error, "%s", message ? message : "undefined");
-  png_longjmp(png, 1);
-}
-
 // The libpng part of the write. Kept free of objects with destructors: libpng's errors
 // return here by longjmp.
 bool write_png(png_structp png, png_infop info, std::FILE* file, const Image* image,
                const PngOptions* options, WriteBuffers buffers) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, file);
-  png_set_compression_level(png, 9);
-  png_set_compression_strategy(png, 0);
-  png_set_filter(png, 0, PNG_FILTER_NONE);
+  img_png_settings(png, file);
   const int32_t width = image->width, height = image->height;
   const size_t pixel_count = static_cast<size_t>(width) * static_cast<size_t>(height);
   int color_type = PNG_COLOR_TYPE_RGB_ALPHA;
@@ -91,14 +70,7 @@ bool write_png(png_structp png, png_infop info, std::FILE* file, const Image* im
   }
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, color_type,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_text comment{};
-  if (options->comment && options->comment[0]) {
-    comment.compression = PNG_TEXT_COMPRESSION_zTXt;
-    comment.key = const_cast<png_charp>("Comment");
-    comment.text = const_cast<png_charp>(options->comment);
-    comment.text_length = 0;
-    png_set_text(png, info, &comment, 1);
-  }
+  img_png_comment(png, info, options->comment);
   png_write_info(png, info);
   png_write_image(png, buffers.rows);
   png_write_end(png, info);
@@ -134,12 +106,9 @@ PngStatus img_write_png(std::FILE* file, const Image* image, const PngOptions* o
     const Palette empty{};
     buffers.palette_index = pal_index_create(&empty);
   }
-  png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &status, keep_error, nullptr,
-                                              nullptr, png_allocate, png_release);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    // libpng cannot create its structures only when memory runs out.
-    png_destroy_write_struct(&png, nullptr);
+  png_structp png;
+  png_infop info;
+  if (!img_png_create(&status, &png, &info)) {
     buffers.release();
     status.result = PngResult::kNoMemory;
     return status;

@@ -16,13 +16,13 @@ struct PngOptions {
 enum class PngResult {
   kWritten,   ///< the whole file was written
   kEmpty,     ///< nothing visible and write_empty not set: nothing was written
-  kFailed,    ///< libpng raised an error, whose text is in PngStatus::error
+  kFailed,    ///< libpng raised an error, or the input was refused: PngStatus::error says which
   kNoMemory,  ///< memory ran out
 };
 
 struct PngStatus {
   PngResult result = PngResult::kWritten;
-  char error[200] = {};  ///< libpng's message for kFailed
+  char error[200] = {};  ///< the message of kFailed
 };
 
 /// True when some pixel of `image` has an alpha of 3 or more; lower alphas count as invisible.

@@ -45,9 +45,10 @@ void read_from_memory(png_structp png, png_bytep out, size_t length) {
   reader->at += length;
 }
 
-// Decodes with libpng's own transformations to 8-bit RGBA, without any gamma correction, so
-// that the samples are compared as stored.
-bool decode_rgba(const std::string& file, Rgba* image) {
+// Decodes `file` with libpng, the transformations set by `transform`, into `samples`: the
+// rows one after the other without gaps. False on libpng's errors.
+bool decode(const std::string& file, void (*transform)(png_structp), std::vector<uint8_t>* samples,
+            int* width, int* height) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   MemoryReader reader{&file, 0};
@@ -58,18 +59,31 @@ bool decode_rgba(const std::string& file, Rgba* image) {
   }
   png_set_read_fn(png, &reader, read_from_memory);
   png_read_info(png, info);
+  transform(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  *width = int(png_get_image_width(png, info));
+  *height = int(png_get_image_height(png, info));
+  const size_t row_bytes = png_get_rowbytes(png, info);
+  samples->assign(row_bytes * size_t(*height), 0);
+  for (int y = 0; y < *height; ++y) rows.push_back(samples->data() + size_t(y) * row_bytes);
+  png_read_image(png, rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+// To 8-bit RGBA with libpng's own transformations, without any gamma correction, so that the
+// samples are compared as stored.
+void to_rgba(png_structp png) {
   png_set_expand(png);
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
   png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  *image = Rgba(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
-  for (int y = 0; y < image->height; ++y)
-    rows.push_back(&image->pixels[size_t(y) * image->width * 4]);
-  png_read_image(png, rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
+}
+
+// A palette image's indexes, one byte a pixel whatever the bit depth.
+void to_index_bytes(png_structp png) {
+  png_set_packing(png);
 }
 
 }  // namespace
@@ -164,7 +178,13 @@ PngRead read_png(const std::string& path) {
   result.interlace = uint8_t(ihdr[12]);
   result.raw = zlib_inflate(idat);
 
-  if (!decode_rgba(file, &result.rgba)) return result;
+  if (!decode(file, to_rgba, &result.rgba.pixels, &result.rgba.width, &result.rgba.height)) {
+    return result;
+  }
+  int width, height;
+  if (result.color_type == 3 && !decode(file, to_index_bytes, &result.indexes, &width, &height)) {
+    return result;
+  }
   result.ok = true;
   return result;
 }

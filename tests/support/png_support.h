@@ -57,6 +57,7 @@ struct PngRead {
   std::vector<PngChunk> chunks;  ///< every chunk in file order
   std::string raw;               ///< inflated image data: filter byte then row bytes, per row
   Rgba rgba;                     ///< the pixels as libpng decodes them to RGBA
+  std::vector<uint8_t> indexes;  ///< a palette image's indexes as libpng unpacks them, a byte each
   /// The chunk types in order, joined by spaces ("IHDR PLTE tRNS IDAT IEND").
   std::string chunk_order() const;
   /// The data of the first chunk of `type`, or "" when absent.

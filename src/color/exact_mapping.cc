@@ -1,0 +1,40 @@
+#include "color/exact_mapping.h"
+
+namespace {
+
+int channel(uint32_t color, int shift) {
+  return static_cast<int>(color >> shift & 0xff);
+}
+
+int distance(uint32_t a, uint32_t b) {
+  int sum = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int d = channel(a, shift) - channel(b, shift);
+    sum += d * d;
+  }
+  return sum;
+}
+
+}  // namespace
+
+int pal_exact_transparent(const ExactPalette* palette, int requested) {
+  if (requested >= 0) return requested;
+  for (int i = 0; i < palette->count; ++i) {
+    if (channel(palette->entries[i], 24) == 0) return i;
+  }
+  return -1;
+}
+
+int pal_exact_index_plain(const ExactPalette* palette, int transparent_index, uint32_t rgba) {
+  if (transparent_index >= 0 && channel(rgba, 24) == 0) return transparent_index;
+  int best = -1, best_distance = 0;
+  for (int i = 0; i < palette->count; ++i) {
+    if (i == transparent_index) continue;
+    const int d = distance(palette->entries[i], rgba);
+    if (best < 0 || d < best_distance) {
+      best = i;
+      best_distance = d;
+    }
+  }
+  return best < 0 ? transparent_index : best;
+}
