@@ -23,19 +23,23 @@ _tavrolin_pack() {
 
   case $prev in
     --format) COMPREPLY=($(compgen -W 'hash array' -- "$cur")); return ;;
-    --grid|--max-size|--padding|--border|--extrude) return ;;  # sizes and numbers
-    --sheet) _filedir '@(png|PNG)'; return ;;
+    --grid|--max-size|--padding|--border|--extrude|--transparent-index) return ;;  # numbers
+    --bit-depth) COMPREPLY=($(compgen -W '1 2 4 8' -- "$cur")); return ;;
+    --sheet|--swap-index|--swap-lut) _filedir '@(png|PNG)'; return ;;
     --data) _filedir '@(json|JSON)'; return ;;
     --list) _filedir '@(csv|CSV)'; return ;;
     --depfile) _filedir; return ;;
     --palette) _filedir '@(aco|ase|pal|gpl|hex|txt|gif|png|jpg|tga|bmp|psd)'; return ;;
+    --exact-palette|--swap-palette) _filedir '@(aco|ase|pal|gpl|hex|txt|gif)'; return ;;
     --replace|--variant) _filedir "$images"; return ;;
   esac
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--sheet --data --format --multi-atlas --list --repack --depfile
       --grid --keep-empty --trim --rotate --max-size --pot --padding --border --extrude
-      --truecolor --palette --replace --variant --quiet --help --version' -- "$cur"))
+      --truecolor --palette --replace --variant --exact-palette --transparent-index
+      --strict-palette --bit-depth --swap-index --swap-lut --swap-palette --quiet --help
+      --version' -- "$cur"))
     return
   fi
   _filedir  # sprite files and folders

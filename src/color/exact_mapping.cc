@@ -38,3 +38,36 @@ int pal_exact_index_plain(const ExactPalette* palette, int transparent_index, ui
   }
   return best < 0 ? transparent_index : best;
 }
+
+ExactMapOutcome pal_map_exact(const Image* image, const ExactPalette* palette,
+                              int transparent_index, bool strict, uint8_t* indexes) {
+  const size_t width = size_t(image->width);
+  const size_t count = width * size_t(image->height);
+  ExactMapOutcome outcome;
+  // Sheets are runs of one colour: a colour like the one before takes the same entry.
+  uint32_t run_color = 0;
+  int run_index = -1;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t color = pixel_at(image->pixels + 4 * i);
+    if (run_index < 0 || color != run_color) {
+      const bool transparent = channel(color, 24) == 0;
+      if (transparent && transparent_index < 0) {
+        outcome.problem = ExactMapProblem::kNoTransparentEntry;
+      }
+      const int index = pal_exact_index_plain(palette, transparent_index, color);
+      if (strict && !transparent && palette->entries[index] != color) {
+        outcome.problem = ExactMapProblem::kNotAnEntry;
+      }
+      if (outcome.problem != ExactMapProblem::kNone) {
+        outcome.x = int32_t(i % width);
+        outcome.y = int32_t(i / width);
+        outcome.color = color;
+        return outcome;
+      }
+      run_color = color;
+      run_index = index;
+    }
+    indexes[i] = uint8_t(run_index);
+  }
+  return outcome;
+}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/image.h"
 #include "color/exact_palette.h"
 
 /// The entry that transparent pixels take: `requested` when it is 0 or more (its range is the
@@ -18,3 +19,25 @@ int pal_exact_transparent(const ExactPalette* palette, int requested);
 /// G, B and A, the lowest index winning a tie. A palette whose one entry is the transparent
 /// one gives that entry to every colour.
 int pal_exact_index_plain(const ExactPalette* palette, int transparent_index, uint32_t rgba);
+
+/// Why an image could not be mapped.
+enum class ExactMapProblem {
+  kNone,
+  kNoTransparentEntry,  ///< a pixel has alpha 0 and the palette has no transparent entry
+  kNotAnEntry,          ///< strict mapping: a pixel of alpha above 0 is not exactly an entry
+};
+
+/// How pal_map_exact ended: the problem and the first pixel (in row order) that has it.
+struct ExactMapOutcome {
+  ExactMapProblem problem = ExactMapProblem::kNone;
+  int32_t x = 0, y = 0;
+  uint32_t color = 0;  ///< that pixel's packed colour
+};
+
+/// Writes into `indexes` (width * height bytes, rows top to bottom) the entry each pixel of
+/// `image` takes by pal_exact_index_plain's rule, `transparent_index` being
+/// pal_exact_transparent's answer. Stops at the first pixel of alpha 0 when there is no
+/// transparent entry and, with `strict`, at the first pixel of alpha above 0 whose colour is
+/// not exactly that of the entry it takes; `indexes` then holds the answers up to it.
+ExactMapOutcome pal_map_exact(const Image* image, const ExactPalette* palette,
+                              int transparent_index, bool strict, uint8_t* indexes);

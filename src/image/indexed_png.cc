@@ -70,7 +70,49 @@ bool write_indexed(png_structp png, png_infop info, std::FILE* file, const Index
   return true;
 }
 
+// The grey-and-alpha rows of an index image, one at a time through `row`, 2 bytes a pixel.
+bool write_index_image(png_structp png, png_infop info, std::FILE* file, const IndexedImage* image,
+                       png_bytep row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  img_png_settings(png, file);
+  png_set_IHDR(png, info, png_uint_32(image->width), png_uint_32(image->height), 8,
+               PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int32_t y = 0; y < image->height; ++y) {
+    const uint8_t* indexes = image->indexes + size_t(y) * size_t(image->width);
+    for (int32_t x = 0; x < image->width; ++x) {
+      row[2 * x] = indexes[x];
+      row[2 * x + 1] = png_byte(image->palette->entries[indexes[x]] >> 24);
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
+  return true;
+}
+
 }  // namespace
+
+PngStatus img_write_index_image_png(std::FILE* file, const IndexedImage* image) {
+  PngStatus status;
+  if (refused(image, 8, &status)) {
+    status.result = PngResult::kFailed;
+    return status;
+  }
+  auto* row = static_cast<png_bytep>(mem_alloc(2 * size_t(image->width)));
+  png_structp png;
+  png_infop info;
+  if (!row || !img_png_create(&status, &png, &info)) {
+    std::free(row);
+    status.result = PngResult::kNoMemory;
+    return status;
+  }
+  const bool written = write_index_image(png, info, file, image, row);
+  png_destroy_write_struct(&png, &info);
+  std::free(row);
+  if (!written) status.result = PngResult::kFailed;
+  return status;
+}
 
 PngStatus img_write_indexed_png(std::FILE* file, const IndexedImage* image,
                                 const IndexedPngOptions* options) {

@@ -33,3 +33,9 @@ struct IndexedPngOptions {
 /// are the caller's.
 PngStatus img_write_indexed_png(std::FILE* file, const IndexedImage* image,
                                 const IndexedPngOptions* options);
+
+/// Writes `image` to the open `file` as an index image for palette-swap shaders: 8-bit grey
+/// and alpha, the grey level of a pixel its index, its alpha that of its entry; no
+/// interlacing, unfiltered, zlib level 9. Refuses as img_write_indexed_png does an index that
+/// is not below the palette's count (the bit depth is 8). The flush and close are the caller's.
+PngStatus img_write_index_image_png(std::FILE* file, const IndexedImage* image);

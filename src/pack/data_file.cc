@@ -1,6 +1,5 @@
 #include "pack/data_file.h"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <unordered_set>
@@ -37,6 +36,7 @@ bool check_utf8(const std::string& text, DataFileError* error) {
 bool check_sheet(const DataSheet& sheet, std::unordered_set<std::string_view>* names,
                  DataFileError* error) {
   if (!check_utf8(sheet.image, error)) return false;
+  if (sheet.palette && !check_utf8(sheet.palette->file, error)) return false;
   for (const DataFrame& frame : sheet.frames) {
     if (!check_utf8(frame.name, error)) return false;
     if (!names->insert(frame.name).second) {
@@ -93,19 +93,9 @@ Json frame_hash(const std::vector<DataFrame>& frames) {
   return Json(std::move(hash));
 }
 
-// "#rrggbbaa" of a colour packed as R | G << 8 | B << 16 | A << 24.
-std::string color_text(uint32_t color) {
-  char text[10];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", unsigned(color & 0xff),
-                unsigned(color >> 8 & 0xff), unsigned(color >> 16 & 0xff), unsigned(color >> 24));
-  return text;
-}
-
 void add_palette(const std::optional<DataPalette>& palette, Json* record) {
   if (!palette) return;
-  Json colors = Json::array();
-  for (uint32_t color : palette->colors) colors.push_back(color_text(color));
-  (*record)["palette"] = std::move(colors);
+  (*record)["palette"] = palette->file;
   (*record)["bitDepth"] = palette->bit_depth;
 }
 

@@ -28,11 +28,10 @@ struct DataFrame {
   bool trimmed() const { return w != source_w || h != source_h; }
 };
 
-/// The palette of an indexed sheet, written as meta "palette" (colours as "#rrggbbaa") and
-/// "bitDepth".
+/// The exact palette of an indexed sheet, written as meta "palette" and "bitDepth".
 struct DataPalette {
-  std::vector<uint32_t> colors;  ///< packed as color/palette.h packs them: R | G << 8 | ...
-  int32_t bit_depth = 8;         ///< the bits per pixel of the sheet's image
+  std::string file;       ///< the palette file, relative to the data file's folder (UTF-8)
+  int32_t bit_depth = 8;  ///< the bits per pixel of the sheet's image
 };
 
 /// One sheet and its frames, in the order they are written.
@@ -41,7 +40,7 @@ struct DataSheet {
                                        ///< relative to the data file's folder (UTF-8)
   int32_t width = 0, height = 0;       ///< the image's size
   std::vector<DataFrame> frames;       ///< its frames
-  std::optional<DataPalette> palette;  ///< for an indexed image; nothing is written without
+  std::optional<DataPalette> palette;  ///< for a sheet in an exact palette; else none
 };
 
 /// How a one-sheet data file holds its frames.

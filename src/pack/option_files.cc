@@ -4,6 +4,8 @@
 #include <new>
 
 #include "base/memory.h"
+#include "color/exact_mapping.h"
+#include "color/exact_palette.h"
 #include "color/palette_file.h"
 #include "image/image_loader.h"
 #include "pack/inputs.h"
@@ -61,6 +63,76 @@ OptionFilesResult load_palette(const std::string& path, OptionFiles* files, std:
   return OptionFilesResult::kFailed;
 }
 
+// Why pal_read_exact refused the file at `path`.
+std::string exact_refusal(const std::string& path, ExactPaletteResult result,
+                          const ExactPalette& palette) {
+  const std::string at = std::to_string(palette.failed_at);
+  switch (result) {
+    case ExactPaletteResult::kNotPalette:
+      return path + ": not a palette file (ACO, ASE, GIF, JASC-PAL, GIMP or hex colours)";
+    case ExactPaletteResult::kTooMany:
+      return path + ": more than the 256 entries that an indexed sheet holds";
+    case ExactPaletteResult::kNoEntries:
+      return path + ": no colour in this palette file";
+    case ExactPaletteResult::kMalformed:
+      return path + ": line or entry " + at + " is not a colour of its format";
+    case ExactPaletteResult::kUnsupportedColor:
+      return path + ": entry " + at + " is in a colour model that is not converted (Lab)";
+    case ExactPaletteResult::kRead:
+      break;
+  }
+  return "";
+}
+
+OptionFilesResult load_exact(const std::string& path, ExactPalette* palette, OptionFiles* files,
+                             std::string* error) {
+  size_t size = 0;
+  HeapPtr<uint8_t> data = read_whole(path, &size, error);
+  if (!data) return OptionFilesResult::kFailed;
+  WarningSink sink{&path, &files->warnings};
+  const PalWarnings warnings{keep_warning, &sink};
+  const ExactPaletteResult result =
+      pal_read_exact(data.get(), size, path.c_str(), palette, &warnings);
+  if (result == ExactPaletteResult::kRead) return OptionFilesResult::kLoaded;
+  *error = exact_refusal(path, result, *palette);
+  return OptionFilesResult::kFailed;
+}
+
+// The exact palette, its transparent entry and bit depth, and the swap palettes, which must
+// all be as long as it.
+OptionFilesResult load_exact_files(const PackCommand& c, OptionFiles* files, std::string* error) {
+  ExactFiles& exact = files->exact.emplace();
+  OptionFilesResult result = load_exact(c.exact_palette, &exact.palette, files, error);
+  if (result != OptionFilesResult::kLoaded) return result;
+  const int32_t count = exact.palette.count;
+  const std::string entries = std::to_string(count) + (count == 1 ? " entry" : " entries");
+  if (c.transparent_index >= count) {
+    *error = c.exact_palette + ": --transparent-index " + std::to_string(c.transparent_index) +
+             " is past its " + entries;
+    return OptionFilesResult::kFailed;
+  }
+  exact.transparent = pal_exact_transparent(&exact.palette, c.transparent_index);
+  const int32_t least = pal_least_bit_depth(count);
+  if (c.bit_depth > 0 && c.bit_depth < least) {
+    *error = "--bit-depth " + std::to_string(c.bit_depth) + ": " + c.exact_palette + " has " +
+             entries + ", which need " + std::to_string(least) + " bits";
+    return OptionFilesResult::kFailed;
+  }
+  exact.bit_depth = c.bit_depth > 0 ? c.bit_depth : least;
+  for (const std::string& path : c.swap_palettes) {
+    ExactPalette& swap = exact.swaps.emplace_back();
+    result = load_exact(path, &swap, files, error);
+    if (result != OptionFilesResult::kLoaded) return result;
+    if (swap.count != count) {
+      *error = path + ": " + std::to_string(swap.count) +
+               (swap.count == 1 ? " entry" : " entries") + ", where the exact palette " +
+               c.exact_palette + " has " + std::to_string(count);
+      return OptionFilesResult::kFailed;
+    }
+  }
+  return OptionFilesResult::kLoaded;
+}
+
 std::string size_text(const Image& image) {
   return std::to_string(image.width) + " x " + std::to_string(image.height);
 }
@@ -72,6 +144,7 @@ OptionFilesResult option_files_load(const PackCommand& command, OptionFiles* fil
   *files = OptionFiles{};
   OptionFilesResult result = OptionFilesResult::kLoaded;
   if (!command.palette.empty()) result = load_palette(command.palette, files, error);
+  if (!command.exact_palette.empty()) result = load_exact_files(command, files, error);
   if (result == OptionFilesResult::kLoaded && !command.replace.empty()) {
     result = load_image(command.replace, &files->replacement, files, error);
     if (result == OptionFilesResult::kLoaded && files->replacement.height < 2) {

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <cstring>
+#include <utility>
 
 #include "base/number_scan.h"
 
@@ -35,6 +36,15 @@ const char kPackHelp[] =
     "  --palette FILE       force every colour to the nearest colour of a palette file\n"
     "  --replace FILE       replace colours through the rows of an image\n"
     "  --variant FILE       turn an 8 x 16 image's colours into greys, stamped into each sheet\n"
+    "  --exact-palette FILE\n"
+    "                       the sheets' palette: this file's entries, all of them, in its order\n"
+    "  --transparent-index N\n"
+    "                       the exact palette's entry that transparent pixels take\n"
+    "  --strict-palette     fail on a colour that is not exactly an entry of the exact palette\n"
+    "  --bit-depth N        1, 2, 4 or 8 bits a pixel (default: the least the palette needs)\n"
+    "  --swap-index FILE    also write each sheet as an index image (grey level = entry)\n"
+    "  --swap-lut FILE      write a lookup image: the exact palette, then each swap palette\n"
+    "  --swap-palette FILE  a row of the lookup image (as many entries as the exact palette)\n"
     "  -q, --quiet          print no progress and no summary\n"
     "  -h, --help           print this help and end\n"
     "  -V, --version        print the version and end\n";
@@ -90,6 +100,13 @@ enum Option : int {
   kPalette,
   kReplace,
   kVariant,
+  kExactPalette,
+  kTransparentIndex,
+  kStrictPalette,
+  kBitDepth,
+  kSwapIndex,
+  kSwapLut,
+  kSwapPalette,
 };
 
 const option kOptions[] = {
@@ -113,6 +130,13 @@ const option kOptions[] = {
     {"palette", required_argument, nullptr, kPalette},
     {"replace", required_argument, nullptr, kReplace},
     {"variant", required_argument, nullptr, kVariant},
+    {"exact-palette", required_argument, nullptr, kExactPalette},
+    {"transparent-index", required_argument, nullptr, kTransparentIndex},
+    {"strict-palette", no_argument, nullptr, kStrictPalette},
+    {"bit-depth", required_argument, nullptr, kBitDepth},
+    {"swap-index", required_argument, nullptr, kSwapIndex},
+    {"swap-lut", required_argument, nullptr, kSwapLut},
+    {"swap-palette", required_argument, nullptr, kSwapPalette},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -156,6 +180,27 @@ bool apply_valued(int option, const char* value, PackCommand* c, std::string* er
     case kVariant:
       c->variant = value;
       return true;
+    case kExactPalette:
+      c->exact_palette = value;
+      return true;
+    case kSwapIndex:
+      c->swap_index = value;
+      return true;
+    case kSwapLut:
+      c->swap_lut = value;
+      return true;
+    case kSwapPalette:
+      c->swap_palettes.push_back(value);
+      return true;
+    case kTransparentIndex:
+      if (read_number(value, 0, 255, &c->transparent_index)) return true;
+      *error = quoted(value) + " is not a number from 0 to 255";
+      return false;
+    case kBitDepth:
+      if (read_number(value, 1, 8, &c->bit_depth) && (c->bit_depth & (c->bit_depth - 1)) == 0)
+        return true;
+      *error = quoted(value) + " is not 1, 2, 4 or 8";
+      return false;
     case kFormat:
       if (std::strcmp(value, "hash") == 0 || std::strcmp(value, "array") == 0) {
         c->array_format = std::strcmp(value, "array") == 0;
@@ -190,6 +235,36 @@ std::string option_name(int value) {
     if (o.val == value) return std::string("--") + o.name;
   }
   return "?";
+}
+
+// The exact palette's options need it, and exclude the other ways of choosing colours.
+bool palette_options_agree(const PackCommand& c, std::string* error) {
+  if (!c.exact_palette.empty()) {
+    const char* clash =
+        !c.palette.empty()
+            ? "--exact-palette and --palette cannot be used together: give one palette"
+        : c.truecolor ? "--exact-palette makes indexed sheets and --truecolor RGBA ones: give one"
+        : !c.swap_palettes.empty() && c.swap_lut.empty()
+            ? "--swap-palette needs --swap-lut, the image its rows go into"
+            : nullptr;
+    if (clash) *error = clash;
+    return !clash;
+  }
+  const std::pair<bool, const char*> needing[] = {
+      {c.transparent_index >= 0, "--transparent-index"},
+      {c.strict_palette, "--strict-palette"},
+      {c.bit_depth > 0, "--bit-depth"},
+      {!c.swap_index.empty(), "--swap-index"},
+      {!c.swap_lut.empty(), "--swap-lut"},
+      {!c.swap_palettes.empty(), "--swap-palette"},
+  };
+  for (const auto& [given, name] : needing) {
+    if (given) {
+      *error = std::string(name) + " needs --exact-palette";
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -232,6 +307,9 @@ CommandResult pack_parse_command(int argc, char** argv, PackCommand* command, st
       case kTruecolor:
         command->truecolor = true;
         break;
+      case kStrictPalette:
+        command->strict_palette = true;
+        break;
       case ':':
         *error = (optopt ? option_name(optopt) : given) + ": needs a value";
         return CommandResult::kError;
@@ -257,5 +335,5 @@ CommandResult pack_parse_command(int argc, char** argv, PackCommand* command, st
     *error = "no input given: name sprite files or folders (see --help)";
     return CommandResult::kError;
   }
-  return CommandResult::kRun;
+  return palette_options_agree(*command, error) ? CommandResult::kRun : CommandResult::kError;
 }

@@ -26,9 +26,16 @@ struct PackCommand {
   int32_t max_w = 2048, max_h = 2048;
   int32_t padding = 0, border = 0, extrude = 0;
   bool truecolor = false;
-  std::string palette;  ///< --palette: forced palette file (as tavrolin's -f)
-  std::string replace;  ///< --replace: replacement image (as -r)
-  std::string variant;  ///< --variant: variant image (as -p)
+  std::string palette;             ///< --palette: forced palette file (as tavrolin's -f)
+  std::string replace;             ///< --replace: replacement image (as -r)
+  std::string variant;             ///< --variant: variant image (as -p)
+  std::string exact_palette;       ///< --exact-palette: the sheets' palette, entry for entry
+  int32_t transparent_index = -1;  ///< --transparent-index, or -1
+  bool strict_palette = false;     ///< --strict-palette: every colour must be an entry
+  int32_t bit_depth = 0;           ///< --bit-depth (1, 2, 4 or 8), or 0 for the least
+  std::string swap_index;          ///< --swap-index: the first index image's file
+  std::string swap_lut;            ///< --swap-lut: the lookup image's file
+  std::vector<std::string> swap_palettes;  ///< --swap-palette, in the order given
   bool quiet = false;
 };
 

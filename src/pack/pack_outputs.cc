@@ -14,9 +14,11 @@
 #include "image/png_writer.h"
 #include "pack/data_file.h"
 #include "pack/depfile.h"
+#include "pack/exact_sheets.h"
 #include "pack/inputs.h"
 #include "pack/output_names.h"
 #include "pack/pack_list.h"
+#include "pack/png_bytes.h"
 
 namespace {
 
@@ -51,20 +53,30 @@ size_t distinct_colors(const Image& sheet) {
   return colors.size();
 }
 
-// The PNG file of `sheet`; an empty string with the failure reported when libpng fails.
-std::string png_bytes(const Image& sheet, const PngOptions& options, const std::string& name) {
-  char* data = nullptr;
-  size_t size = 0;
-  std::FILE* memory = open_memstream(&data, &size);
-  if (!memory) throw std::bad_alloc();
-  const PngStatus status = img_write_png(memory, &sheet, &options);
-  const bool flushed = std::fclose(memory) == 0;
-  std::string bytes =
-      status.result == PngResult::kWritten && flushed ? std::string(data, size) : "";
-  std::free(data);
-  if (status.result == PngResult::kNoMemory || !flushed) throw std::bad_alloc();
-  if (status.result == PngResult::kFailed) pack_report(name + ": " + status.error);
-  return bytes;
+// Maps every drawn sheet onto the exact palette, so that nothing is written when one pixel
+// cannot be mapped, then writes the sheets, their index images and the lookup image.
+bool write_exact_sheets(const PackOutputs& out, std::vector<std::vector<uint8_t>>* pixels,
+                        std::vector<Image>* sheets, PackProgress* progress) {
+  const PackCommand& c = out.command;
+  std::vector<ExactSheet> mapped(sheets->size());
+  for (size_t s = 0; s < sheets->size(); ++s) {
+    run_passes(&(*sheets)[s], out.options);
+    if (!exact_map_sheet(out, (*sheets)[s], int32_t(s), &mapped[s])) return false;
+    (*pixels)[s] = {};
+  }
+  for (size_t s = 0; s < mapped.size(); ++s) {
+    progress->stage("writing " + std::to_string(s + 1) + "/" + std::to_string(mapped.size()));
+    const std::string name = numbered_name(c.sheet, int(s));
+    const std::string bytes = exact_sheet_png(out, mapped[s], name);
+    if (bytes.empty() || !write_file(name, bytes)) return false;
+    if (c.swap_index.empty()) continue;
+    const std::string index_name = numbered_name(c.swap_index, int(s));
+    const std::string index = exact_index_png(out, mapped[s], index_name);
+    if (index.empty() || !write_file(index_name, index)) return false;
+  }
+  if (c.swap_lut.empty()) return true;
+  const std::string lut = exact_lut_png(out, c.swap_lut);
+  return !lut.empty() && write_file(c.swap_lut, lut);
 }
 
 // Draws every sheet, runs its passes and writes it.
@@ -78,6 +90,7 @@ bool write_sheets(const PackOutputs& out, PackProgress* progress) {
     sheets[s] = Image{pixels[s].data(), sizes[s].width, sizes[s].height};
   }
   if (!pack_draw(out.frames, out.rows.rows, &sheets)) throw std::bad_alloc();
+  if (out.options.exact) return write_exact_sheets(out, &pixels, &sheets, progress);
   const PngOptions png{!c.truecolor, true,
                        out.options.comment ? out.options.comment->c_str() : nullptr};
   for (size_t s = 0; s < sheets.size(); ++s) {
@@ -90,7 +103,8 @@ bool write_sheets(const PackOutputs& out, PackProgress* progress) {
                   " colours, more than an indexed sheet holds: near ones are merged (--truecolor "
                   "keeps them all)");
     }
-    const std::string bytes = png_bytes(sheets[s], png, name);
+    const std::string bytes =
+        png_bytes([&](std::FILE* file) { return img_write_png(file, &sheets[s], &png); }, name);
     if (bytes.empty() || !write_file(name, bytes)) return false;
     pixels[s] = {};
   }
@@ -112,6 +126,10 @@ std::vector<DataSheet> data_sheets(const PackOutputs& out) {
     sheets[s].image = relative_to_data(c.data, numbered_name(c.sheet, int(s)));
     sheets[s].width = out.rows.sizes[s].width;
     sheets[s].height = out.rows.sizes[s].height;
+    if (out.options.exact) {
+      sheets[s].palette =
+          DataPalette{relative_to_data(c.data, c.exact_palette), out.options.exact->bit_depth};
+    }
   }
   for (size_t i = 0; i < out.frames.size(); ++i) {
     const Frame& f = out.frames[i];
@@ -165,9 +183,10 @@ bool write_depfile(const PackOutputs& out) {
   const PackCommand& c = out.command;
   std::vector<std::string> read;
   for (const InputFile& input : out.inputs) read.push_back(input.path);
-  for (const std::string* file : {&c.palette, &c.replace, &c.variant}) {
+  for (const std::string* file : {&c.palette, &c.exact_palette, &c.replace, &c.variant}) {
     if (!file->empty()) read.push_back(*file);
   }
+  read.insert(read.end(), c.swap_palettes.begin(), c.swap_palettes.end());
   if (out.list_read) read.push_back(c.list);
   read.insert(read.end(), out.folders.begin(), out.folders.end());
   std::string text;

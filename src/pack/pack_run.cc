@@ -38,10 +38,10 @@ struct RunEnded {
 // passes over (a sheet inside the sprite folder must not become a sprite).
 std::vector<std::string> own_outputs(const PackCommand& c) {
   std::vector<std::string> own = {c.sheet};
-  for (const std::string* path : {&c.data, &c.list, &c.depfile}) {
+  for (const std::string* path : {&c.data, &c.list, &c.depfile, &c.swap_index, &c.swap_lut}) {
     if (!path->empty()) own.push_back(*path);
   }
-  for (const std::string* first : {&c.sheet, &c.data}) {
+  for (const std::string* first : {&c.sheet, &c.data, &c.swap_index}) {
     if (first->empty()) continue;
     const std::filesystem::path folder = std::filesystem::path(*first).parent_path();
     std::error_code ignored;
@@ -57,17 +57,25 @@ std::vector<std::string> own_outputs(const PackCommand& c) {
 // Refuses a command whose outputs would overwrite each other: the same path given for two of
 // them, or one of them named as another's numbered sheet or data file.
 void check_outputs_apart(const PackCommand& c) {
-  const std::pair<const char*, const std::string*> outputs[] = {
-      {"--sheet", &c.sheet}, {"--data", &c.data}, {"--list", &c.list}, {"--depfile", &c.depfile}};
+  struct Output {
+    const char* option;
+    const std::string* path;
+    bool numbered;  // one file a sheet: PATH, PATH-1, ...
+  };
+  const Output outputs[] = {
+      {"--sheet", &c.sheet, true},           {"--data", &c.data, true},
+      {"--swap-index", &c.swap_index, true}, {"--list", &c.list, false},
+      {"--depfile", &c.depfile, false},      {"--swap-lut", &c.swap_lut, false}};
   for (size_t i = 0; i < std::size(outputs); ++i) {
-    if (outputs[i].second->empty()) continue;
-    const std::string a = pack_normalised_path(*outputs[i].second);
+    if (outputs[i].path->empty()) continue;
+    const std::string a = pack_normalised_path(*outputs[i].path);
     for (size_t j = i + 1; j < std::size(outputs); ++j) {
-      if (outputs[j].second->empty()) continue;
-      const std::string b = pack_normalised_path(*outputs[j].second);
-      const bool numbered = (i < 2 && is_numbered_name(a, b)) || (j < 2 && is_numbered_name(b, a));
+      if (outputs[j].path->empty()) continue;
+      const std::string b = pack_normalised_path(*outputs[j].path);
+      const bool numbered = (outputs[i].numbered && is_numbered_name(a, b)) ||
+                            (outputs[j].numbered && is_numbered_name(b, a));
       if (a == b || numbered) {
-        fail(*outputs[j].second + ": given to " + outputs[i].first + " and " + outputs[j].first +
+        fail(*outputs[j].path + ": given to " + outputs[i].option + " and " + outputs[j].option +
              ", which would write over each other");
       }
     }
@@ -102,11 +110,12 @@ std::vector<InputFile> collect(const PackCommand& c, std::vector<std::string>* f
   // lose it.
   for (const InputFile& input : inputs) {
     const std::string path = pack_normalised_path(input.path);
-    for (const std::string* output : {&c.sheet, &c.data, &c.list, &c.depfile}) {
+    for (const std::string* output :
+         {&c.sheet, &c.data, &c.swap_index, &c.list, &c.depfile, &c.swap_lut}) {
       if (output->empty()) continue;
       const std::string out = pack_normalised_path(*output);
-      const bool numbered =
-          (output == &c.sheet || output == &c.data) && is_numbered_name(out, path);
+      const bool numbered = (output == &c.sheet || output == &c.data || output == &c.swap_index) &&
+                            is_numbered_name(out, path);
       if (path == out || numbered) {
         fail(input.path + ": given as an input and as an output, which would write over it");
       }

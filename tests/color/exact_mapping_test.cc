@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/png_support.h"
+#include "support/seeded_random.h"
 
 namespace {
 
@@ -63,6 +64,73 @@ TEST(ExactMapping, PaletteOfOnlyTheTransparentEntry) {
   const ExactPalette alone = palette_of({pack(0, 0, 0, 0)});
   EXPECT_EQ(pal_exact_index_plain(&alone, 0, pack(200, 100, 50, 255)), 0);
   EXPECT_EQ(pal_exact_index_plain(&alone, 0, pack(200, 100, 50, 0)), 0);
+}
+
+// A picture of runs and noise over the palette's own colours, colours near them and any
+// colours, at the alphas that sheets hold (0, edges of partial alpha, opaque).
+std::vector<uint8_t> picture(SeededRandom& random, const ExactPalette& palette, size_t pixels) {
+  std::vector<uint8_t> bytes;
+  uint32_t color = 0;
+  while (bytes.size() < pixels * 4) {
+    const int kind = random.below(4);
+    if (kind == 0) color = palette.entries[random.below(palette.count)];
+    if (kind == 1)
+      color = palette.entries[random.below(palette.count)] ^ (random.next() & 0x03030303u);
+    if (kind == 2) color = random.next();
+    if (kind == 3)
+      color = (random.next() & 0x00ffffffu) | uint32_t(random.below(2) ? 255 : 0) << 24;
+    for (int run = 1 + random.below(4); run > 0 && bytes.size() < pixels * 4; --run)
+      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(uint8_t(color >> shift));
+  }
+  return bytes;
+}
+
+TEST(ExactMapping, AnImageMapsAsItsPixelsDoOneByOne) {
+  SeededRandom random(16);
+  std::vector<uint32_t> wide;
+  for (int i = 0; i < 256; ++i) wide.push_back(i % 7 == 3 ? wide[size_t(i / 2)] : random.next());
+  const ExactPalette palettes[] = {kSheet, palette_of(wide), palette_of({pack(1, 2, 3, 255)}),
+                                   palette_of({pack(0, 0, 0, 0), pack(255, 255, 255, 255)})};
+  for (const ExactPalette& palette : palettes) {
+    SCOPED_TRACE(palette.count);
+    const int transparent =
+        pal_exact_transparent(&palette, -1) >= 0 ? pal_exact_transparent(&palette, -1) : 0;
+    std::vector<uint8_t> pixels = picture(random, palette, 64 * 64);
+    const Image image{pixels.data(), 64, 64};
+    std::vector<uint8_t> indexes(64 * 64);
+    const ExactMapOutcome outcome =
+        pal_map_exact(&image, &palette, transparent, false, indexes.data());
+    ASSERT_EQ(outcome.problem, ExactMapProblem::kNone);
+    for (size_t i = 0; i < indexes.size(); ++i) {
+      ASSERT_EQ(indexes[i], pal_exact_index_plain(&palette, transparent, pixel_at(&pixels[4 * i])))
+          << "pixel " << i;
+    }
+  }
+}
+
+TEST(ExactMapping, AnImageStopsAtItsFirstUnmappablePixel) {
+  const ExactPalette opaque =
+      palette_of({pack(0, 0, 0, 255), pack(255, 0, 0, 255), pack(7, 7, 7, 255)});
+  const uint32_t colors[] = {pack(0, 0, 0, 255),   pack(0, 0, 0, 255), pack(255, 0, 0, 255),
+                             pack(254, 0, 0, 255), pack(9, 9, 9, 0),   pack(0, 0, 0, 0)};
+  std::vector<uint8_t> pixels;
+  for (uint32_t c : colors)
+    for (int shift = 0; shift < 32; shift += 8) pixels.push_back(uint8_t(c >> shift));
+  const Image image{pixels.data(), 3, 2};
+  uint8_t indexes[6];
+  ExactMapOutcome strict = pal_map_exact(&image, &opaque, 2, true, indexes);
+  EXPECT_EQ(strict.problem, ExactMapProblem::kNotAnEntry);
+  EXPECT_EQ(strict.x, 0);
+  EXPECT_EQ(strict.y, 1);
+  EXPECT_EQ(strict.color, pack(254, 0, 0, 255));
+  ExactMapOutcome clear = pal_map_exact(&image, &opaque, -1, false, indexes);
+  EXPECT_EQ(clear.problem, ExactMapProblem::kNoTransparentEntry);
+  EXPECT_EQ(clear.x, 1);
+  EXPECT_EQ(clear.y, 1);
+  // Alpha-0 pixels go to the transparent entry, strict or not.
+  EXPECT_EQ(pal_map_exact(&image, &opaque, 2, false, indexes).problem, ExactMapProblem::kNone);
+  EXPECT_EQ(indexes[4], 2);
+  EXPECT_EQ(indexes[3], 1);
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST(DataFileTest, ArrayListsFramesEachWithItsFilename) {
 
 TEST(DataFileTest, PaletteAndRelatedPacksEndTheMeta) {
   DataSheet sheet = hero({});
-  sheet.palette = DataPalette{{0xff000000u, 0x80ff8040u}, 1};
+  sheet.palette = DataPalette{"../palettes/gb.hex", 2};
   DataFileOptions with_packs = options(FrameListing::kHash);
   with_packs.related_packs = {"hero-1.json", "hero-2.json"};
   EXPECT_EQ(sheet_file(sheet, with_packs), R"({
@@ -170,11 +170,8 @@ TEST(DataFileTest, PaletteAndRelatedPacksEndTheMeta) {
       "h": 32
     },
     "scale": "1",
-    "palette": [
-      "#000000ff",
-      "#4080ff80"
-    ],
-    "bitDepth": 1,
+    "palette": "../palettes/gb.hex",
+    "bitDepth": 2,
     "related_multi_packs": [
       "hero-1.json",
       "hero-2.json"
@@ -188,7 +185,7 @@ TEST(DataFileTest, MultiAtlasListsEverySheetUnderTextures) {
   DataSheet second;
   second.image = "hero-1.png";
   second.width = second.height = 8;
-  second.palette = DataPalette{{0xff102030u}, 8};
+  second.palette = DataPalette{"gb.hex", 8};
   DataFrame dust;
   dust.name = "dust";
   dust.w = dust.h = dust.source_w = dust.source_h = 8;
@@ -238,9 +235,7 @@ TEST(DataFileTest, MultiAtlasListsEverySheetUnderTextures) {
         "h": 8
       },
       "scale": 1,
-      "palette": [
-        "#302010ff"
-      ],
+      "palette": "gb.hex",
       "bitDepth": 8,
       "frames": [
         {

@@ -113,7 +113,7 @@ TEST(PackDocs, CompletionFitsEachPlace) {
     std::string replies;
   } cases[] = {
       {{"--mu"}, "--multi-atlas\n"},
-      {{"sprites", "--tr"}, "--trim\n--truecolor\n"},
+      {{"sprites", "--tr"}, "--trim\n--truecolor\n--transparent-index\n"},
       {{"--format", ""}, "hash\narray\n"},
       {{"--format", "a"}, "array\n"},
       // "--format=" reaches the function as "--format", "=", and then the value's start.
@@ -126,6 +126,8 @@ TEST(PackDocs, CompletionFitsEachPlace) {
       {{"--data", "="}, "files:@(json|JSON)\n"},
       {{"--list", "a"}, "files:@(csv|CSV)\n"},
       {{"--depfile", ""}, "files:any\n"},
+      {{"--bit-depth", ""}, "1\n2\n4\n8\n"},
+      {{"--swap-palette", ""}, "files:@(aco|ase|pal|gpl|hex|txt|gif)\n"},
       {{"--trim", ""}, "files:any\n"},
       {{"--padding", "2", ""}, "files:any\n"},
       {{"--", "--tr"}, "files:any\n"},

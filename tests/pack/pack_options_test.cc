@@ -46,6 +46,16 @@ TEST(PackOptions, ValuesAndInputsInAnyOrder) {
   ASSERT_EQ(parse({"--sheet", "a.png", "--max-size", "4096", "--", "--odd-name.png"}, &c), "");
   EXPECT_EQ(c.max_h, 4096);
   EXPECT_EQ(c.inputs, std::vector<std::string>{"--odd-name.png"});
+  ASSERT_EQ(parse({"--sheet", "a.png", "--exact-palette", "p.hex", "--transparent-index", "0",
+                   "--bit-depth", "4", "--swap-lut", "lut.png", "--swap-palette", "night.hex",
+                   "--swap-palette", "dawn.hex", "--strict-palette", "s"},
+                  &c),
+            "");
+  EXPECT_EQ(c.exact_palette, "p.hex");
+  EXPECT_EQ(c.transparent_index, 0);
+  EXPECT_EQ(c.bit_depth, 4);
+  EXPECT_TRUE(c.strict_palette);
+  EXPECT_EQ(c.swap_palettes, (std::vector<std::string>{"night.hex", "dawn.hex"}));
 }
 
 TEST(PackOptions, Refusals) {
@@ -69,6 +79,19 @@ TEST(PackOptions, Refusals) {
       {{"s", "--sheet"}, "--sheet: needs a value"},
       {{"s"}, "no --sheet given: name the first sheet to write (see --help)"},
       {{"--sheet", "a.png"}, "no input given: name sprite files or folders (see --help)"},
+      {{"--sheet", "a.png", "--bit-depth", "3", "s"}, "--bit-depth: '3' is not 1, 2, 4 or 8"},
+      {{"--sheet", "a.png", "--bit-depth", "16", "s"}, "--bit-depth: '16' is not 1, 2, 4 or 8"},
+      {{"--sheet", "a.png", "--transparent-index", "256", "s"},
+       "--transparent-index: '256' is not a number from 0 to 255"},
+      {{"--sheet", "a.png", "--exact-palette", "p.hex", "--palette", "q.hex", "s"},
+       "--exact-palette and --palette cannot be used together: give one palette"},
+      {{"--sheet", "a.png", "--exact-palette", "p.hex", "--truecolor", "s"},
+       "--exact-palette makes indexed sheets and --truecolor RGBA ones: give one"},
+      {{"--sheet", "a.png", "--exact-palette", "p.hex", "--swap-palette", "q.hex", "s"},
+       "--swap-palette needs --swap-lut, the image its rows go into"},
+      {{"--sheet", "a.png", "--strict-palette", "s"}, "--strict-palette needs --exact-palette"},
+      {{"--sheet", "a.png", "--bit-depth", "4", "s"}, "--bit-depth needs --exact-palette"},
+      {{"--sheet", "a.png", "--swap-lut", "l.png", "s"}, "--swap-lut needs --exact-palette"},
       {{"--help", "--padding", "x"}, "help"},
       {{"-V"}, "version"},
   };
