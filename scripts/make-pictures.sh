@@ -13,6 +13,11 @@ mkdir -p "$docs"
 
 run() { "$tool" "$@" >/dev/null; }
 
+# "W,H" of a PNG file, from its header.
+png_size() {
+  od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4 "," $5*16777216+$6*65536+$7*256+$8}'
+}
+
 # The demo's sheet, and one walking row of it for the colour options.
 run -t examples/hero.csv "$work/sheet.png" examples/hero-body.png examples/hero-outfit.png
 printf '128,32,0,0,0,0\n' >"$work/row.csv"
@@ -61,7 +66,23 @@ done
 # twice as large.
 "$packer" -q --sheet "$work/atlas.png" --trim --padding 1 --extrude 1 \
   --grid 16x16:examples/sprites/fx/spark.png examples/sprites
-size=$(od -An -tu1 -j16 -N8 "$work/atlas.png" | awk '{print $1*16777216+$2*65536+$3*256+$4 "," $5*16777216+$6*65536+$7*256+$8}')
+size=$(png_size "$work/atlas.png")
 printf '%s,0,0,0,0,0,g\n' "$size" >"$work/pack.csv"
 run -t -s "$(echo "$size" | awk -F, '{print $1*2 "," $2*2}')" "$work/pack.csv" "$docs/pack-sheet.png" \
   "$work/atlas.png"
+
+# The same sprites in the four entries of examples/greens.hex (left), and swapped to those of
+# examples/dusk.hex (right), twice as large. The swap is drawn by tavrolin -r from the lookup
+# image with its rows exchanged: row 0 the "to" colours, row 1 the "from" colours.
+"$packer" -q --sheet "$work/retro.png" --exact-palette examples/greens.hex --trim --padding 1 \
+  --swap-lut "$work/lut.png" --swap-palette examples/dusk.hex examples/sprites
+printf '4,1,0,1,0,0,0\n4,1,0,0,0,1,0\n' >"$work/swap.csv"
+run -t "$work/swap.csv" "$work/swap.png" "$work/lut.png"
+w=$(png_size "$work/retro.png" | cut -d, -f1)
+h=$(png_size "$work/retro.png" | cut -d, -f2)
+printf '%s,%s,0,0,0,0,0\n' "$w" "$h" >"$work/copy.csv"
+run -t -r "$work/swap.png" "$work/copy.csv" "$work/dusk.png" "$work/retro.png"
+printf '%s,%s,0,0,0,0,0,g\n%s,%s,0,0,%s,0,1,g\n' "$w" "$h" "$w" "$h" $((2 * w + 16)) \
+  >"$work/pair.csv"
+run -t -s $((4 * w + 16)),$((2 * h)) "$work/pair.csv" "$docs/pack-exact.png" "$work/retro.png" \
+  "$work/dusk.png"
