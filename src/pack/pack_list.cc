@@ -17,7 +17,7 @@ std::string number(int64_t v) {
 // The tavrolin command that rebuilds the sheets from this list; the inputs follow it.
 std::string rebuild_command(const PackCommand& c) {
   std::string line = "tavrolin -e";
-  if (c.truecolor) line += " -t";
+  if (c.truecolor || !c.exact_palette.empty()) line += " -t";
   if (!c.palette.empty()) line += " -f " + shell_word(c.palette);
   if (!c.replace.empty()) line += " -r " + shell_word(c.replace);
   if (!c.variant.empty()) line += " -p " + shell_word(c.variant);
@@ -102,7 +102,10 @@ std::string pack_list_text(const PackCommand& command, const std::vector<InputFi
                            const std::vector<Frame>& frames, const SheetRows& rows) {
   std::string text = std::string(kFirstLine) + kPackVersion + "\n";
   text += kPackingPrefix + pack_packing_line(command) + "\n";
-  text += "# The sheets are rebuilt by this command, the inputs after it in their order:\n";
+  text += command.exact_palette.empty()
+              ? "# The sheets are rebuilt by this command, the inputs after it in their order:\n"
+              : "# The sheets' colours before --exact-palette maps them are rebuilt by this "
+                "command, the inputs after it in their order:\n";
   text += "# " + rebuild_command(command) + "\n";
   for (size_t i = 0; i < inputs.size(); ++i) {
     text += "# input " + number(int64_t(i)) + ": " + inputs[i].path + "\n";

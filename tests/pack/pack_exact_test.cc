@@ -65,6 +65,23 @@ TEST_F(PackExactTest, TheSheetHoldsThePaletteEntryForEntry) {
   EXPECT_EQ(data["meta"]["bitDepth"], 2);
 }
 
+// The list's command rebuilds the colours before the mapping: in the palette's own colours,
+// the sheet's pixels.
+TEST_F(PackExactTest, TheAreaListRebuildsTheColoursTheSheetMaps) {
+  Rgba exact(3, 2, kDark);
+  exact.set(1, 0, kLight);
+  exact.set(2, 1, kClear);
+  dir.write("exact.png", png_file(exact));
+  ASSERT_EQ(packer({"gb.hex", "--strict-palette", "--list", "s.csv", "exact.png"}).status, 0);
+  const std::string list = read_file(dir.path("s.csv"));
+  EXPECT_NE(list.find("\n# tavrolin -e -t s.csv s.png\n# input 0: exact.png\n"), std::string::npos)
+      << list;
+  const ToolRun rebuilt =
+      run_tool({"-e", "-t", "s.csv", "t.png", "exact.png"}, dir.root().string());
+  ASSERT_EQ(rebuilt.status, 0) << rebuilt.err;
+  EXPECT_EQ(read_png(dir.path("t.png")).rgba, sheet().rgba);
+}
+
 TEST_F(PackExactTest, PalettesOfEachFormatKeepTheirOrderAndDuplicates) {
   const struct {
     std::string name, text;
