@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/image_fixtures.h"
+#include "support/palette_fixtures.h"
 #include "support/png_support.h"
 #include "support/test_support.h"
 
@@ -83,11 +85,12 @@ TEST_F(PackExactTest, TheAreaListRebuildsTheColoursTheSheetMaps) {
 }
 
 TEST_F(PackExactTest, PalettesOfEachFormatKeepTheirOrderAndDuplicates) {
-  const struct {
+  struct Case {
     std::string name, text;
     std::vector<uint32_t> entries;
     int bit_depth;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"two.hex", "ffffff\n000000\n", {0xffffffffu, pack(0, 0, 0, 255)}, 1},
       {"twice.gpl",
        "GIMP Palette\nName: x\n#\n0\t0\t0\tblack\n255 0 0 red\n0 0 0 black again\n",
@@ -99,7 +102,21 @@ TEST_F(PackExactTest, PalettesOfEachFormatKeepTheirOrderAndDuplicates) {
         pack(1, 2, 3, 255)},
        4},
   };
-  for (const auto& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // Binary formats: ACO (RGB in 16 bits a channel), ASE (floats), a GIF's colour table.
+  all.push_back({"twice.aco",
+                 aco_file(1, {{0, 0xffff, 0, 0, 0}, {0, 0, 0, 0xffff, 0}, {0, 0xffff, 0, 0, 0}}),
+                 {pack(255, 0, 0, 255), pack(0, 0, 255, 255), pack(255, 0, 0, 255)},
+                 2});
+  all.push_back(
+      {"swatch.ase",
+       ase_file({ase_color("RGB ", {0, 1, 0}), ase_group(), ase_color("RGB ", {0, 1, 0})}),
+       {pack(0, 255, 0, 255), pack(0, 255, 0, 255)},
+       1});
+  std::vector<uint32_t> table(256, pack(0, 0, 0, 255));  // the fixture's table is all 256
+  table[0] = table[1] = pack(9, 8, 7, 255);
+  all.push_back({"table.gif", gif_file(1, 1, {table[0], table[1]}, {{0, 0, 1, 1, {0}}}), table, 8});
+  for (const auto& c : all) {
     SCOPED_TRACE(c.name);
     dir.write(c.name, c.text);
     const ToolRun r = packer({c.name, "--transparent-index", "0", "hero.png"});
