@@ -1,5 +1,7 @@
 #include "color/exact_mapping.h"
 
+#include "color/nearest_cells.h"
+
 namespace {
 
 int channel(uint32_t color, int shift) {
@@ -39,8 +41,21 @@ int pal_exact_index_plain(const ExactPalette* palette, int transparent_index, ui
   return best < 0 ? transparent_index : best;
 }
 
-ExactMapOutcome pal_map_exact(const Image* image, const ExactPalette* palette,
-                              int transparent_index, bool strict, uint8_t* indexes) {
+namespace {
+
+// The entry of one colour: the transparent one for alpha 0, else the nearest other through
+// the cells (null when there are none) or, where a cell cannot be had, by the plain rule.
+int entry_of(const ExactPalette* palette, int transparent_index, PalCells* cells, uint32_t color) {
+  if (transparent_index >= 0 && channel(color, 24) == 0) return transparent_index;
+  if (cells) {
+    const int index = pal_cells_nearest_rgba(cells, color);
+    if (index != kPalCellsNoMemory) return index;
+  }
+  return pal_exact_index_plain(palette, transparent_index, color);
+}
+
+ExactMapOutcome map_pixels(const Image* image, const ExactPalette* palette, int transparent_index,
+                           bool strict, PalCells* cells, uint8_t* indexes) {
   const size_t width = size_t(image->width);
   const size_t count = width * size_t(image->height);
   ExactMapOutcome outcome;
@@ -51,11 +66,10 @@ ExactMapOutcome pal_map_exact(const Image* image, const ExactPalette* palette,
     const uint32_t color = pixel_at(image->pixels + 4 * i);
     if (run_index < 0 || color != run_color) {
       const bool transparent = channel(color, 24) == 0;
+      const int index = entry_of(palette, transparent_index, cells, color);
       if (transparent && transparent_index < 0) {
         outcome.problem = ExactMapProblem::kNoTransparentEntry;
-      }
-      const int index = pal_exact_index_plain(palette, transparent_index, color);
-      if (strict && !transparent && palette->entries[index] != color) {
+      } else if (strict && !transparent && palette->entries[index] != color) {
         outcome.problem = ExactMapProblem::kNotAnEntry;
       }
       if (outcome.problem != ExactMapProblem::kNone) {
@@ -69,5 +83,23 @@ ExactMapOutcome pal_map_exact(const Image* image, const ExactPalette* palette,
     }
     indexes[i] = uint8_t(run_index);
   }
+  return outcome;
+}
+
+}  // namespace
+
+ExactMapOutcome pal_map_exact(const Image* image, const ExactPalette* palette,
+                              int transparent_index, bool strict, uint8_t* indexes) {
+  // Cells need an entry besides the transparent one; without memory for them every colour
+  // takes the plain rule.
+  PalCells cells;
+  const bool only_transparent = palette->count == 1 && transparent_index == 0;
+  const bool with_cells =
+      !only_transparent &&
+      pal_cells_init(&cells, palette->entries, palette->count, PalDistance::kRgba,
+                     transparent_index >= 0 ? transparent_index : kPalNoExclusion);
+  const ExactMapOutcome outcome =
+      map_pixels(image, palette, transparent_index, strict, with_cells ? &cells : nullptr, indexes);
+  if (with_cells) pal_cells_free(&cells);
   return outcome;
 }

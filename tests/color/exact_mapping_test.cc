@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/memory.h"
 #include "support/png_support.h"
 #include "support/seeded_random.h"
 
@@ -97,13 +98,24 @@ TEST(ExactMapping, AnImageMapsAsItsPixelsDoOneByOne) {
         pal_exact_transparent(&palette, -1) >= 0 ? pal_exact_transparent(&palette, -1) : 0;
     std::vector<uint8_t> pixels = picture(random, palette, 64 * 64);
     const Image image{pixels.data(), 64, 64};
-    std::vector<uint8_t> indexes(64 * 64);
-    const ExactMapOutcome outcome =
-        pal_map_exact(&image, &palette, transparent, false, indexes.data());
-    ASSERT_EQ(outcome.problem, ExactMapProblem::kNone);
-    for (size_t i = 0; i < indexes.size(); ++i) {
-      ASSERT_EQ(indexes[i], pal_exact_index_plain(&palette, transparent, pixel_at(&pixels[4 * i])))
-          << "pixel " << i;
+    // Also when the cells' first, second or third allocation fails: the plain rule answers.
+    for (long fail_after : {-1, 0, 1, 2}) {
+      SCOPED_TRACE(fail_after);
+      std::vector<uint8_t> indexes(64 * 64);
+      const long failures = mem_failure_count();
+      mem_fail_after(fail_after);
+      const ExactMapOutcome outcome =
+          pal_map_exact(&image, &palette, transparent, false, indexes.data());
+      mem_fail_after(-1);
+      ASSERT_EQ(outcome.problem, ExactMapProblem::kNone);
+      if (palette.count > 2) {
+        EXPECT_EQ(mem_failure_count() - failures, fail_after < 0 ? 0 : 1) << "no failure made";
+      }
+      for (size_t i = 0; i < indexes.size(); ++i) {
+        ASSERT_EQ(indexes[i],
+                  pal_exact_index_plain(&palette, transparent, pixel_at(&pixels[4 * i])))
+            << "pixel " << i;
+      }
     }
   }
 }
