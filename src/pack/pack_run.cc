@@ -8,6 +8,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pack/frames.h"
@@ -108,15 +109,17 @@ std::vector<InputFile> collect(const PackCommand& c, std::vector<std::string>* f
   if (inputs.empty()) fail("no image found in the inputs given");
   // A file named as an input is read even when it is one of the outputs: writing it would
   // lose it.
+  std::vector<std::pair<std::string, bool>> outputs;  // normalised, and whether numbered
+  for (const std::string* output :
+       {&c.sheet, &c.data, &c.swap_index, &c.list, &c.depfile, &c.swap_lut}) {
+    if (output->empty()) continue;
+    const bool numbered = output == &c.sheet || output == &c.data || output == &c.swap_index;
+    outputs.emplace_back(pack_normalised_path(*output), numbered);
+  }
   for (const InputFile& input : inputs) {
     const std::string path = pack_normalised_path(input.path);
-    for (const std::string* output :
-         {&c.sheet, &c.data, &c.swap_index, &c.list, &c.depfile, &c.swap_lut}) {
-      if (output->empty()) continue;
-      const std::string out = pack_normalised_path(*output);
-      const bool numbered = (output == &c.sheet || output == &c.data || output == &c.swap_index) &&
-                            is_numbered_name(out, path);
-      if (path == out || numbered) {
+    for (const auto& [out, numbered] : outputs) {
+      if (path == out || (numbered && is_numbered_name(out, path))) {
         fail(input.path + ": given as an input and as an output, which would write over it");
       }
     }
