@@ -51,8 +51,9 @@ constexpr int32_t kHeightToleranceShift = 6;
 // less work than this (MaxRectsBin::work): small sets try every run.
 constexpr int64_t kLeastRunWork = int64_t(1) << 16;
 
-// The searches of all last sheets together do at most this many times the work the runs did,
-// or the least here where that is more, so that small sets are searched in full.
+// The searches of all last sheets together do at most this many times the work the runs did
+// on their last sheets, or the least here where that is more, so that small sets are searched
+// in full (the full sheets before them do not make the search of a small last one longer).
 constexpr int64_t kSearchWorkFactor = 4;
 constexpr int64_t kLeastSearchWork = int64_t(1) << 18;
 
@@ -77,6 +78,7 @@ struct Layout {
   int64_t area = 0;
   std::vector<int32_t> alone_last;  // the items of the last sheet when it is a new one, in the
                                     // order they were offered
+  int64_t last_work = 0;            // the work (MaxRectsBin::work) of filling that sheet
 
   // Fewer sheets, then less sheet area (the same frames: a higher occupancy).
   bool better_than(const Layout& other) const {
@@ -203,12 +205,15 @@ Layout Run::make(std::vector<int32_t> todo) {
   while (!todo.empty()) {
     const int32_t sheet = int32_t(layout.sheets.size());
     placed.clear();
+    const int64_t start = bin_.work();
     open_bin(space_.limit_w, space_.limit_h, placed);
     fill(sheet, &todo, &placed);
     if (placed.empty()) break;  // what fits_empty_sheet passed fits: no item is left out
     layout.sheets.push_back(fit_sheet(placed));
     layout.area += area_of(layout.sheets.back());
-    if (todo.empty()) layout.alone_last = placed;
+    if (!todo.empty()) continue;
+    layout.alone_last = placed;
+    layout.last_work = bin_.work() - start;
   }
   layout.spots = std::move(spots_);
   return layout;
@@ -452,20 +457,21 @@ PackResult pack_frames(const std::vector<PackItem>& items, const PackOptions& op
   const size_t least = least_sheets(shared);
   std::vector<std::pair<Layout, RunKind>> runs;
   std::array<std::vector<int32_t>, 3> todo;
-  int64_t work = 0;
+  int64_t work = 0, last_work = 0;
   for (const RunKind& kind : kRuns) {
     std::vector<int32_t>& offered = todo[size_t(kind.order)];
     if (offered.empty()) offered = free_items(shared, kind.order);
     Run run(shared, kind.rule);
     runs.emplace_back(run.make(offered), kind);
     work += run.work();
+    last_work += runs.back().first.last_work;
     if (runs.back().first.sheets.size() <= least && work >= kLeastRunWork) break;
   }
   std::vector<size_t> ranked(runs.size());
   for (size_t i = 0; i < ranked.size(); ++i) ranked[i] = i;
   std::stable_sort(ranked.begin(), ranked.end(),
                    [&](size_t a, size_t b) { return runs[a].first.better_than(runs[b].first); });
-  int64_t work_left = std::max(work * kSearchWorkFactor, kLeastSearchWork);
+  int64_t work_left = std::max(last_work * kSearchWorkFactor, kLeastSearchWork);
   size_t best = ranked[0];
   std::vector<std::vector<int32_t>> searched;  // the item sets of the last sheets searched
   for (size_t k = 0; k < ranked.size(); ++k) {
