@@ -465,6 +465,7 @@ PackResult pack_frames(const std::vector<PackItem>& items, const PackOptions& op
     runs.emplace_back(run.make(offered), kind);
     work += run.work();
     last_work += runs.back().first.last_work;
+    if (offered.empty()) break;  // all kept: every run makes the same layout
     if (runs.back().first.sheets.size() <= least && work >= kLeastRunWork) break;
   }
   std::vector<size_t> ranked(runs.size());
