@@ -264,9 +264,11 @@ std::vector<int32_t> Run::widths_to_try(const LastSheet& last, bool skip_limit) 
 }
 
 // The largest sheet height (a power of two with pot) that a sheet_w wide sheet better than
-// the best could have, or 0 when none could hold the boxes.
+// the best could have, or 0 when none could hold the boxes. (The bound of a layout to beat on
+// its other sheets' area may be 0 or less: then none.)
 int32_t Run::tallest_better(const LastSheet& last, int32_t sheet_w) const {
   int64_t h = std::min<int64_t>(space_.limit_h, (last.bound - 1) / sheet_w);
+  if (h < 1) return 0;
   if (space_.pot) {
     int64_t p = space_.limit_h;
     while (p > h) p /= 2;
