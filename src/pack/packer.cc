@@ -12,6 +12,7 @@
 namespace {
 
 // The orders the items without a kept place are offered in: each descending, ties by index.
+// By height, a box that may turn counts its shorter side (order_key).
 enum class Order : uint8_t { kMaxSide, kArea, kHeight };
 
 // One run: a rule over an order.
@@ -318,23 +319,28 @@ void Run::search(LastSheet* last, const std::vector<int32_t>& offered, bool skip
   spots_.swap(*spots);
 }
 
-int64_t order_key(Order order, const BoxSize& b) {
+// A box's key in `order`; `turns`: it may be turned. Bottom-left lays a box that may turn on
+// its longer side, so the height it takes in a row is its shorter side.
+int64_t order_key(Order order, const BoxSize& b, bool turns) {
   switch (order) {
     case Order::kMaxSide:
       return std::max(b.w, b.h);
     case Order::kArea:
       return int64_t(b.w) * b.h;
     case Order::kHeight:
-      return b.h;
+      return turns ? std::min(b.w, b.h) : b.h;
   }
   return 0;
 }
 
 // Sorts `items` in `order`, ties by index.
 void sort_in(Order order, const Shared& shared, std::vector<int32_t>* items) {
+  const auto key = [&](int32_t item) {
+    const BoxSize& b = shared.boxes[size_t(item)];
+    return order_key(order, b, shared.space.rotate && b.may_rotate);
+  };
   std::sort(items->begin(), items->end(), [&](int32_t a, int32_t b) {
-    const int64_t ka = order_key(order, shared.boxes[size_t(a)]);
-    const int64_t kb = order_key(order, shared.boxes[size_t(b)]);
+    const int64_t ka = key(a), kb = key(b);
     return ka != kb ? ka > kb : a < b;
   });
 }
