@@ -31,6 +31,10 @@ struct MaxRectsBin::Score {
   uint64_t rest = UINT64_MAX;
 
   bool found() const { return rest != UINT64_MAX; }
+  // The better of the two (one place offered to both gives the same place in either).
+  void take(const Score& other) {
+    if (other.primary < primary || (other.primary == primary && other.rest < rest)) *this = other;
+  }
   void offer(int64_t p, int64_t secondary, const BinRect& at, bool rotated) {
     const uint64_t r =
         uint64_t(secondary) << 32 | uint64_t(at.y) << 16 | uint64_t(at.x) << 1 | uint64_t(rotated);
@@ -136,70 +140,69 @@ void MaxRectsBin::consider(const BinRect& free, int32_t w, int32_t h, bool rotat
   }
 }
 
-// While it looks for w x h, the search also finds the tallest free rectangle at least w wide
-// and the widest at least h high. When the box fits nowhere, those say that no box at least w
-// wide and taller than the one, nor any at least h high and wider than the other, fits
-// either: two sizes smaller than the box to remember.
+// The reach of the free space for a w x h box that fits nowhere: the tallest free rectangle
+// at least w wide and the widest at least h high. They say that no box at least w wide and
+// taller than the one, nor any at least h high and wider than the other, fits either.
 struct MaxRectsBin::Reach {
   int32_t w, h;
   int32_t tallest = 0, widest = 0;
 
-  bool fits() const { return tallest >= h; }
   void see(const BinRect& free) {
     if (free.w >= w) tallest = std::max(tallest, free.h);
     if (free.h >= h) widest = std::max(widest, free.w);
   }
 };
 
-void MaxRectsBin::remember_no_fit(const Reach& reach) {
+// A w x h box fits nowhere: remembers the two sizes smaller than it that its reach rules out.
+void MaxRectsBin::learn_no_fit(int32_t w, int32_t h) {
+  Reach reach{w, h};
+  for (const BinRect& free : free_) reach.see(free);
   remember_no_fit(reach.w, reach.tallest + 1);
   remember_no_fit(reach.widest + 1, reach.h);
 }
 
-// Offers every place that fits to `best`, and lets each Reach (null: that way is not tried)
-// see every free rectangle.
+// Offers every place for a w x h box (`rotated`: the box turned) to `best`.
 template <PlaceRule kRule>
-void MaxRectsBin::scan(int32_t w, int32_t h, Reach* plain, Reach* turned, Score* best) const {
-  for (const BinRect& free : free_) {
-    if (plain) {
-      plain->see(free);
-      if (free.w >= w && free.h >= h) consider<kRule>(free, w, h, false, best);
-    }
-    if (turned) {
-      turned->see(free);
-      if (free.w >= h && free.h >= w) consider<kRule>(free, h, w, true, best);
-    }
+void MaxRectsBin::scan(int32_t w, int32_t h, bool rotated, Score* best) const {
+  Score found = *best;
+  for (const BinRect& free : free_)
+    if (free.w >= w && free.h >= h) consider<kRule>(free, w, h, rotated, &found);
+  *best = found;
+}
+
+void MaxRectsBin::scan_by(PlaceRule rule, int32_t w, int32_t h, bool rotated, Score* best) const {
+  switch (rule) {
+    case PlaceRule::kShortSide:
+      return scan<PlaceRule::kShortSide>(w, h, rotated, best);
+    case PlaceRule::kLongSide:
+      return scan<PlaceRule::kLongSide>(w, h, rotated, best);
+    case PlaceRule::kArea:
+      return scan<PlaceRule::kArea>(w, h, rotated, best);
+    case PlaceRule::kBottomLeft:
+      return scan<PlaceRule::kBottomLeft>(w, h, rotated, best);
+    case PlaceRule::kContact:
+      return scan<PlaceRule::kContact>(w, h, rotated, best);
   }
 }
 
+// Each way (unturned, turned) is scanned on its own, and its reach only when it fits nowhere:
+// most boxes fit, and their scans need not measure it.
 bool MaxRectsBin::find(int32_t w, int32_t h, bool rotate, PlaceRule rule, BinPlace* place) {
   const bool try_plain = !known_not_to_fit(w, h);
   const bool try_turned = rotate && w != h && !known_not_to_fit(h, w);
   if (!try_plain && !try_turned) return false;
   work_ += int64_t(free_.size());
   Score best;
-  Reach plain{w, h}, turned{h, w};
-  Reach* p = try_plain ? &plain : nullptr;
-  Reach* t = try_turned ? &turned : nullptr;
-  switch (rule) {
-    case PlaceRule::kShortSide:
-      scan<PlaceRule::kShortSide>(w, h, p, t, &best);
-      break;
-    case PlaceRule::kLongSide:
-      scan<PlaceRule::kLongSide>(w, h, p, t, &best);
-      break;
-    case PlaceRule::kArea:
-      scan<PlaceRule::kArea>(w, h, p, t, &best);
-      break;
-    case PlaceRule::kBottomLeft:
-      scan<PlaceRule::kBottomLeft>(w, h, p, t, &best);
-      break;
-    case PlaceRule::kContact:
-      scan<PlaceRule::kContact>(w, h, p, t, &best);
-      break;
+  if (try_plain) {
+    scan_by(rule, w, h, false, &best);
+    if (!best.found()) learn_no_fit(w, h);
   }
-  if (p && !plain.fits()) remember_no_fit(plain);
-  if (t && !turned.fits()) remember_no_fit(turned);
+  if (try_turned) {
+    Score turned;
+    scan_by(rule, h, w, true, &turned);
+    if (!turned.found()) learn_no_fit(h, w);
+    best.take(turned);
+  }
   if (!best.found()) return false;
   *place = best.place();
   return true;

@@ -72,11 +72,12 @@ class MaxRectsBin {
 
   bool known_not_to_fit(int32_t w, int32_t h) const;
   void remember_no_fit(int32_t w, int32_t h);
-  void remember_no_fit(const Reach& reach);
+  void learn_no_fit(int32_t w, int32_t h);
   template <PlaceRule kRule>
   void consider(const BinRect& free, int32_t w, int32_t h, bool rotated, Score* best) const;
   template <PlaceRule kRule>
-  void scan(int32_t w, int32_t h, Reach* plain, Reach* turned, Score* best) const;
+  void scan(int32_t w, int32_t h, bool rotated, Score* best) const;
+  void scan_by(PlaceRule rule, int32_t w, int32_t h, bool rotated, Score* best) const;
   int64_t contact(int32_t x, int32_t y, int32_t w, int32_t h) const;
   static void add_span(Lines* lines, int32_t at, int32_t lo, int32_t hi);
   static int64_t touching(const Lines& lines, int32_t at, int32_t lo, int32_t hi);

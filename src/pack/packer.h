@@ -1,6 +1,6 @@
-// Placing the frames of a run on sheets: MaxRects under several rules and orders, the best
-// layout kept, every sheet as small as its frames allow, and places of an earlier layout kept
-// where they still fit.
+// Placing the frames of a run on sheets: MaxRects under several rules and orders (in turn
+// until one needs as few sheets as the frames' area allows), the best layout kept, every sheet
+// as small as its frames allow, and places of an earlier layout kept where they still fit.
 #pragma once
 
 #include <cstdint>

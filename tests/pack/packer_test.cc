@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pack/max_rects.h"
 #include "support/seeded_random.h"
 
 namespace {
@@ -276,6 +277,73 @@ TEST(PackFrames, OccupancyOfAFullRun) {
   for (const PackItem& item : items) area += int64_t(item.w) * item.h;
   EXPECT_EQ(result.sheets.size(), size_t((area + 2048 * 2048 - 1) / (2048 * 2048)));
   EXPECT_GT(double(area) / double(sheet_area(result)), 0.97);
+}
+
+// The sheets that MaxRects by one rule needs for `items` in the order given: each sheet at
+// the limit takes every frame that still fits, in turn (boxes and bin grown by the padding).
+size_t sheets_by_one_rule(const std::vector<PackItem>& items, const PackOptions& o,
+                          PlaceRule rule) {
+  std::vector<PackItem> todo = items;
+  size_t sheets = 0;
+  MaxRectsBin bin;
+  while (!todo.empty()) {
+    ++sheets;
+    bin.reset(o.max_w + o.padding, o.max_h + o.padding, 1, rule == PlaceRule::kContact);
+    std::vector<PackItem> left;
+    for (const PackItem& item : todo) {
+      const int32_t w = item.w + o.padding, h = item.h + o.padding;
+      BinPlace at;
+      if (!bin.find(w, h, o.rotate, rule, &at)) {
+        left.push_back(item);
+        continue;
+      }
+      bin.occupy(at.rotated ? BinRect{at.x, at.y, h, w} : BinRect{at.x, at.y, w, h});
+    }
+    if (left.size() == todo.size()) return SIZE_MAX;
+    todo = std::move(left);
+  }
+  return sheets;
+}
+
+// However early the packer stops trying rules, it never needs more sheets than MaxRects by
+// its best rule over the frames by longer side, by area or by height (the sets below include
+// ones where bottom-left by height needs a sheet more than another rule, and some that
+// several rules fit into as few sheets as the frames' area allows).
+TEST(PackFrames, NoMoreSheetsThanTheBestRule) {
+  struct Case {
+    uint64_t seed;
+    int n, lo, hi;
+    PackOptions options;
+  };
+  const Case cases[] = {
+      {1, 1000, 8, 128, with(512, 512, 0, 0, 0, true, false, false)},
+      {2, 1000, 8, 128, with(512, 512, 0, 0, 0, true, false, false)},
+      {2, 1000, 30, 400, with(2048, 2048, 2, 0, 0, false, false, false)},
+      {3, 100, 30, 300, with(512, 512, 0, 0, 0, false, false, false)},
+      {5, 300, 8, 128, with(512, 512, 2, 0, 0, false, false, false)},
+      {7, 1000, 8, 128, with(1024, 1024, 1, 0, 0, false, false, false)},
+      {9, 2000, 1, 64, with(256, 256, 0, 0, 0, false, false, false)},
+  };
+  const PlaceRule rules[] = {PlaceRule::kShortSide, PlaceRule::kLongSide, PlaceRule::kArea,
+                             PlaceRule::kBottomLeft, PlaceRule::kContact};
+  const auto longer = [](const PackItem& i) { return int64_t(std::max(i.w, i.h)); };
+  const auto area = [](const PackItem& i) { return int64_t(i.w) * i.h; };
+  const auto height = [](const PackItem& i) { return int64_t(i.h); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", " << c.n << " items");
+    const std::vector<PackItem> items = random_items(c.seed, c.n, c.lo, c.hi);
+    const PackResult result = pack_frames(items, c.options);
+    ASSERT_EQ(layout_faults(items, c.options, result), "");
+    size_t fewest = SIZE_MAX;
+    for (const auto& key : {+longer, +area, +height}) {
+      std::vector<PackItem> in_order = items;
+      std::stable_sort(in_order.begin(), in_order.end(),
+                       [&](const PackItem& a, const PackItem& b) { return key(a) > key(b); });
+      for (PlaceRule rule : rules)
+        fewest = std::min(fewest, sheets_by_one_rule(in_order, c.options, rule));
+    }
+    EXPECT_LE(result.sheets.size(), fewest);
+  }
 }
 
 // Same items, same layout: twice in a row, and after packing other items in between.
