@@ -5,18 +5,20 @@
 
 #include "base/simd.h"
 #include "color/color_memo.h"
+#include "color/nearest_cells.h"
 
 // Every pass answers one question per pixel that depends on the pixel's R, G and B alone, and
 // so do the passes one after the other: a call makes one walk over the pixels with the
-// composed answer, once per run of one colour. With a forced palette, whose nearest colour
-// takes a search, the answers are kept in a memo, created and released within the call, so
-// that a colour is searched once; without the memo (no memory for it) every run is searched.
-// The replacement is a map of its own, built once, and the variant colours are eight.
+// composed answer, once per run of one colour. With a forced palette the nearest entry comes
+// from the palette's cells (color/nearest_cells.h), made within the call, and what the later
+// passes make of each entry is worked out once, so that a colour costs a cell's lookup: a
+// sheet of millions of colours pays for the cells it touches, not for a search of each colour.
+// Without the cells (no memory for them, or for a cell's list) a colour is searched in red
+// order. The replacement is a map of its own, built once, and the variant colours are eight.
 
 namespace {
 
 constexpr size_t kMemoStart = size_t{1} << 12;
-constexpr size_t kMemoLimit = size_t{1} << 20;
 
 uint32_t rgb_of(const uint8_t* p) {
   return pixel_at(p) & 0xffffff;
@@ -164,8 +166,11 @@ uint32_t grey_of(const Variants& v, uint32_t rgb) {
 // made once for the call.
 struct PassTables {
   ColorPasses passes;
-  ByRed sorted;   // the forced palette in red order
-  ColorMemo map;  // the replacement, when it fits in memory (mapped)
+  PalCells cells;  // the forced palette's cells, when they fit in memory (celled)
+  bool celled;
+  uint32_t entry_answers[256];  // what the passes after the forcing make of each entry
+  ByRed sorted;                 // the forced palette in red order
+  ColorMemo map;                // the replacement, when it fits in memory (mapped)
   bool mapped;
   ColorFilter filter;  // the "from" colours (when mapped) and the variant colours
   bool filtered;       // whether the filter holds every colour that a pass changes
@@ -186,12 +191,11 @@ void tables_init(PassTables* t, const ColorPasses& passes) {
 
 void tables_free(PassTables* t) {
   if (t->mapped) memo_free(&t->map);
+  if (t->celled) pal_cells_free(&t->cells);
 }
 
-// The colour that the passes, one after the other, make of `rgb`. Asked once a run of one
-// colour, in the walk's loop, where GCC inlines it only when asked to.
-inline uint32_t passes_answer(const PassTables& t, uint32_t rgb) {
-  if (t.passes.forced) rgb = nearest(t.passes.forced, t.sorted, rgb);
+// The colour that the passes after the forcing, one after the other, make of `rgb`.
+inline uint32_t unforced_answer(const PassTables& t, uint32_t rgb) {
   // Most colours are neither a "from" colour nor a variant one.
   if (t.filtered && !t.filter.may_hold(rgb)) return rgb;
   if (t.passes.replacement) {
@@ -207,6 +211,32 @@ inline uint32_t passes_answer(const PassTables& t, uint32_t rgb) {
     if (grey != kKeep) rgb = grey;
   }
   return rgb;
+}
+
+// The colour that the passes, one after the other, make of `rgb`. Asked once a run of one
+// colour, in the walk's loop, where GCC inlines it only when asked to.
+inline uint32_t passes_answer(const PassTables& t, uint32_t rgb) {
+  if (t.passes.forced) rgb = nearest(t.passes.forced, t.sorted, rgb);
+  return unforced_answer(t, rgb);
+}
+
+// The forced palette's cells and what the passes make of each entry; false when the cells
+// do not fit in memory.
+bool cells_init(PassTables* t) {
+  const Palette* palette = t->passes.forced;
+  if (!pal_cells_init(&t->cells, palette->colors, palette->count, PalDistance::kRgb,
+                      kPalNoExclusion))
+    return false;
+  for (int j = 0; j < palette->count; ++j)
+    t->entry_answers[j] = unforced_answer(*t, palette->colors[j] & 0xffffff);
+  return true;
+}
+
+// passes_answer through the cells; a colour whose cell cannot be made is searched in red
+// order.
+inline uint32_t celled_answer(PassTables* t, uint32_t rgb) {
+  const int entry = pal_cells_nearest_rgb(&t->cells, rgb);
+  return entry >= 0 ? t->entry_answers[entry] : passes_answer(*t, rgb);
 }
 
 #if TAVROLIN_SSE2
@@ -310,17 +340,9 @@ void pal_passes(Image* image, const ColorPasses* passes) {
   if (passes->forced || passes->replacement || passes->variant) {
     PassTables tables;
     tables_init(&tables, *passes);
-    // Without a forced palette an answer is mostly a filter's bit, less than a memo's lookup.
-    ColorMemo memo;
-    if (passes->forced && memo_init(&memo, kMemoStart, kMemoLimit)) {
-      recolor(image, [&](uint32_t rgb) {
-        uint32_t to;
-        if (memo_find(&memo, rgb, &to)) return to;
-        to = passes_answer(tables, rgb);
-        memo_add(&memo, rgb, to);
-        return to;
-      });
-      memo_free(&memo);
+    if (passes->forced) tables.celled = cells_init(&tables);
+    if (tables.celled) {
+      recolor(image, [&](uint32_t rgb) { return celled_answer(&tables, rgb); });
     } else {
       recolor(image, [&](uint32_t rgb) { return passes_answer(tables, rgb); });
     }

@@ -20,7 +20,8 @@
 //   (64^3 cells), made by pal_cells_init for kRgb (its only one), and up to 64 of them, 64 MiB,
 //   made on first use for kRgba;
 // - the cells' lists: nothing for a cell where one entry answers, one byte an entry and one
-//   more for a cell of several, in one pool that doubles as cells are asked, up to
+//   more for a cell of several, in one pool made with the first list, that doubles as cells
+//   are asked, up to
 //   kPalCellsPoolLimit (65 MiB). kRgb's worst case, every cell a list of all 256 entries,
 //   stays below it (64.25 MiB).
 // So at most 66 MiB for kRgb and 129 MiB for kRgba, and while the pool grows, the old pool
@@ -67,14 +68,16 @@ struct PalCells {
   int live_count;        // the entries that can answer: not left out, not repeating an earlier
   uint8_t live[256];     // one, in index order
   uint32_t* tables[64];  // the cells' words for each 4 alpha values (kRgb: tables[0] alone)
+  uint32_t* blocks;      // the words of blocks of 4 cells a channel, whose lists a cell's take from
   uint8_t* pool;         // the lists
   size_t pool_used, pool_capacity;
 };
 
 /// Prepares cells for `count` (1..256) `colors` (copied) under `distance`, leaving out the
 /// entry `excluded` (or kPalNoExclusion), with no cell made yet; another entry must take part.
-/// Returns false when memory cannot be had, with nothing held (the caller then searches with
-/// pal_nearest_plain, or its own way to the same answers).
+/// kRgb makes its table here, kRgba nothing. Returns false when memory cannot be had, with
+/// nothing held (the caller then searches with pal_nearest_plain, or its own way to the same
+/// answers).
 bool pal_cells_init(PalCells* cells, const uint32_t* colors, int count, PalDistance distance,
                     int excluded);
 

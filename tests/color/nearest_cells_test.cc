@@ -151,32 +151,28 @@ TEST(NearestCells, PlainWalkIsTheRuleAsItReads) {
 
 TEST(NearestCells, SaysWhenMemoryRunsOut) {
   // Two entries that can both answer in the cell of black, which then needs a list.
-  const uint32_t colors[] = {pack_rgba(0, 0, 0, 255), pack_rgba(1, 0, 0, 0)};
-  PalCells cells;
-  for (PalDistance distance : {PalDistance::kRgb, PalDistance::kRgba}) {
-    // kRgb makes its pool and its table; kRgba only its pool.
-    for (long fail_after : {0L, distance == PalDistance::kRgb ? 1L : 0L}) {
-      mem_fail_after(fail_after);
-      EXPECT_FALSE(pal_cells_init(&cells, colors, 2, distance, kPalNoExclusion));
-      mem_fail_after(-1);
-    }
-  }
-  // kRgba's table of another 4 alpha values, then a pool that has to grow for a list: the
-  // cell cannot be made, and is made when asked again.
-  ASSERT_TRUE(pal_cells_init(&cells, colors, 2, PalDistance::kRgba, kPalNoExclusion));
+  const uint32_t colors[] = {pack_rgba(0, 0, 0, 0), pack_rgba(1, 0, 0, 0)};
   const uint32_t transparent_black = 0;
-  mem_fail_after(0);
-  EXPECT_EQ(pal_cells_nearest_rgba(&cells, transparent_black), kPalCellsNoMemory);
+  PalCells cells;
+  mem_fail_after(0);  // kRgb's table
+  EXPECT_FALSE(pal_cells_init(&cells, colors, 2, PalDistance::kRgb, kPalNoExclusion));
   mem_fail_after(-1);
-  EXPECT_EQ(pal_cells_nearest_rgba(&cells, transparent_black), 1);
-  pal_cells_free(&cells);
+  // The pool, at the first list: that cell cannot be made, and is made when asked again.
   ASSERT_TRUE(pal_cells_init(&cells, colors, 2, PalDistance::kRgb, kPalNoExclusion));
-  cells.pool_used = cells.pool_capacity;  // as if earlier lists had filled it
   mem_fail_after(0);
   EXPECT_EQ(pal_cells_nearest_rgb(&cells, transparent_black), kPalCellsNoMemory);
   mem_fail_after(-1);
   EXPECT_EQ(pal_cells_nearest_rgb(&cells, transparent_black), 0);
   EXPECT_EQ(pal_cells_nearest_rgb(&cells, pack_rgba(3, 0, 0, 0)), 1);
+  pal_cells_free(&cells);
+  // kRgba's table of the 4 alpha values of a colour, and then its pool.
+  ASSERT_TRUE(pal_cells_init(&cells, colors, 2, PalDistance::kRgba, kPalNoExclusion));
+  for (long fail_after : {0L, 1L}) {
+    mem_fail_after(fail_after);
+    EXPECT_EQ(pal_cells_nearest_rgba(&cells, transparent_black), kPalCellsNoMemory);
+    mem_fail_after(-1);
+  }
+  EXPECT_EQ(pal_cells_nearest_rgba(&cells, transparent_black), 0);
   pal_cells_free(&cells);
 }
 
