@@ -136,6 +136,20 @@ uint32_t block_of(const PalCells* cells, uint32_t pixel) {
   return cells->distance == PalDistance::kRgba ? rgb | (pixel >> 16 & 0xf000) : rgb;
 }
 
+// The nearest of a list's entries: the first of the nearest.
+template <int Channels>
+int search_list(const PalCells* cells, const uint8_t* list, uint32_t pixel) {
+  int best_distance = kFartherThanAnyDistance, best = list[1];
+  for (int k = 1; k <= list[0] + 1; ++k) {
+    const int d = distance<Channels>(cells->colors[list[k]], pixel);
+    if (d < best_distance) {
+      best_distance = d;
+      best = list[k];
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 int pal_nearest_plain(const uint32_t* colors, int count, PalDistance distance, int excluded,
@@ -207,16 +221,6 @@ uint32_t pal_cells_make(PalCells* cells, uint32_t pixel) {
 
 int pal_cells_search(const PalCells* cells, uint32_t offset, uint32_t pixel) {
   const uint8_t* list = cells->pool + offset;
-  const int n = list[0] + 1;
-  const bool alpha = cells->distance == PalDistance::kRgba;
-  int best_distance = kFartherThanAnyDistance, best = list[1];
-  for (int k = 1; k <= n; ++k) {
-    const uint32_t color = cells->colors[list[k]];
-    const int d = alpha ? distance<4>(color, pixel) : distance<3>(color, pixel);
-    if (d < best_distance) {
-      best_distance = d;
-      best = list[k];
-    }
-  }
-  return best;
+  return cells->distance == PalDistance::kRgba ? search_list<4>(cells, list, pixel)
+                                               : search_list<3>(cells, list, pixel);
 }
