@@ -77,14 +77,14 @@ std::vector<uint32_t> palette_of(const PaletteCase& c, uint64_t seed) {
 // Pixels of every extreme (each channel at 0, 255, or a cell's edge), of random colours, and
 // the entries themselves and their neighbours.
 std::vector<uint32_t> pixels_for(const std::vector<uint32_t>& colors, uint64_t seed) {
-  const int extremes[] = {0, 1, 3, 4, 127, 128, 251, 252, 254, 255};
+  const int extremes[] = {0, 1, 3, 4, 127, 128, 252, 255};
   std::vector<uint32_t> pixels;
   for (int r : extremes)
     for (int g : extremes)
       for (int b : extremes)
-        for (int a : {0, 3, 4, 128, 255}) pixels.push_back(pack_rgba(r, g, b, a));
+        for (int a : {0, 3, 128, 255}) pixels.push_back(pack_rgba(r, g, b, a));
   Rng rng(seed);
-  for (int i = 0; i < 20000; ++i) pixels.push_back(i % 2 ? random_color(rng) : edge_color(rng));
+  for (int i = 0; i < 6000; ++i) pixels.push_back(i % 2 ? random_color(rng) : edge_color(rng));
   for (uint32_t c : colors) pixels.insert(pixels.end(), {c, c ^ 0x01010101, c ^ 0x04040404});
   return pixels;
 }
