@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -147,18 +148,27 @@ class NearestCells {
   std::vector<uint16_t> lists_;
 };
 
-// Gives each pixel answer(its R, G, B), keeping its alpha.
+// Gives each pixel answer(its R, G, B), keeping its alpha. The last two colours asked keep
+// their answers, for runs and for noise between two colours.
 template <class Answer>
 void recolor(uint8_t* pixels, size_t count, Answer answer) {
-  uint32_t last = ~0u, last_answer = 0;
+  uint32_t last[2] = {~0u, ~0u}, answers[2] = {0, 0};
   for (size_t i = 0; i < count; ++i) {
     uint32_t pixel;
     std::memcpy(&pixel, pixels + i * 4, 4);
-    if ((pixel & kRgb) != last) {
-      last = pixel & kRgb;
-      last_answer = answer(last);
+    const uint32_t rgb = pixel & kRgb;
+    if (rgb != last[0]) {
+      if (rgb == last[1]) {
+        std::swap(last[0], last[1]);
+        std::swap(answers[0], answers[1]);
+      } else {
+        last[1] = last[0];
+        answers[1] = answers[0];
+        last[0] = rgb;
+        answers[0] = answer(rgb);
+      }
     }
-    pixel = (pixel & ~kRgb) | last_answer;
+    pixel = (pixel & ~kRgb) | answers[0];
     std::memcpy(pixels + i * 4, &pixel, 4);
   }
 }

@@ -7,7 +7,8 @@
 // least distance to the cell is at most the smallest greatest distance of any entry to it (the
 // only ones that can be nearest there), searched in index order. What the replacement and the
 // variant greys make of each entry is worked out once; without a forced palette every colour
-// that they change is in a hash table. A pixel of the colour of the one before takes its answer.
+// that they change is in a hash table. A pixel of one of the last two colours asked takes its
+// answer again.
 #pragma once
 
 #include <cstdint>
