@@ -166,11 +166,8 @@ uint32_t grey_of(const Variants& v, uint32_t rgb) {
 // made once for the call.
 struct PassTables {
   ColorPasses passes;
-  PalCells cells;  // the forced palette's cells, when they fit in memory (celled)
-  bool celled;
-  uint32_t entry_answers[256];  // what the passes after the forcing make of each entry
-  ByRed sorted;                 // the forced palette in red order
-  ColorMemo map;                // the replacement, when it fits in memory (mapped)
+  ByRed sorted;   // the forced palette in red order
+  ColorMemo map;  // the replacement, when it fits in memory (mapped)
   bool mapped;
   ColorFilter filter;  // the "from" colours (when mapped) and the variant colours
   bool filtered;       // whether the filter holds every colour that a pass changes
@@ -191,7 +188,6 @@ void tables_init(PassTables* t, const ColorPasses& passes) {
 
 void tables_free(PassTables* t) {
   if (t->mapped) memo_free(&t->map);
-  if (t->celled) pal_cells_free(&t->cells);
 }
 
 // The colour that the passes after the forcing, one after the other, make of `rgb`.
@@ -220,23 +216,29 @@ inline uint32_t passes_answer(const PassTables& t, uint32_t rgb) {
   return unforced_answer(t, rgb);
 }
 
-// The forced palette's cells and what the passes make of each entry; false when the cells
-// do not fit in memory.
-bool cells_init(PassTables* t) {
-  const Palette* palette = t->passes.forced;
-  if (!pal_cells_init(&t->cells, palette->colors, palette->count, PalDistance::kRgb,
+// The forced palette's cells, and what the passes after the forcing make of each entry.
+struct ForcedCells {
+  PalCells cells;
+  uint32_t answers[256];
+};
+
+// Makes the cells of the tables' forced palette and the entries' answers; false when the
+// cells do not fit in memory.
+bool cells_init(ForcedCells* f, const PassTables& t) {
+  const Palette* palette = t.passes.forced;
+  if (!pal_cells_init(&f->cells, palette->colors, palette->count, PalDistance::kRgb,
                       kPalNoExclusion))
     return false;
   for (int j = 0; j < palette->count; ++j)
-    t->entry_answers[j] = unforced_answer(*t, palette->colors[j] & 0xffffff);
+    f->answers[j] = unforced_answer(t, palette->colors[j] & 0xffffff);
   return true;
 }
 
 // passes_answer through the cells; a colour whose cell cannot be made is searched in red
 // order.
-inline uint32_t celled_answer(PassTables* t, uint32_t rgb) {
-  const int entry = pal_cells_nearest_rgb(&t->cells, rgb);
-  return entry >= 0 ? t->entry_answers[entry] : passes_answer(*t, rgb);
+inline uint32_t celled_answer(ForcedCells* f, const PassTables& t, uint32_t rgb) {
+  const int entry = pal_cells_nearest_rgb(&f->cells, rgb);
+  return entry >= 0 ? f->answers[entry] : passes_answer(t, rgb);
 }
 
 #if TAVROLIN_SSE2
@@ -340,9 +342,10 @@ void pal_passes(Image* image, const ColorPasses* passes) {
   if (passes->forced || passes->replacement || passes->variant) {
     PassTables tables;
     tables_init(&tables, *passes);
-    if (passes->forced) tables.celled = cells_init(&tables);
-    if (tables.celled) {
-      recolor(image, [&](uint32_t rgb) { return celled_answer(&tables, rgb); });
+    ForcedCells forced;  // filled by cells_init, and only then
+    if (passes->forced && cells_init(&forced, tables)) {
+      recolor(image, [&](uint32_t rgb) { return celled_answer(&forced, tables, rgb); });
+      pal_cells_free(&forced.cells);
     } else {
       recolor(image, [&](uint32_t rgb) { return passes_answer(tables, rgb); });
     }
