@@ -79,8 +79,8 @@ struct PalCells {
 
 /// Prepares cells for `count` (1..256) `colors` (copied) under `distance`, leaving out the
 /// entry `excluded` (or kPalNoExclusion), with no cell made yet; another entry must take part.
-/// kRgb makes its table here, kRgba nothing. Returns false when memory cannot be had, with
-/// nothing held (the caller then searches with pal_nearest_plain, or its own way to the same
+/// Makes the blocks' table, and kRgb's table of cells. Returns false when memory cannot be had,
+/// with nothing held (the caller then searches with pal_nearest_plain, or its own way to the same
 /// answers).
 bool pal_cells_init(PalCells* cells, const uint32_t* colors, int count, PalDistance distance,
                     int excluded);
