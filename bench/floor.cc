@@ -9,6 +9,10 @@
 // composing is then the same work on both sides and the difference between the two runs is
 // what tavrolin adds around the libraries. A plain area is a plain copy.
 //
+// The colour passes (-f, -r, -p) are the floor's own (floor_passes.h), made before writing in
+// either mode, so that its outputs are the bytes of tavrolin's: truecolor, and indexed where
+// no two colours of a sheet merge in tavrolin's palette.
+//
 // The hashed indexes are not tavrolin's: where its palette merges, zlib finds other matches
 // in its index image and takes another time over it. With --indexes the floor writes the
 // palettes and indexes of tavrolin's own outputs, saved beforehand with --dump, and so
@@ -41,7 +45,9 @@
 
 #include "base/file_io.h"
 #include "base/memory.h"
+#include "color/palette_file.h"
 #include "compose/area_copy.h"
+#include "floor_passes.h"
 #include "sheet/area_list.h"
 
 namespace {
@@ -177,6 +183,35 @@ void place(const uint8_t* pixels, int w, int h, const Area& a, OutputImage& out)
   }
 }
 
+// The pixels of an option image, row by row; false when it does not decode.
+bool load_pixels(const std::string& path, std::vector<uint32_t>* pixels, int* width) {
+  int w, h, n;
+  uint8_t* decoded = stbi_load(path.c_str(), &w, &h, &n, 4);
+  if (!decoded) return false;
+  pixels->resize(size_t(w) * size_t(h));
+  std::memcpy(pixels->data(), decoded, pixels->size() * 4);
+  stbi_image_free(decoded);
+  *width = w;
+  return true;
+}
+
+// Reads the option files of -f, -r and -p; false when one cannot be read.
+bool load_passes(const std::string& option, const std::string& path, FloorPasses* passes) {
+  if (option == "-f") {
+    size_t size = 0;
+    HeapPtr<uint8_t> data(file_read_all(path.c_str(), &size));
+    Palette palette{};
+    if (!data ||
+        pal_read_file(data.get(), size, path.c_str(), &palette, nullptr) != PalFileResult::kRead)
+      return false;
+    passes->forced.assign(palette.colors, palette.colors + palette.count);
+    return !passes->forced.empty();
+  }
+  int width = 0;
+  if (option == "-r") return load_pixels(path, &passes->replacement, &passes->replacement_width);
+  return load_pixels(path, &passes->variant, &width) && width == 8;
+}
+
 std::string output_name(const std::string& output, const OutputImage& image) {
   return image.suffix[0] ? output + "_" + image.suffix + ".png" : output;
 }
@@ -191,10 +226,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (std::string line; std::getline(in, line);) args.push_back(line);
   bool indexed = true;
+  FloorPasses passes;
   size_t i = 0;
   for (; i < args.size() && args[i][0] == '-'; ++i) {
     if (args[i] == "-t") indexed = false;
-    if (args[i] == "-f" || args[i] == "-r" || args[i] == "-p") ++i;
+    if (args[i] == "-f" || args[i] == "-r" || args[i] == "-p") {
+      if (mode != "--dump" && !load_passes(args[i], args[i + 1], &passes)) return 2;
+      ++i;
+    }
   }
   const std::string list_path = args[i], output = args[i + 1];
   size_t list_size = 0;
@@ -236,6 +275,7 @@ int main(int argc, char** argv) {
   for (int32_t o = 0; o < list.outputs.count; ++o) {
     const OutputImage& image = list.outputs.items[o];
     const std::string name = output_name(output, image);
+    floor_passes(passes, image.pixels, image.width, image.height);
     IndexImage indexes;
     if (indexed && mode == "--indexes") {
       if (!read_dump(dumps + "/" + name + ".idx", size_t(image.width) * image.height, &indexes))

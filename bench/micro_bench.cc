@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "color/color_passes.h"
+#include "color/nearest_cells.h"
 #include "color/palette.h"
 #include "color/palette_index.h"
 #include "compose/area_copy.h"
@@ -107,6 +108,84 @@ void BM_PalReplaceLarge(benchmark::State& state) {
   time_pass(state, [&](Image* image) { pal_replace(image, &replacement); });
 }
 BENCHMARK(BM_PalReplaceLarge);
+
+// The nearest scenario's palette: 8 levels of red and green, 4 of blue, opaque.
+std::vector<uint32_t> hex_palette() {
+  std::vector<uint32_t> colors;
+  for (uint32_t i = 0; i < 256; ++i)
+    colors.push_back(pack_rgba(i / 32 * 255 / 7, i / 4 % 8 * 255 / 7, i % 4 * 85, 255));
+  return colors;
+}
+
+// A 512 x 512 gradient stepping every 8 pixels under a noise of 0 to 5 a channel (as the
+// nearest scenario's tiles), with `alphas` levels of alpha: nearly every pixel a colour of its
+// own, neighbours in nearby cells.
+std::vector<uint32_t> noisy_colors(int alphas) {
+  std::vector<uint32_t> colors(512 * 512);
+  SeededRandom random(13);
+  for (uint32_t i = 0; i < 512 * 512; ++i) {
+    const uint32_t x = i % 512, y = i / 512;
+    colors[i] = pack_rgba(
+        40 + x / 8 + uint32_t(random.below(6)), 90 + y / 8 + uint32_t(random.below(6)),
+        (x + y) / 32 + uint32_t(random.below(6)), 255 - uint32_t(random.below(alphas)) * 60);
+  }
+  return colors;
+}
+
+// The nearest of the 256 entries for each of the 2^18 colours: by the plain walk (0), through
+// cells made within the iteration (1: what a call of pal_passes pays), and through cells made
+// beforehand (2: the lookups alone). The distance is R, G, B (`alphas` 1) or R, G, B, A with
+// the first entry left out (4 levels of alpha).
+void BM_NearestEntry(benchmark::State& state) {
+  const std::vector<uint32_t> palette = hex_palette();
+  const int alphas = int(state.range(1));
+  const std::vector<uint32_t> colors = noisy_colors(alphas);
+  const PalDistance distance = alphas == 1 ? PalDistance::kRgb : PalDistance::kRgba;
+  const int excluded = alphas == 1 ? kPalNoExclusion : 0;
+  auto lookup = distance == PalDistance::kRgb ? pal_cells_nearest_rgb : pal_cells_nearest_rgba;
+  PalCells warm;
+  pal_cells_init(&warm, palette.data(), 256, distance, excluded);
+  for (uint32_t c : colors) lookup(&warm, c);
+  for (auto _ : state) {
+    int sum = 0;
+    if (state.range(0) == 0) {
+      for (uint32_t c : colors)
+        sum += pal_nearest_plain(palette.data(), 256, distance, excluded, c);
+    } else if (state.range(0) == 1) {
+      PalCells cells;
+      pal_cells_init(&cells, palette.data(), 256, distance, excluded);
+      for (uint32_t c : colors) sum += lookup(&cells, c);
+      pal_cells_free(&cells);
+    } else {
+      for (uint32_t c : colors) sum += lookup(&warm, c);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  pal_cells_free(&warm);
+  state.SetItemsProcessed(int64_t(state.iterations()) * 512 * 512);
+}
+BENCHMARK(BM_NearestEntry)
+    ->ArgNames({"cells", "alphas"})
+    ->ArgsProduct({{0, 1, 2}, {1, 4}})
+    ->Unit(benchmark::kMillisecond);
+
+// pal_force with the hex palette over those colours: the cells, the entries' answers and the
+// walk.
+void BM_PalForceHex(benchmark::State& state) {
+  Palette palette{};
+  for (uint32_t c : hex_palette()) palette.colors[palette.count++] = c;
+  const std::vector<uint32_t> colors = noisy_colors(1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<uint32_t> px = colors;
+    Image image{reinterpret_cast<uint8_t*>(px.data()), 512, 512};
+    state.ResumeTiming();
+    pal_force(&image, &palette);
+    benchmark::DoNotOptimize(px.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * 512 * 512);
+}
+BENCHMARK(BM_PalForceHex)->Unit(benchmark::kMillisecond);
 
 // img_copy_area of a 256 x 256 area through each operator.
 void BM_ImgBlit(benchmark::State& state, const char* operators) {

@@ -2,26 +2,32 @@
 # Times tavrolin against the floor (the same library work and nothing else; for indexed
 # output also the floor compressing tavrolin's own indexes) and against
 # ImageMagick 6 where it is installed, on every scenario: the median of several runs in one
-# go, tavrolin's peak memory, how time grows when a scenario doubles, and (with --callgrind)
-# the share of instructions spent outside stb_image, libpng and zlib.
+# go, tavrolin's peak memory, how time grows when a scenario doubles, whether the floors' files
+# are tavrolin's byte for byte, and (with --callgrind) the share of instructions spent outside
+# stb_image, libpng and zlib.
 #
-#   bench/run.sh [--runs N] [--callgrind] [--no-scaling] [scenario...]
+#   bench/run.sh [--runs N] [--callgrind] [--instructions] [--no-scaling] [scenario...]
+#
+# --instructions adds the instructions of the whole run (callgrind) of tavrolin, the floor and
+# the floor with tavrolin's indexes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 runs=9
 callgrind=0
+instructions=0
 scaling=1
 scenarios=()
 while [[ $# -gt 0 ]]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --callgrind) callgrind=1; shift ;;
+    --instructions) instructions=1; shift ;;
     --no-scaling) scaling=0; shift ;;
     *) scenarios+=("$1"); shift ;;
   esac
 done
-[[ ${#scenarios[@]} -gt 0 ]] || scenarios=(character atlas atlas-true force-palette force-replace many)
+[[ ${#scenarios[@]} -gt 0 ]] || scenarios=(character atlas atlas-true force-palette force-replace nearest many)
 
 scripts/install-deps.sh bench
 build=build-bench
@@ -104,12 +110,68 @@ outside_share() {
 
 ratio() { echo "scale=3; $1 / $2" | bc | xargs printf '%.2f'; }
 
-printf '| scenario | tavrolin (s) | floor (s) | tavrolin / floor | floor with tavrolin'"'"'s indexes (s) | tavrolin / that | ImageMagick (s) | peak memory tavrolin / floor (MB) |'
+# The instructions of a whole run (callgrind), in billions.
+instructions_of() {
+  local out
+  out=$(mktemp)
+  valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>&1
+  awk '/^summary:/ {printf "%.2f", $2 / 1e9}' "$out"
+  rm -f "$out"
+}
+
+# The instructions of tavrolin, of the floor and of the floor with tavrolin's indexes ("-"
+# where there is none): "a / b / c".
+whole_instructions() {
+  local t f same="-"
+  t=$(instructions_of "$tool" "${args[@]}")
+  f=$(instructions_of "$floor" .)
+  if [[ ${programs[2]:-} = same ]]; then same=$(instructions_of "$floor" . --indexes "$dumps"); fi
+  echo "$t / $f / $same"
+}
+
+# The output files of the scenario whose command line is in `args`: the name after the list's,
+# and the same name with a suffix for each further output image.
+outputs_of_args() {
+  local i=0
+  while [[ ${args[i]} == -* ]]; do
+    case ${args[i]} in -[frpsm]) i=$((i + 2)) ;; *) i=$((i + 1)) ;; esac
+  done
+  local out=${args[i + 1]}
+  ls -d "$out" "$out"_*.png 2>/dev/null || true
+}
+
+# Whether a program's files are the ones in folder $1, byte for byte: yes or no.
+same_files() {
+  local f
+  for f in "$1"/*; do cmp -s "$f" "$(basename "$f")" || { echo no; return; }; done
+  echo yes
+}
+
+# Whether the floor's files, and those of the floor with tavrolin's indexes (when it runs), are
+# tavrolin's: "yes / yes", "no / yes", "yes / -".
+floors_same_files() {
+  local saved vs_floor vs_same="-"
+  saved=$(mktemp -d)
+  run_program tavrolin
+  cp $(outputs_of_args) "$saved"
+  run_program floor
+  vs_floor=$(same_files "$saved")
+  if [[ ${programs[2]:-} = same ]]; then
+    run_program same
+    vs_same=$(same_files "$saved")
+  fi
+  rm -rf "$saved"
+  echo "$vs_floor / $vs_same"
+}
+
+printf '| scenario | tavrolin (s) | floor (s) | tavrolin / floor | floor with tavrolin'"'"'s indexes (s) | tavrolin / that | ImageMagick (s) | peak memory tavrolin / floor (MB) | the floors'"'"' files the same bytes |'
 [[ $scaling = 1 ]] && printf ' time at 2x size |'
 [[ $callgrind = 1 ]] && printf ' instructions outside the libraries |'
-printf '\n|---|---|---|---|---|---|---|---|'
+[[ $instructions = 1 ]] && printf ' instructions, tavrolin / floor / floor with its indexes (G) |'
+printf '\n|---|---|---|---|---|---|---|---|---|'
 [[ $scaling = 1 ]] && printf -- '---|'
 [[ $callgrind = 1 ]] && printf -- '---|'
+[[ $instructions = 1 ]] && printf -- '---|'
 printf '\n'
 dumps=$(mktemp -d)
 trap 'rm -rf "$dumps"' EXIT
@@ -133,13 +195,15 @@ for s in "${scenarios[@]}"; do
   [[ -n $magick ]] && m=${medians[-1]}
   mem_t=$(peak_kb "$tool" "${args[@]}")
   mem_f=$(peak_kb "$floor" .)
-  line="| $s | $t | $f | $(ratio "$t" "$f") | $same | $vs_same | $m | $((mem_t / 1024)) / $((mem_f / 1024)) |"
+  line="| $s | $t | $f | $(ratio "$t" "$f") | $same | $vs_same | $m | $((mem_t / 1024)) / $((mem_f / 1024)) | $(floors_same_files) |"
   if [[ $callgrind = 1 ]]; then share=$(outside_share "$tool" "${args[@]}"); fi
+  if [[ $instructions = 1 ]]; then counts=$(whole_instructions); fi
   popd >/dev/null
   if [[ $scaling = 1 ]]; then
     read -r t1 t2 < <(doubling_medians "$dir" "$(workload "$s" 2)")
     line+=" $t2 ($(ratio "$t2" "$t1") x) |"
   fi
   [[ $callgrind = 1 ]] && line+=" $share |"
+  [[ $instructions = 1 ]] && line+=" $counts |"
   echo "$line"
 done

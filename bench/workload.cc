@@ -5,8 +5,8 @@
 //
 //   workload <scenario> <folder> [scale]
 //
-// Scenarios: character, atlas, atlas-true, force-palette, force-replace, many. A scale of 2
-// doubles every input's and output's height, and so the pixels of the whole job.
+// Scenarios: character, atlas, atlas-true, force-palette, force-replace, nearest, many. A scale
+// of 2 doubles every input's and output's height, and so the pixels of the whole job.
 #include <png.h>
 
 #include <algorithm>
@@ -128,13 +128,33 @@ std::vector<std::string> character(const fs::path& dir, int scale) {
   return args;
 }
 
-std::vector<std::string> atlas(const fs::path& dir, int scale, std::vector<std::string> options) {
+// A tile whose gradient steps every 8 pixels under a noise of 0 to 5 in each channel: tens of
+// thousands of colours a tile, about two million over the atlas, each on a few pixels only.
+Picture noisy_tile(int tile, int size_x, int size_y) {
+  Picture p(size_x, size_y);
+  Random random(uint64_t(tile) + 900);
+  const int r0 = random.below(256), g0 = random.below(256), b0 = random.below(256);
+  for (int y = 0; y < size_y; ++y)
+    for (int x = 0; x < size_x; ++x) {
+      uint8_t* px = p.at(x, y);
+      px[0] = uint8_t((r0 + x / 8 + random.below(6)) & 255);
+      px[1] = uint8_t((g0 + y % 512 / 8 + random.below(6)) & 255);
+      px[2] = uint8_t((b0 + (x + y % 512) / 32 + random.below(6)) & 255);
+      px[3] = 255;
+    }
+  return p;
+}
+
+using TileMaker = Picture (*)(int tile, int size_x, int size_y);
+
+std::vector<std::string> atlas(const fs::path& dir, int scale, std::vector<std::string> options,
+                               TileMaker make_tile = atlas_tile) {
   std::string list = "# 64 tiles of 512 x 512 in an 8 x 8 grid\n";
   std::vector<std::string> args = options;
   args.insert(args.end(), {"list.csv", "atlas.png"});
   for (int tile = 0; tile < 64; ++tile) {
     std::string name = "tile" + std::to_string(tile) + ".png";
-    write_png(dir / name, atlas_tile(tile, 512, 512 * scale));
+    write_png(dir / name, make_tile(tile, 512, 512 * scale));
     args.push_back(name);
     list += "512," + std::to_string(512 * scale) + ",0,0," + std::to_string(tile % 8 * 512) + "," +
             std::to_string(tile / 8 * 512 * scale) + "," + std::to_string(tile) + "\n";
@@ -167,6 +187,41 @@ void force_files(const fs::path& dir) {
       for (int c = 0; c < 3; ++c) px[c] = from[c];
       px[3] = 255;
     }
+  write_png(dir / "rows.png", rows);
+  write_png(dir / "variant.png", variant);
+}
+
+// The nearest scenario's option files: a palette of 8 levels of red, 8 of green and 4 of blue,
+// blue changing fastest; 64 replacements whose "from" and "to" colours are palette entries; and
+// variant colours that are "to" colours, so that some colours are replaced and then greyed.
+// Whatever the pixels, the sheet then holds at most 256 colours, none within one of another,
+// which the indexed output keeps as they are.
+void nearest_files(const fs::path& dir) {
+  std::vector<uint32_t> hex;
+  std::string gpl = "GIMP Palette\nName: hex\n#\n";
+  for (int r = 0; r < 8; ++r)
+    for (int g = 0; g < 8; ++g)
+      for (int b = 0; b < 4; ++b) {
+        const int red = r * 255 / 7, green = g * 255 / 7, blue = b * 85;
+        hex.push_back(uint32_t(red | green << 8 | blue << 16));
+        gpl += std::to_string(red) + " " + std::to_string(green) + " " + std::to_string(blue) +
+               " h" + std::to_string(hex.size() - 1) + "\n";
+      }
+  write_text(dir / "hex.gpl", gpl);
+  Random random(17);
+  auto set = [&](Picture& p, int x, int y, uint32_t rgb) {
+    uint8_t* px = p.at(x, y);
+    for (int c = 0; c < 3; ++c) px[c] = uint8_t(rgb >> (8 * c));
+    px[3] = 255;
+  };
+  Picture rows(64, 8), variant(8, 16);
+  for (int x = 0; x < 64; ++x)
+    for (int y = 0; y < 8; ++y) set(rows, x, y, hex[size_t(random.below(256))]);
+  for (int x = 0; x < 8; ++x) {
+    const uint8_t* to = rows.at(x * 8, 0);
+    set(variant, x, 0, uint32_t(to[0] | to[1] << 8 | to[2] << 16));
+    for (int y = 1; y < 16; ++y) set(variant, x, y, hex[size_t(random.below(256))]);
+  }
   write_png(dir / "rows.png", rows);
   write_png(dir / "variant.png", variant);
 }
@@ -312,6 +367,9 @@ int main(int argc, char** argv) {
   } else if (scenario == "force-replace") {
     force_files(dir);
     args = atlas(dir, scale, {"-r", "rows.png", "-p", "variant.png"});
+  } else if (scenario == "nearest") {
+    nearest_files(dir);
+    args = atlas(dir, scale, {"-f", "hex.gpl", "-r", "rows.png", "-p", "variant.png"}, noisy_tile);
   } else if (scenario == "many") {
     args = many(dir, scale);
   } else {

@@ -5,18 +5,20 @@
 
 #include "base/simd.h"
 #include "color/color_memo.h"
+#include "color/nearest_cells.h"
 
 // Every pass answers one question per pixel that depends on the pixel's R, G and B alone, and
 // so do the passes one after the other: a call makes one walk over the pixels with the
-// composed answer, once per run of one colour. With a forced palette, whose nearest colour
-// takes a search, the answers are kept in a memo, created and released within the call, so
-// that a colour is searched once; without the memo (no memory for it) every run is searched.
-// The replacement is a map of its own, built once, and the variant colours are eight.
+// composed answer, once per run of one colour. With a forced palette the nearest entry comes
+// from the palette's cells (color/nearest_cells.h), made within the call, and what the later
+// passes make of each entry is worked out once, so that a colour costs a cell's lookup: a
+// sheet of millions of colours pays for the cells it touches, not for a search of each colour.
+// Without the cells (no memory for them, or for a cell's list) a colour is searched in red
+// order. The replacement is a map of its own, built once, and the variant colours are eight.
 
 namespace {
 
 constexpr size_t kMemoStart = size_t{1} << 12;
-constexpr size_t kMemoLimit = size_t{1} << 20;
 
 uint32_t rgb_of(const uint8_t* p) {
   return pixel_at(p) & 0xffffff;
@@ -188,10 +190,8 @@ void tables_free(PassTables* t) {
   if (t->mapped) memo_free(&t->map);
 }
 
-// The colour that the passes, one after the other, make of `rgb`. Asked once a run of one
-// colour, in the walk's loop, where GCC inlines it only when asked to.
-inline uint32_t passes_answer(const PassTables& t, uint32_t rgb) {
-  if (t.passes.forced) rgb = nearest(t.passes.forced, t.sorted, rgb);
+// The colour that the passes after the forcing, one after the other, make of `rgb`.
+inline uint32_t unforced_answer(const PassTables& t, uint32_t rgb) {
   // Most colours are neither a "from" colour nor a variant one.
   if (t.filtered && !t.filter.may_hold(rgb)) return rgb;
   if (t.passes.replacement) {
@@ -207,6 +207,38 @@ inline uint32_t passes_answer(const PassTables& t, uint32_t rgb) {
     if (grey != kKeep) rgb = grey;
   }
   return rgb;
+}
+
+// The colour that the passes, one after the other, make of `rgb`. Asked once a run of one
+// colour, in the walk's loop, where GCC inlines it only when asked to.
+inline uint32_t passes_answer(const PassTables& t, uint32_t rgb) {
+  if (t.passes.forced) rgb = nearest(t.passes.forced, t.sorted, rgb);
+  return unforced_answer(t, rgb);
+}
+
+// The forced palette's cells, and what the passes after the forcing make of each entry.
+struct ForcedCells {
+  PalCells cells;
+  uint32_t answers[256];
+};
+
+// Makes the cells of the tables' forced palette and the entries' answers; false when the
+// cells do not fit in memory.
+bool cells_init(ForcedCells* f, const PassTables& t) {
+  const Palette* palette = t.passes.forced;
+  if (!pal_cells_init(&f->cells, palette->colors, palette->count, PalDistance::kRgb,
+                      kPalNoExclusion))
+    return false;
+  for (int j = 0; j < palette->count; ++j)
+    f->answers[j] = unforced_answer(t, palette->colors[j] & 0xffffff);
+  return true;
+}
+
+// passes_answer through the cells; a colour whose cell cannot be made is searched in red
+// order.
+inline uint32_t celled_answer(ForcedCells* f, const PassTables& t, uint32_t rgb) {
+  const int entry = pal_cells_nearest_rgb(&f->cells, rgb);
+  return entry >= 0 ? f->answers[entry] : passes_answer(t, rgb);
 }
 
 #if TAVROLIN_SSE2
@@ -310,17 +342,10 @@ void pal_passes(Image* image, const ColorPasses* passes) {
   if (passes->forced || passes->replacement || passes->variant) {
     PassTables tables;
     tables_init(&tables, *passes);
-    // Without a forced palette an answer is mostly a filter's bit, less than a memo's lookup.
-    ColorMemo memo;
-    if (passes->forced && memo_init(&memo, kMemoStart, kMemoLimit)) {
-      recolor(image, [&](uint32_t rgb) {
-        uint32_t to;
-        if (memo_find(&memo, rgb, &to)) return to;
-        to = passes_answer(tables, rgb);
-        memo_add(&memo, rgb, to);
-        return to;
-      });
-      memo_free(&memo);
+    ForcedCells forced;  // filled by cells_init, and only then
+    if (passes->forced && cells_init(&forced, tables)) {
+      recolor(image, [&](uint32_t rgb) { return celled_answer(&forced, tables, rgb); });
+      pal_cells_free(&forced.cells);
     } else {
       recolor(image, [&](uint32_t rgb) { return passes_answer(tables, rgb); });
     }

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr size_t kTableWords = size_t{1} << 18;  // 64^3 cells
+constexpr size_t kBlocksRgb = size_t{1} << 12;   // 16^3 blocks
+constexpr size_t kBlocksRgba = size_t{1} << 16;  // 16^4 blocks
 constexpr size_t kPoolStart = size_t{1} << 12;
 
 int channel(uint32_t color, int c) {
@@ -57,45 +59,95 @@ uint32_t* table_for(PalCells* cells, uint32_t pixel) {
   return table;
 }
 
-// Room for `bytes` more in the pool, doubling it up to its limit; false when it cannot grow.
+// Room for `bytes` more in the pool, made on the first list and doubled up to its limit;
+// false when it cannot grow.
 bool pool_room(PalCells* cells, size_t bytes) {
-  size_t capacity = cells->pool_capacity;
-  while (capacity - cells->pool_used < bytes) capacity *= 2;
-  if (capacity == cells->pool_capacity) return true;
+  if (cells->pool_used + bytes <= cells->pool_capacity) return true;
+  const size_t used = cells->pool ? cells->pool_used : 1;  // offset 0 reads as a cell not made
+  size_t capacity = std::max(cells->pool_capacity, kPoolStart);
+  while (capacity - used < bytes) capacity *= 2;
   capacity = std::min(capacity, kPalCellsPoolLimit);
-  if (capacity - cells->pool_used < bytes) return false;
+  if (capacity - used < bytes) return false;
   auto* pool = static_cast<uint8_t*>(mem_realloc(cells->pool, capacity));
   if (!pool) return false;
   cells->pool = pool;
   cells->pool_capacity = capacity;
+  cells->pool_used = used;
   return true;
 }
 
-// The entries that can answer somewhere in the cell of `pixel`, in index order, into
-// `found`; returns how many. An entry's distance to the cell's nearest point and farthest
-// point add up channel by channel, each channel's from the interval of 4 values around it.
-int cell_entries(const PalCells* cells, uint32_t pixel, uint8_t* found) {
+// Of the `n` entries in `entries` (ascending), those that can answer somewhere in the box of
+// `side` values a channel from `low`, in the same order, into `found`; returns how many. An
+// entry's distances to the box's nearest and farthest points add up channel by channel.
+int box_entries(const PalCells* cells, const uint8_t* entries, int n, const int* low, int side,
+                uint8_t* found) {
   const int channels = channels_of(cells->distance);
-  int low[4];
-  for (int c = 0; c < channels; ++c) low[c] = channel(pixel, c) & ~3;
   int nearest[256];
   int least_farthest = kFartherThanAnyDistance;
-  for (int k = 0; k < cells->live_count; ++k) {
-    const uint32_t color = cells->colors[cells->live[k]];
+  for (int k = 0; k < n; ++k) {
+    const uint32_t color = cells->colors[entries[k]];
     int near = 0, far = 0;
     for (int c = 0; c < channels; ++c) {
-      const int below = low[c] - channel(color, c), above = channel(color, c) - low[c] - 3;
+      const int below = low[c] - channel(color, c), above = channel(color, c) - low[c] - side + 1;
       near += square(std::max(below, 0) + std::max(above, 0));
       far += square(std::max(-below, -above));
     }
     nearest[k] = near;
     least_farthest = std::min(least_farthest, far);
   }
-  int n = 0;
-  for (int k = 0; k < cells->live_count; ++k) {
-    if (nearest[k] <= least_farthest) found[n++] = cells->live[k];
+  int found_count = 0;
+  for (int k = 0; k < n; ++k) {
+    if (nearest[k] <= least_farthest) found[found_count++] = entries[k];
   }
+  return found_count;
+}
+
+// The word of a box whose entries are the `n` of `found`, their list stored in the pool when
+// they are more than one; 0 when the pool cannot hold it.
+uint32_t list_word(PalCells* cells, const uint8_t* found, int n) {
+  if (n == 1) return kPalCellOne | found[0];
+  if (!pool_room(cells, size_t(n) + 1)) return 0;
+  const uint32_t word = uint32_t(cells->pool_used);
+  cells->pool[word] = uint8_t(n - 1);
+  std::memcpy(cells->pool + word + 1, found, size_t(n));
+  cells->pool_used += size_t(n) + 1;
+  return word;
+}
+
+// The entries of a box's word into `entries` (a copy: the pool may move); returns how many.
+int list_of(const PalCells* cells, uint32_t word, uint8_t* entries) {
+  if (word & kPalCellOne) {
+    entries[0] = uint8_t(word);
+    return 1;
+  }
+  const int n = cells->pool[word] + 1;
+  std::memcpy(entries, cells->pool + word + 1, size_t(n));
   return n;
+}
+
+// The low corner of the box of `side` (a power of two) values a channel around `pixel`.
+void box_corner(const PalCells* cells, uint32_t pixel, int side, int* low) {
+  for (int c = 0; c < channels_of(cells->distance); ++c) low[c] = channel(pixel, c) & -side;
+}
+
+// The block of a colour: its box of 16 values a channel, 4 bits of each channel.
+uint32_t block_of(const PalCells* cells, uint32_t pixel) {
+  const uint32_t rgb = (pixel >> 4 & 0xf) | (pixel >> 8 & 0xf0) | (pixel >> 12 & 0xf00);
+  return cells->distance == PalDistance::kRgba ? rgb | (pixel >> 16 & 0xf000) : rgb;
+}
+
+// The nearest of a list's entries: the first of the nearest.
+template <int Channels>
+int search_list(const PalCells* cells, const uint8_t* list, uint32_t pixel) {
+  int best_distance = kFartherThanAnyDistance, best = list[1];
+  for (int k = 1; k <= list[0] + 1; ++k) {
+    const int d = distance<Channels>(cells->colors[list[k]], pixel);
+    if (d < best_distance) {
+      best_distance = d;
+      best = list[k];
+    }
+  }
+  return best;
 }
 
 }  // namespace
@@ -123,10 +175,9 @@ bool pal_cells_init(PalCells* cells, const uint32_t* colors, int count, PalDista
   cells->count = count;
   cells->distance = distance;
   find_live(cells, excluded);
-  cells->pool = static_cast<uint8_t*>(mem_alloc(kPoolStart));
-  cells->pool_capacity = kPoolStart;
-  cells->pool_used = 1;  // offset 0 would read as a cell not made
-  if (cells->pool && (distance == PalDistance::kRgba || table_for(cells, 0))) return true;
+  const size_t blocks = distance == PalDistance::kRgba ? kBlocksRgba : kBlocksRgb;
+  cells->blocks = static_cast<uint32_t*>(mem_calloc(blocks, sizeof(uint32_t)));
+  if (cells->blocks && (distance == PalDistance::kRgba || table_for(cells, 0))) return true;
   pal_cells_free(cells);
   return false;
 }
@@ -136,23 +187,33 @@ void pal_cells_free(PalCells* cells) {
     std::free(table);
     table = nullptr;
   }
+  std::free(cells->blocks);
+  cells->blocks = nullptr;
   std::free(cells->pool);
   cells->pool = nullptr;
   cells->pool_used = cells->pool_capacity = 0;
 }
 
+// A cell's entries are among its block's: an entry that can answer somewhere in the cell is
+// within the cell's least farthest distance of it, no more than the block's.
 uint32_t pal_cells_make(PalCells* cells, uint32_t pixel) {
   uint32_t* table = table_for(cells, pixel);
   if (!table) return 0;
-  uint8_t found[256] = {};  // at least one entry takes part
-  const int n = cell_entries(cells, pixel, found);
-  uint32_t word = kPalCellOne | found[0];
-  if (n > 1) {
-    if (!pool_room(cells, size_t(n) + 1)) return 0;
-    word = uint32_t(cells->pool_used);
-    cells->pool[cells->pool_used] = uint8_t(n - 1);
-    std::memcpy(cells->pool + cells->pool_used + 1, found, size_t(n));
-    cells->pool_used += size_t(n) + 1;
+  uint32_t& block = cells->blocks[block_of(cells, pixel)];
+  int low[4];
+  uint8_t entries[256], found[256] = {};  // at least one entry takes part
+  if (block == 0) {
+    box_corner(cells, pixel, 16, low);
+    block =
+        list_word(cells, found, box_entries(cells, cells->live, cells->live_count, low, 16, found));
+    if (block == 0) return 0;
+  }
+  uint32_t word = block;
+  if (!(block & kPalCellOne)) {
+    box_corner(cells, pixel, 4, low);
+    const int n = list_of(cells, block, entries);
+    word = list_word(cells, found, box_entries(cells, entries, n, low, 4, found));
+    if (word == 0) return 0;
   }
   table[pal_cell_of(pixel)] = word;
   return word;
@@ -160,16 +221,6 @@ uint32_t pal_cells_make(PalCells* cells, uint32_t pixel) {
 
 int pal_cells_search(const PalCells* cells, uint32_t offset, uint32_t pixel) {
   const uint8_t* list = cells->pool + offset;
-  const int n = list[0] + 1;
-  const bool alpha = cells->distance == PalDistance::kRgba;
-  int best_distance = kFartherThanAnyDistance, best = list[1];
-  for (int k = 1; k <= n; ++k) {
-    const uint32_t color = cells->colors[list[k]];
-    const int d = alpha ? distance<4>(color, pixel) : distance<3>(color, pixel);
-    if (d < best_distance) {
-      best_distance = d;
-      best = list[k];
-    }
-  }
-  return best;
+  return cells->distance == PalDistance::kRgba ? search_list<4>(cells, list, pixel)
+                                               : search_list<3>(cells, list, pixel);
 }

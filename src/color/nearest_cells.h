@@ -14,16 +14,21 @@
 // nearest, at M. Every colour of the cell is within M of it, so its nearest entries are within
 // M too, and an entry whose nearest point in the cell is farther than M answers nowhere in it.
 // An entry that repeats an earlier one's colour (under the distance) never answers either.
+// A cell's entries are worked out among those of its block, the box of 4 cells a channel
+// around it, worked out the same way among all entries the first time one of its cells is
+// made: an entry that can answer in the cell can answer in the block.
 //
 // Memory, all of it from the C heap and released by pal_cells_free:
 // - a table of one 32-bit word a cell for each 4 alpha values that a colour asks in: 1 MiB
 //   (64^3 cells), made by pal_cells_init for kRgb (its only one), and up to 64 of them, 64 MiB,
 //   made on first use for kRgba;
-// - the cells' lists: nothing for a cell where one entry answers, one byte an entry and one
-//   more for a cell of several, in one pool that doubles as cells are asked, up to
-//   kPalCellsPoolLimit (65 MiB). kRgb's worst case, every cell a list of all 256 entries,
-//   stays below it (64.25 MiB).
-// So at most 66 MiB for kRgb and 129 MiB for kRgba, and while the pool grows, the old pool
+// - a table of one word a block, made by pal_cells_init: 16 KiB (16^3 blocks) for kRgb,
+//   256 KiB (16^4) for kRgba;
+// - the lists of blocks and cells: nothing where one entry answers, one byte an entry and one
+//   more where several can, in one pool made with the first list that doubles as cells are
+//   made, up to kPalCellsPoolLimit (66 MiB). kRgb's worst case, every block and every cell a
+//   list of all 256 entries, is 65.3 MiB, below it; kRgba's cells beyond it are not made.
+// So at most 67.1 MiB for kRgb and 130.3 MiB for kRgba, and while the pool grows, the old pool
 // beside the new one.
 #pragma once
 
@@ -44,7 +49,7 @@ inline constexpr int kPalNoExclusion = -1;
 inline constexpr int kPalCellsNoMemory = -1;
 
 /// The most bytes that the cells' lists take.
-inline constexpr size_t kPalCellsPoolLimit = size_t{65} << 20;
+inline constexpr size_t kPalCellsPoolLimit = size_t{66} << 20;
 
 /// The index of the entry of `colors` (`count` packed colours, R | G << 8 | B << 16 | A << 24)
 /// nearest `pixel` by `distance`, the rule as it reads: the best distance starts at
@@ -67,14 +72,16 @@ struct PalCells {
   int live_count;        // the entries that can answer: not left out, not repeating an earlier
   uint8_t live[256];     // one, in index order
   uint32_t* tables[64];  // the cells' words for each 4 alpha values (kRgb: tables[0] alone)
+  uint32_t* blocks;      // the words of blocks of 4 cells a channel, whose lists a cell's take from
   uint8_t* pool;         // the lists
   size_t pool_used, pool_capacity;
 };
 
 /// Prepares cells for `count` (1..256) `colors` (copied) under `distance`, leaving out the
 /// entry `excluded` (or kPalNoExclusion), with no cell made yet; another entry must take part.
-/// Returns false when memory cannot be had, with nothing held (the caller then searches with
-/// pal_nearest_plain, or its own way to the same answers).
+/// Makes the blocks' table, and kRgb's table of cells. Returns false when memory cannot be had,
+/// with nothing held (the caller then searches with pal_nearest_plain, or its own way to the same
+/// answers).
 bool pal_cells_init(PalCells* cells, const uint32_t* colors, int count, PalDistance distance,
                     int excluded);
 

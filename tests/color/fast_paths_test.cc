@@ -1,7 +1,8 @@
-// The colour passes' walk (its memo, the nearest search in red order, the replacement map and
-// its filter, runs of one colour and noise between two, four pixels at a time) must leave
-// every pixel as the rules make it: pal_passes against pal_passes_plain, on pictures made to
-// reach each shortcut, and with the memo or the map missing for want of memory.
+// The colour passes' walk (the forced palette's cells, the nearest search in red order, the
+// replacement map and its filter, runs of one colour and noise between two, four pixels at a
+// time) must leave every pixel as the rules make it: pal_passes against pal_passes_plain, on
+// pictures made to reach each shortcut, and with the cells or the map missing for want of
+// memory.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -14,12 +15,13 @@
 namespace {
 
 // Pictures that reach the walk's shortcuts: runs of one colour, noise that goes back and forth
-// between two colours (windows of four with a third colour at every place), a gradient, and
-// random colours. Each is at least 9 x 17, so that the variant image can be stamped.
+// between two colours (windows of four with a third colour at every place), a gradient, random
+// colours, and a colour of its own at every pixel, all over the cube (so in many cells).
+// Each is at least 9 x 17, so that the variant image can be stamped.
 std::vector<Rgba> pictures(const std::vector<uint32_t>& special) {
   SeededRandom random(5);
   auto pick = [&] { return special[size_t(random.below(int(special.size())))]; };
-  Rgba runs(61, 17), noise(67, 18), gradient(96, 20), scattered(50, 40);
+  Rgba runs(61, 17), noise(67, 18), gradient(96, 20), scattered(50, 40), distinct(128, 100);
   for (int i = 0; i < 61 * 17; ++i)
     runs.set(i % 61, i / 61, special[size_t(i / 9) % special.size()]);
   for (int i = 0; i < 67 * 18; ++i) {
@@ -35,11 +37,16 @@ std::vector<Rgba> pictures(const std::vector<uint32_t>& special) {
   for (int i = 0; i < 50 * 40; ++i) {
     scattered.set(i % 50, i / 50, random.below(3) ? random.next() : pick());
   }
-  return {runs, noise, gradient, scattered};
+  for (uint32_t i = 0; i < 128 * 100; ++i) {
+    // An odd multiplier takes distinct numbers below 2^24 to distinct colours.
+    distinct.set(int(i % 128), int(i / 128), (i * 0x9e3779b1u & 0xffffff) | random.next() << 24);
+  }
+  return {runs, noise, gradient, scattered, distinct};
 }
 
 struct PassInputs {
   Palette palette{};
+  Palette grid{};  // 8 x 8 x 4 levels, which colours halfway between two are as near to
   Rgba rows, variant;
   Image replacement{}, variant_image{};
 };
@@ -62,6 +69,10 @@ PassInputs pass_inputs() {
   in.variant = Rgba(8, 16, pack(9, 9, 9, 255));
   for (int i = 0; i < 8; ++i) {
     in.variant.set(i, 0, i % 2 ? in.rows.at(i, 0) : in.palette.colors[i * 5 + 1]);
+  }
+  for (int i = 0; i < 256; ++i) {
+    in.grid.colors[in.grid.count++] =
+        pack(uint32_t(i / 32 * 36), uint32_t(i / 4 % 8 * 36), uint32_t(i % 4 * 85), 255);
   }
   in.replacement = Image{in.rows.pixels.data(), in.rows.width, in.rows.height};
   in.variant_image = Image{in.variant.pixels.data(), 8, 16};
@@ -92,6 +103,7 @@ TEST(ColorPassesFastPaths, TheWalkGivesTheRulesPixels) {
     ColorPasses passes;
   } cases[] = {
       {"force", {&in.palette, nullptr, nullptr}},
+      {"force to a grid", {&in.grid, nullptr, nullptr}},
       {"replace", {nullptr, &in.replacement, nullptr}},
       {"variant", {nullptr, nullptr, &in.variant_image}},
       {"force, replace", {&in.palette, &in.replacement, nullptr}},
@@ -111,20 +123,23 @@ TEST(ColorPassesFastPaths, TheWalkGivesTheRulesPixels) {
   }
 }
 
-TEST(ColorPassesFastPaths, WithoutMemoryForTheMemoOrTheMap) {
+TEST(ColorPassesFastPaths, WithoutMemoryForTheCellsOrTheMap) {
   const PassInputs in = pass_inputs();
   const std::vector<uint32_t> special = {in.palette.colors[0], in.rows.at(2, 1)};
-  // A pass allocates its replacement map first (when it replaces), then its memo (when it
-  // forces); the variant pass allocates nothing.
+  // A pass allocates its replacement map first (when it replaces), then its cells (when it
+  // forces: their blocks, their table, and the pool with the first list); the variant pass
+  // allocates nothing.
   const struct {
     const char* name;
     ColorPasses passes;
     long fail_after;
   } cases[] = {
-      {"force without its memo", {&in.palette, nullptr, nullptr}, 0},
+      {"force without its cells", {&in.palette, nullptr, nullptr}, 0},
+      {"force without its cells' table", {&in.palette, nullptr, nullptr}, 1},
+      {"force without a pool for the first list", {&in.palette, nullptr, nullptr}, 2},
       {"replace without its map", {nullptr, &in.replacement, nullptr}, 0},
       {"all without the map", {&in.palette, &in.replacement, &in.variant_image}, 0},
-      {"all without the memo", {&in.palette, &in.replacement, &in.variant_image}, 1},
+      {"all without the cells", {&in.palette, &in.replacement, &in.variant_image}, 1},
   };
   for (const Rgba& picture : pictures(special)) {
     for (const auto& c : cases) {

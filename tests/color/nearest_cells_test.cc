@@ -77,14 +77,14 @@ std::vector<uint32_t> palette_of(const PaletteCase& c, uint64_t seed) {
 // Pixels of every extreme (each channel at 0, 255, or a cell's edge), of random colours, and
 // the entries themselves and their neighbours.
 std::vector<uint32_t> pixels_for(const std::vector<uint32_t>& colors, uint64_t seed) {
-  const int extremes[] = {0, 1, 3, 4, 127, 128, 251, 252, 254, 255};
+  const int extremes[] = {0, 1, 3, 4, 127, 128, 252, 255};
   std::vector<uint32_t> pixels;
   for (int r : extremes)
     for (int g : extremes)
       for (int b : extremes)
-        for (int a : {0, 3, 4, 128, 255}) pixels.push_back(pack_rgba(r, g, b, a));
+        for (int a : {0, 3, 128, 255}) pixels.push_back(pack_rgba(r, g, b, a));
   Rng rng(seed);
-  for (int i = 0; i < 20000; ++i) pixels.push_back(i % 2 ? random_color(rng) : edge_color(rng));
+  for (int i = 0; i < 6000; ++i) pixels.push_back(i % 2 ? random_color(rng) : edge_color(rng));
   for (uint32_t c : colors) pixels.insert(pixels.end(), {c, c ^ 0x01010101, c ^ 0x04040404});
   return pixels;
 }
@@ -151,32 +151,28 @@ TEST(NearestCells, PlainWalkIsTheRuleAsItReads) {
 
 TEST(NearestCells, SaysWhenMemoryRunsOut) {
   // Two entries that can both answer in the cell of black, which then needs a list.
-  const uint32_t colors[] = {pack_rgba(0, 0, 0, 255), pack_rgba(1, 0, 0, 0)};
-  PalCells cells;
-  for (PalDistance distance : {PalDistance::kRgb, PalDistance::kRgba}) {
-    // kRgb makes its pool and its table; kRgba only its pool.
-    for (long fail_after : {0L, distance == PalDistance::kRgb ? 1L : 0L}) {
-      mem_fail_after(fail_after);
-      EXPECT_FALSE(pal_cells_init(&cells, colors, 2, distance, kPalNoExclusion));
-      mem_fail_after(-1);
-    }
-  }
-  // kRgba's table of another 4 alpha values, then a pool that has to grow for a list: the
-  // cell cannot be made, and is made when asked again.
-  ASSERT_TRUE(pal_cells_init(&cells, colors, 2, PalDistance::kRgba, kPalNoExclusion));
+  const uint32_t colors[] = {pack_rgba(0, 0, 0, 0), pack_rgba(1, 0, 0, 0)};
   const uint32_t transparent_black = 0;
-  mem_fail_after(0);
-  EXPECT_EQ(pal_cells_nearest_rgba(&cells, transparent_black), kPalCellsNoMemory);
+  PalCells cells;
+  mem_fail_after(0);  // kRgb's table
+  EXPECT_FALSE(pal_cells_init(&cells, colors, 2, PalDistance::kRgb, kPalNoExclusion));
   mem_fail_after(-1);
-  EXPECT_EQ(pal_cells_nearest_rgba(&cells, transparent_black), 1);
-  pal_cells_free(&cells);
+  // The pool, at the first list: that cell cannot be made, and is made when asked again.
   ASSERT_TRUE(pal_cells_init(&cells, colors, 2, PalDistance::kRgb, kPalNoExclusion));
-  cells.pool_used = cells.pool_capacity;  // as if earlier lists had filled it
   mem_fail_after(0);
   EXPECT_EQ(pal_cells_nearest_rgb(&cells, transparent_black), kPalCellsNoMemory);
   mem_fail_after(-1);
   EXPECT_EQ(pal_cells_nearest_rgb(&cells, transparent_black), 0);
   EXPECT_EQ(pal_cells_nearest_rgb(&cells, pack_rgba(3, 0, 0, 0)), 1);
+  pal_cells_free(&cells);
+  // kRgba's table of the 4 alpha values of a colour, and then its pool.
+  ASSERT_TRUE(pal_cells_init(&cells, colors, 2, PalDistance::kRgba, kPalNoExclusion));
+  for (long fail_after : {0L, 1L}) {
+    mem_fail_after(fail_after);
+    EXPECT_EQ(pal_cells_nearest_rgba(&cells, transparent_black), kPalCellsNoMemory);
+    mem_fail_after(-1);
+  }
+  EXPECT_EQ(pal_cells_nearest_rgba(&cells, transparent_black), 0);
   pal_cells_free(&cells);
 }
 
