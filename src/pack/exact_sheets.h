@@ -4,14 +4,14 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "base/image.h"
+#include "base/memory.h"
 #include "pack/pack_outputs.h"
 
 /// One sheet's pixels as entries of the exact palette, row by row.
 struct ExactSheet {
-  std::vector<uint8_t> indexes;
+  HeapPtr<uint8_t> indexes;  ///< width * height bytes
   int32_t width = 0, height = 0;
 };
 
