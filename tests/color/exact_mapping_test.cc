@@ -120,6 +120,37 @@ TEST(ExactMapping, AnImageMapsAsItsPixelsDoOneByOne) {
   }
 }
 
+TEST(ExactMapping, AnImageMapsFromItsFirstPixelAndPassesTransparentOnesStrictly) {
+  struct ImageCase {
+    const char* name;
+    bool strict;
+    std::vector<uint32_t> colors;
+    std::vector<uint8_t> indexes;
+  };
+  const std::vector<ImageCase> cases = {
+      {"the first pixel transparent black",
+       false,
+       {pack(0, 0, 0, 0), pack(0, 0, 0, 0), pack(255, 0, 0, 255)},
+       {1, 1, 2}},
+      {"the first pixel opaque white", false, {pack(255, 255, 255, 255), pack(0, 0, 0, 0)}, {3, 1}},
+      {"strict: alpha 0 of any colour takes the transparent entry",
+       true,
+       {pack(9, 9, 9, 0), pack(255, 0, 0, 255), pack(200, 100, 50, 0)},
+       {1, 2, 1}},
+  };
+  for (const ImageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> pixels;
+    for (uint32_t color : c.colors)
+      for (int shift = 0; shift < 32; shift += 8) pixels.push_back(uint8_t(color >> shift));
+    const Image image{pixels.data(), int32_t(c.colors.size()), 1};
+    std::vector<uint8_t> indexes(c.colors.size());
+    EXPECT_EQ(pal_map_exact(&image, &kSheet, 1, c.strict, indexes.data()).problem,
+              ExactMapProblem::kNone);
+    EXPECT_EQ(indexes, c.indexes);
+  }
+}
+
 TEST(ExactMapping, AnImageStopsAtItsFirstUnmappablePixel) {
   const ExactPalette opaque =
       palette_of({pack(0, 0, 0, 255), pack(255, 0, 0, 255), pack(7, 7, 7, 255)});
