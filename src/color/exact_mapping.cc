@@ -1,7 +1,5 @@
 #include "color/exact_mapping.h"
 
-#include "color/nearest_cells.h"
-
 namespace {
 
 int channel(uint32_t color, int shift) {
@@ -90,16 +88,32 @@ ExactMapOutcome map_pixels(const Image* image, const ExactPalette* palette, int 
 
 ExactMapOutcome pal_map_exact(const Image* image, const ExactPalette* palette,
                               int transparent_index, bool strict, uint8_t* indexes) {
-  // Cells need an entry besides the transparent one; without memory for them every colour
-  // takes the plain rule.
-  PalCells cells;
-  const bool only_transparent = palette->count == 1 && transparent_index == 0;
-  const bool with_cells =
-      !only_transparent &&
-      pal_cells_init(&cells, palette->entries, palette->count, PalDistance::kRgba,
-                     transparent_index >= 0 ? transparent_index : kPalNoExclusion);
-  const ExactMapOutcome outcome =
-      map_pixels(image, palette, transparent_index, strict, with_cells ? &cells : nullptr, indexes);
-  if (with_cells) pal_cells_free(&cells);
+  ExactMapper mapper;
+  pal_exact_mapper_init(&mapper, palette, transparent_index);
+  const ExactMapOutcome outcome = pal_exact_map(&mapper, image, strict, indexes);
+  pal_exact_mapper_free(&mapper);
   return outcome;
+}
+
+void pal_exact_mapper_init(ExactMapper* mapper, const ExactPalette* palette,
+                           int transparent_index) {
+  mapper->palette = palette;
+  mapper->transparent_index = transparent_index;
+  // Cells need an entry besides the transparent one.
+  const bool only_transparent = palette->count == 1 && transparent_index == 0;
+  mapper->with_cells =
+      !only_transparent &&
+      pal_cells_init(&mapper->cells, palette->entries, palette->count, PalDistance::kRgba,
+                     transparent_index >= 0 ? transparent_index : kPalNoExclusion);
+}
+
+void pal_exact_mapper_free(ExactMapper* mapper) {
+  if (mapper->with_cells) pal_cells_free(&mapper->cells);
+  mapper->with_cells = false;
+}
+
+ExactMapOutcome pal_exact_map(ExactMapper* mapper, const Image* image, bool strict,
+                              uint8_t* indexes) {
+  return map_pixels(image, mapper->palette, mapper->transparent_index, strict,
+                    mapper->with_cells ? &mapper->cells : nullptr, indexes);
 }

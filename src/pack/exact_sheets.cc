@@ -4,7 +4,6 @@
 #include <new>
 #include <vector>
 
-#include "color/exact_mapping.h"
 #include "image/indexed_png.h"
 #include "image/png_writer.h"
 #include "pack/output_names.h"
@@ -47,16 +46,24 @@ std::string owner_of(const PackOutputs& out, int32_t s, int32_t x, int32_t y) {
 
 }  // namespace
 
-bool exact_map_sheet(const PackOutputs& out, const Image& sheet, int32_t s, ExactSheet* mapped) {
-  const ExactFiles& exact = exact_of(out);
+ExactSheetMapper::ExactSheetMapper(const PackOutputs& out) : out_(out) {
+  pal_exact_mapper_init(&mapper_, &exact_of(out).palette, exact_of(out).transparent);
+}
+
+ExactSheetMapper::~ExactSheetMapper() {
+  pal_exact_mapper_free(&mapper_);
+}
+
+bool ExactSheetMapper::map(const Image& sheet, int32_t s, ExactSheet* mapped) {
+  const PackOutputs& out = out_;
   mapped->width = sheet.width;
   mapped->height = sheet.height;
   // Not zeroed: the mapping writes every index, or the sheet is not written.
   mapped->indexes.reset(
       static_cast<uint8_t*>(mem_alloc(size_t(sheet.width) * size_t(sheet.height))));
   if (!mapped->indexes) throw std::bad_alloc();
-  const ExactMapOutcome outcome = pal_map_exact(&sheet, &exact.palette, exact.transparent,
-                                                out.command.strict_palette, mapped->indexes.get());
+  const ExactMapOutcome outcome =
+      pal_exact_map(&mapper_, &sheet, out.command.strict_palette, mapped->indexes.get());
   if (outcome.problem == ExactMapProblem::kNone) return true;
   const std::string pixel = numbered_name(out.command.sheet, int(s)) + ": pixel (" +
                             std::to_string(outcome.x) + ", " + std::to_string(outcome.y) + ")";

@@ -59,9 +59,10 @@ bool write_exact_sheets(const PackOutputs& out, std::vector<HeapPtr<uint8_t>>* p
                         std::vector<Image>* sheets, PackProgress* progress) {
   const PackCommand& c = out.command;
   std::vector<ExactSheet> mapped(sheets->size());
+  ExactSheetMapper mapper(out);
   for (size_t s = 0; s < sheets->size(); ++s) {
     run_passes(&(*sheets)[s], out.options);
-    if (!exact_map_sheet(out, (*sheets)[s], int32_t(s), &mapped[s])) return false;
+    if (!mapper.map((*sheets)[s], int32_t(s), &mapped[s])) return false;
     (*pixels)[s].reset();
   }
   for (size_t s = 0; s < mapped.size(); ++s) {
