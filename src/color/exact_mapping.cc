@@ -1,7 +1,5 @@
 #include "color/exact_mapping.h"
 
-#include "color/nearest_cells.h"
-
 namespace {
 
 int channel(uint32_t color, int shift) {
@@ -43,33 +41,33 @@ int pal_exact_index_plain(const ExactPalette* palette, int transparent_index, ui
 
 namespace {
 
-// The entry of one colour: the transparent one for alpha 0, else the nearest other through
-// the cells (null when there are none) or, where a cell cannot be had, by the plain rule.
+// The entry of one colour: for alpha 0 the transparent one (-1 when there is none, which
+// leaves such a colour without an entry), else the nearest other through the cells (null when
+// there are none) or, where a cell cannot be had, by the plain rule.
 int entry_of(const ExactPalette* palette, int transparent_index, PalCells* cells, uint32_t color) {
-  if (transparent_index >= 0 && channel(color, 24) == 0) return transparent_index;
-  if (cells) {
-    const int index = pal_cells_nearest_rgba(cells, color);
-    if (index != kPalCellsNoMemory) return index;
-  }
-  return pal_exact_index_plain(palette, transparent_index, color);
+  if (channel(color, 24) == 0) return transparent_index;
+  const int index = cells ? pal_cells_nearest_rgba(cells, color) : kPalCellsNoMemory;
+  return index != kPalCellsNoMemory ? index
+                                    : pal_exact_index_plain(palette, transparent_index, color);
 }
 
 ExactMapOutcome map_pixels(const Image* image, const ExactPalette* palette, int transparent_index,
                            bool strict, PalCells* cells, uint8_t* indexes) {
+  const uint8_t* pixels = image->pixels;
   const size_t width = size_t(image->width);
   const size_t count = width * size_t(image->height);
   ExactMapOutcome outcome;
-  // Sheets are runs of one colour: a colour like the one before takes the same entry.
-  uint32_t run_color = 0;
-  int run_index = -1;
+  // Sheets are runs of one colour: a colour like the one before takes the same entry. The
+  // first pixel differs from the colour the run starts with, so it is looked up.
+  uint32_t run_color = count > 0 ? ~pixel_at(pixels) : 0;
+  int run_index = 0;
   for (size_t i = 0; i < count; ++i) {
-    const uint32_t color = pixel_at(image->pixels + 4 * i);
-    if (run_index < 0 || color != run_color) {
-      const bool transparent = channel(color, 24) == 0;
+    const uint32_t color = pixel_at(pixels + 4 * i);
+    if (color != run_color) {
       const int index = entry_of(palette, transparent_index, cells, color);
-      if (transparent && transparent_index < 0) {
+      if (index < 0) {
         outcome.problem = ExactMapProblem::kNoTransparentEntry;
-      } else if (strict && !transparent && palette->entries[index] != color) {
+      } else if (strict && channel(color, 24) != 0 && palette->entries[index] != color) {
         outcome.problem = ExactMapProblem::kNotAnEntry;
       }
       if (outcome.problem != ExactMapProblem::kNone) {
@@ -90,16 +88,32 @@ ExactMapOutcome map_pixels(const Image* image, const ExactPalette* palette, int 
 
 ExactMapOutcome pal_map_exact(const Image* image, const ExactPalette* palette,
                               int transparent_index, bool strict, uint8_t* indexes) {
-  // Cells need an entry besides the transparent one; without memory for them every colour
-  // takes the plain rule.
-  PalCells cells;
-  const bool only_transparent = palette->count == 1 && transparent_index == 0;
-  const bool with_cells =
-      !only_transparent &&
-      pal_cells_init(&cells, palette->entries, palette->count, PalDistance::kRgba,
-                     transparent_index >= 0 ? transparent_index : kPalNoExclusion);
-  const ExactMapOutcome outcome =
-      map_pixels(image, palette, transparent_index, strict, with_cells ? &cells : nullptr, indexes);
-  if (with_cells) pal_cells_free(&cells);
+  ExactMapper mapper;
+  pal_exact_mapper_init(&mapper, palette, transparent_index);
+  const ExactMapOutcome outcome = pal_exact_map(&mapper, image, strict, indexes);
+  pal_exact_mapper_free(&mapper);
   return outcome;
+}
+
+void pal_exact_mapper_init(ExactMapper* mapper, const ExactPalette* palette,
+                           int transparent_index) {
+  mapper->palette = palette;
+  mapper->transparent_index = transparent_index;
+  // Cells need an entry besides the transparent one.
+  const bool only_transparent = palette->count == 1 && transparent_index == 0;
+  mapper->with_cells =
+      !only_transparent &&
+      pal_cells_init(&mapper->cells, palette->entries, palette->count, PalDistance::kRgba,
+                     transparent_index >= 0 ? transparent_index : kPalNoExclusion);
+}
+
+void pal_exact_mapper_free(ExactMapper* mapper) {
+  if (mapper->with_cells) pal_cells_free(&mapper->cells);
+  mapper->with_cells = false;
+}
+
+ExactMapOutcome pal_exact_map(ExactMapper* mapper, const Image* image, bool strict,
+                              uint8_t* indexes) {
+  return map_pixels(image, mapper->palette, mapper->transparent_index, strict,
+                    mapper->with_cells ? &mapper->cells : nullptr, indexes);
 }

@@ -7,6 +7,7 @@
 
 #include "base/image.h"
 #include "color/exact_palette.h"
+#include "color/nearest_cells.h"
 
 /// The entry that transparent pixels take: `requested` when it is 0 or more (its range is the
 /// caller's to check), else the first entry whose alpha is 0, else -1 for none.
@@ -41,3 +42,25 @@ struct ExactMapOutcome {
 /// not exactly that of the entry it takes; `indexes` then holds the answers up to it.
 ExactMapOutcome pal_map_exact(const Image* image, const ExactPalette* palette,
                               int transparent_index, bool strict, uint8_t* indexes);
+
+/// What maps images onto one exact palette: the palette, its transparent entry and the cells
+/// of RGBA space made so far, which the images after keep using. Fill it with
+/// pal_exact_mapper_init; the fields are pal_exact_map's.
+struct ExactMapper {
+  const ExactPalette* palette;
+  int transparent_index;
+  bool with_cells;  // false: every colour takes the plain rule
+  PalCells cells;
+};
+
+/// Prepares to map onto `palette` (kept by address) with `transparent_index`, as for
+/// pal_map_exact, no cell made yet. Where there is no memory for the cells, or no entry besides
+/// the transparent one, the colours take the plain rule, with the same answers.
+void pal_exact_mapper_init(ExactMapper* mapper, const ExactPalette* palette, int transparent_index);
+
+/// Releases the mapper's cells.
+void pal_exact_mapper_free(ExactMapper* mapper);
+
+/// pal_map_exact of `image` through the mapper.
+ExactMapOutcome pal_exact_map(ExactMapper* mapper, const Image* image, bool strict,
+                              uint8_t* indexes);

@@ -1,5 +1,6 @@
 #include "image/indexed_png.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 
@@ -21,7 +22,12 @@ bool refused(const IndexedImage* image, int bit_depth, PngStatus* status) {
                   count, bit_depth);
     return true;
   }
+  // The largest index first, in a pass the compiler vectorises; the pixel of the first index
+  // beyond the entries is looked for only when there is one.
   const size_t pixel_count = size_t(image->width) * size_t(image->height);
+  uint8_t largest = 0;
+  for (size_t i = 0; i < pixel_count; ++i) largest = std::max(largest, image->indexes[i]);
+  if (largest < count) return false;
   for (size_t i = 0; i < pixel_count; ++i) {
     if (image->indexes[i] >= count) {
       std::snprintf(status->error, sizeof status->error,

@@ -1,8 +1,9 @@
 #include "pack/exact_sheets.h"
 
 #include <cstdio>
+#include <new>
+#include <vector>
 
-#include "color/exact_mapping.h"
 #include "image/indexed_png.h"
 #include "image/png_writer.h"
 #include "pack/output_names.h"
@@ -45,13 +46,24 @@ std::string owner_of(const PackOutputs& out, int32_t s, int32_t x, int32_t y) {
 
 }  // namespace
 
-bool exact_map_sheet(const PackOutputs& out, const Image& sheet, int32_t s, ExactSheet* mapped) {
-  const ExactFiles& exact = exact_of(out);
+ExactSheetMapper::ExactSheetMapper(const PackOutputs& out) : out_(out) {
+  pal_exact_mapper_init(&mapper_, &exact_of(out).palette, exact_of(out).transparent);
+}
+
+ExactSheetMapper::~ExactSheetMapper() {
+  pal_exact_mapper_free(&mapper_);
+}
+
+bool ExactSheetMapper::map(const Image& sheet, int32_t s, ExactSheet* mapped) {
+  const PackOutputs& out = out_;
   mapped->width = sheet.width;
   mapped->height = sheet.height;
-  mapped->indexes.assign(size_t(sheet.width) * size_t(sheet.height), 0);
-  const ExactMapOutcome outcome = pal_map_exact(&sheet, &exact.palette, exact.transparent,
-                                                out.command.strict_palette, mapped->indexes.data());
+  // Not zeroed: the mapping writes every index, or the sheet is not written.
+  mapped->indexes.reset(
+      static_cast<uint8_t*>(mem_alloc(size_t(sheet.width) * size_t(sheet.height))));
+  if (!mapped->indexes) throw std::bad_alloc();
+  const ExactMapOutcome outcome =
+      pal_exact_map(&mapper_, &sheet, out.command.strict_palette, mapped->indexes.get());
   if (outcome.problem == ExactMapProblem::kNone) return true;
   const std::string pixel = numbered_name(out.command.sheet, int(s)) + ": pixel (" +
                             std::to_string(outcome.x) + ", " + std::to_string(outcome.y) + ")";
@@ -70,7 +82,7 @@ std::string exact_sheet_png(const PackOutputs& out, const ExactSheet& sheet,
                             const std::string& name) {
   const ExactFiles& exact = exact_of(out);
   const ExactPalette palette = sheet_palette(exact);
-  const IndexedImage image{sheet.indexes.data(), sheet.width, sheet.height, &palette};
+  const IndexedImage image{sheet.indexes.get(), sheet.width, sheet.height, &palette};
   IndexedPngOptions options;
   options.bit_depth = exact.bit_depth;
   options.comment = out.options.comment ? out.options.comment->c_str() : nullptr;
@@ -81,7 +93,7 @@ std::string exact_sheet_png(const PackOutputs& out, const ExactSheet& sheet,
 std::string exact_index_png(const PackOutputs& out, const ExactSheet& sheet,
                             const std::string& name) {
   const ExactPalette palette = sheet_palette(exact_of(out));
-  const IndexedImage image{sheet.indexes.data(), sheet.width, sheet.height, &palette};
+  const IndexedImage image{sheet.indexes.get(), sheet.width, sheet.height, &palette};
   return png_bytes([&](std::FILE* file) { return img_write_index_image_png(file, &image); }, name);
 }
 

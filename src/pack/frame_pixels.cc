@@ -1,7 +1,6 @@
 #include "pack/frame_pixels.h"
 
 #include <algorithm>
-#include <cstddef>
 
 namespace {
 
@@ -32,10 +31,12 @@ FrameRect frame_opaque_box(const Image& image, const FrameRect& rect) {
 std::vector<uint8_t> frame_copy_box(const Image& image, const FrameRect& rect,
                                     const FrameRect& box) {
   const size_t row_bytes = size_t(box.w) * 4;
-  std::vector<uint8_t> pixels(row_bytes * size_t(box.h));
+  // Reserved, then appended row by row: the bytes are written once, not zeroed first.
+  std::vector<uint8_t> pixels;
+  pixels.reserve(row_bytes * size_t(box.h));
   for (int32_t y = 0; y < box.h; ++y) {
     const uint8_t* row = pixel_of(image, rect.x + box.x, rect.y + box.y + y);
-    std::copy(row, row + row_bytes, pixels.begin() + std::ptrdiff_t(row_bytes * size_t(y)));
+    pixels.insert(pixels.end(), row, row + row_bytes);
   }
   return pixels;
 }

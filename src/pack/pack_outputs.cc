@@ -55,14 +55,15 @@ size_t distinct_colors(const Image& sheet) {
 
 // Maps every drawn sheet onto the exact palette, so that nothing is written when one pixel
 // cannot be mapped, then writes the sheets, their index images and the lookup image.
-bool write_exact_sheets(const PackOutputs& out, std::vector<std::vector<uint8_t>>* pixels,
+bool write_exact_sheets(const PackOutputs& out, std::vector<HeapPtr<uint8_t>>* pixels,
                         std::vector<Image>* sheets, PackProgress* progress) {
   const PackCommand& c = out.command;
   std::vector<ExactSheet> mapped(sheets->size());
+  ExactSheetMapper mapper(out);
   for (size_t s = 0; s < sheets->size(); ++s) {
     run_passes(&(*sheets)[s], out.options);
-    if (!exact_map_sheet(out, (*sheets)[s], int32_t(s), &mapped[s])) return false;
-    (*pixels)[s] = {};
+    if (!mapper.map((*sheets)[s], int32_t(s), &mapped[s])) return false;
+    (*pixels)[s].reset();
   }
   for (size_t s = 0; s < mapped.size(); ++s) {
     progress->stage("writing " + std::to_string(s + 1) + "/" + std::to_string(mapped.size()));
@@ -83,11 +84,14 @@ bool write_exact_sheets(const PackOutputs& out, std::vector<std::vector<uint8_t>
 bool write_sheets(const PackOutputs& out, PackProgress* progress) {
   const PackCommand& c = out.command;
   const std::vector<SheetSize>& sizes = out.rows.sizes;
-  std::vector<std::vector<uint8_t>> pixels(sizes.size());
+  // Zeroed by calloc: a large sheet comes as fresh pages, which the system has zeroed already.
+  std::vector<HeapPtr<uint8_t>> pixels(sizes.size());
   std::vector<Image> sheets(sizes.size());
   for (size_t s = 0; s < sizes.size(); ++s) {
-    pixels[s].assign(size_t(sizes[s].width) * size_t(sizes[s].height) * 4, 0);
-    sheets[s] = Image{pixels[s].data(), sizes[s].width, sizes[s].height};
+    pixels[s].reset(
+        static_cast<uint8_t*>(mem_calloc(size_t(sizes[s].width) * size_t(sizes[s].height), 4)));
+    if (!pixels[s]) throw std::bad_alloc();
+    sheets[s] = Image{pixels[s].get(), sizes[s].width, sizes[s].height};
   }
   if (!pack_draw(out.frames, out.rows.rows, &sheets)) throw std::bad_alloc();
   if (out.options.exact) return write_exact_sheets(out, &pixels, &sheets, progress);
@@ -106,7 +110,7 @@ bool write_sheets(const PackOutputs& out, PackProgress* progress) {
     const std::string bytes =
         png_bytes([&](std::FILE* file) { return img_write_png(file, &sheets[s], &png); }, name);
     if (bytes.empty() || !write_file(name, bytes)) return false;
-    pixels[s] = {};
+    pixels[s].reset();
   }
   return true;
 }

@@ -86,16 +86,34 @@ std::vector<uint8_t> picture(SeededRandom& random, const ExactPalette& palette, 
   return bytes;
 }
 
-TEST(ExactMapping, AnImageMapsAsItsPixelsDoOneByOne) {
-  SeededRandom random(16);
+// The palettes that images are mapped onto: the sheet's above, 256 entries with repeats, one
+// opaque entry, and the transparent entry with one other.
+std::vector<ExactPalette> test_palettes(SeededRandom& random) {
   std::vector<uint32_t> wide;
   for (int i = 0; i < 256; ++i) wide.push_back(i % 7 == 3 ? wide[size_t(i / 2)] : random.next());
-  const ExactPalette palettes[] = {kSheet, palette_of(wide), palette_of({pack(1, 2, 3, 255)}),
-                                   palette_of({pack(0, 0, 0, 0), pack(255, 255, 255, 255)})};
-  for (const ExactPalette& palette : palettes) {
+  return {kSheet, palette_of(wide), palette_of({pack(1, 2, 3, 255)}),
+          palette_of({pack(0, 0, 0, 0), pack(255, 255, 255, 255)})};
+}
+
+// The palette's transparent entry, or 0 where it has none.
+int transparent_of(const ExactPalette& palette) {
+  const int transparent = pal_exact_transparent(&palette, -1);
+  return transparent >= 0 ? transparent : 0;
+}
+
+void expect_plain_answers(const ExactPalette& palette, int transparent,
+                          const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& indexes) {
+  for (size_t i = 0; i < indexes.size(); ++i) {
+    ASSERT_EQ(indexes[i], pal_exact_index_plain(&palette, transparent, pixel_at(&pixels[4 * i])))
+        << "pixel " << i;
+  }
+}
+
+TEST(ExactMapping, AnImageMapsAsItsPixelsDoOneByOne) {
+  SeededRandom random(16);
+  for (const ExactPalette& palette : test_palettes(random)) {
     SCOPED_TRACE(palette.count);
-    const int transparent =
-        pal_exact_transparent(&palette, -1) >= 0 ? pal_exact_transparent(&palette, -1) : 0;
+    const int transparent = transparent_of(palette);
     std::vector<uint8_t> pixels = picture(random, palette, 64 * 64);
     const Image image{pixels.data(), 64, 64};
     // Also when the cells' first, second or third allocation fails: the plain rule answers.
@@ -111,12 +129,62 @@ TEST(ExactMapping, AnImageMapsAsItsPixelsDoOneByOne) {
       if (palette.count > 2) {
         EXPECT_EQ(mem_failure_count() - failures, fail_after < 0 ? 0 : 1) << "no failure made";
       }
-      for (size_t i = 0; i < indexes.size(); ++i) {
-        ASSERT_EQ(indexes[i],
-                  pal_exact_index_plain(&palette, transparent, pixel_at(&pixels[4 * i])))
-            << "pixel " << i;
-      }
+      expect_plain_answers(palette, transparent, pixels, indexes);
     }
+  }
+}
+
+TEST(ExactMapping, ImagesThroughOneMapperMapAsAlone) {
+  // The cells that one image made answer in the next, also where the next cannot make more.
+  SeededRandom random(17);
+  for (const ExactPalette& palette : test_palettes(random)) {
+    SCOPED_TRACE(palette.count);
+    const int transparent = transparent_of(palette);
+    ExactMapper mapper;
+    pal_exact_mapper_init(&mapper, &palette, transparent);
+    for (long fail_after : {-1, -1, 0}) {
+      SCOPED_TRACE(fail_after);
+      std::vector<uint8_t> pixels = picture(random, palette, 64 * 64);
+      const Image image{pixels.data(), 64, 64};
+      std::vector<uint8_t> indexes(64 * 64);
+      mem_fail_after(fail_after);
+      const ExactMapOutcome outcome = pal_exact_map(&mapper, &image, false, indexes.data());
+      mem_fail_after(-1);
+      ASSERT_EQ(outcome.problem, ExactMapProblem::kNone);
+      expect_plain_answers(palette, transparent, pixels, indexes);
+    }
+    pal_exact_mapper_free(&mapper);
+  }
+}
+
+TEST(ExactMapping, AnImageMapsFromItsFirstPixelAndPassesTransparentOnesStrictly) {
+  struct ImageCase {
+    const char* name;
+    bool strict;
+    std::vector<uint32_t> colors;
+    std::vector<uint8_t> indexes;
+  };
+  const std::vector<ImageCase> cases = {
+      {"the first pixel transparent black",
+       false,
+       {pack(0, 0, 0, 0), pack(0, 0, 0, 0), pack(255, 0, 0, 255)},
+       {1, 1, 2}},
+      {"the first pixel opaque white", false, {pack(255, 255, 255, 255), pack(0, 0, 0, 0)}, {3, 1}},
+      {"strict: alpha 0 of any colour takes the transparent entry",
+       true,
+       {pack(9, 9, 9, 0), pack(255, 0, 0, 255), pack(200, 100, 50, 0)},
+       {1, 2, 1}},
+  };
+  for (const ImageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> pixels;
+    for (uint32_t color : c.colors)
+      for (int shift = 0; shift < 32; shift += 8) pixels.push_back(uint8_t(color >> shift));
+    const Image image{pixels.data(), int32_t(c.colors.size()), 1};
+    std::vector<uint8_t> indexes(c.colors.size());
+    EXPECT_EQ(pal_map_exact(&image, &kSheet, 1, c.strict, indexes.data()).problem,
+              ExactMapProblem::kNone);
+    EXPECT_EQ(indexes, c.indexes);
   }
 }
 

@@ -148,22 +148,34 @@ TEST_F(IndexedPngTest, WhatTheFileCannotHoldIsRefusedAndNothingWritten) {
     const char* name;
     int depth;
     ExactPalette palette;
-    uint8_t index;
+    std::vector<uint8_t> indexes;  // one row
     std::string error;
   };
+  // A long row, 2 below 3 entries everywhere but at pixels 77 and 90.
+  std::vector<uint8_t> long_row(100, 2);
+  long_row[77] = 200;
+  long_row[90] = 3;
   const std::vector<RefusalCase> cases = {
-      {"bit depth 3", 3, ramp(4), 0, "bit depth 3 is none of 1, 2, 4 and 8"},
-      {"bit depth 16", 16, ramp(4), 0, "bit depth 16 is none of 1, 2, 4 and 8"},
-      {"more entries than the depth reaches", 2, ramp(5), 0,
+      {"bit depth 3", 3, ramp(4), {0, 0}, "bit depth 3 is none of 1, 2, 4 and 8"},
+      {"bit depth 16", 16, ramp(4), {0, 0}, "bit depth 16 is none of 1, 2, 4 and 8"},
+      {"more entries than the depth reaches",
+       2,
+       ramp(5),
+       {0, 0},
        "a palette of 5 entries at bit depth 2"},
-      {"no entries", 8, ramp(0), 0, "a palette of 0 entries at bit depth 8"},
-      {"an index beyond the entries", 2, ramp(3), 3,
+      {"no entries", 8, ramp(0), {0, 0}, "a palette of 0 entries at bit depth 8"},
+      {"an index beyond the entries",
+       2,
+       ramp(3),
+       {0, 3},
        "index 3 at pixel 1 is beyond the palette's 3 entries"},
+      {"the first of several beyond", 8, ramp(3), long_row,
+       "index 200 at pixel 77 is beyond the palette's 3 entries"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
     options.bit_depth = c.depth;
-    EXPECT_EQ(save({0, c.index}, 2, 1, c.palette), PngResult::kFailed);
+    EXPECT_EQ(save(c.indexes, int(c.indexes.size()), 1, c.palette), PngResult::kFailed);
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(read_file(dir.path("out.png")), "");
   }
