@@ -145,7 +145,7 @@ ir_floor=$(instructions floor)
 declare -A part
 part[pack-decoding]=$(under pack.callgrind :img_decode_file)
 part[pack-cells]=$(under pack.callgrind :pal_cells_make)
-part[pack-pixels]=$(($(under pack.callgrind :pal_map_exact) - part[pack-cells]))
+part[pack-pixels]=$(($(under pack.callgrind :pal_exact_map) - part[pack-cells]))
 part[pack-writing]=$(under pack.callgrind :png_write_image)
 part[floor-decoding]=$(under floor.callgrind ":(anonymous namespace)::decode")
 part[floor-cells]=$(under floor.callgrind "::Mapping::make_cell")

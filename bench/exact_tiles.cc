@@ -12,8 +12,6 @@
 // palette is "#00000000", then the opaque entries of 8 levels of R and G by 4 of B, less the
 // last (white): 255 of them, RRGGBBAA hex lines. The opaque tiles are saved as RGB, the others
 // as RGBA, by libpng at zlib's default level with its default filters, as an editor saves them.
-#include <png.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "editor_png.h"
 #include "support/seeded_random.h"
 
 namespace fs = std::filesystem;
@@ -63,28 +62,6 @@ std::vector<uint8_t> tile_pixels(int tile) {
   return pixels;
 }
 
-bool write_png(const fs::path& path, const std::vector<uint8_t>& rgba, bool opaque) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_compression_level(png, 6);
-  png_set_IHDR(png, info, kSide, kSide, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  // libpng drops the fourth byte of each pixel for an RGB file.
-  if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
-  for (int y = 0; y < kSide; ++y) png_write_row(png, &rgba[size_t(y) * kSide * 4]);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
-}
-
 bool write_palette(const fs::path& path) {
   FILE* file = std::fopen(path.c_str(), "w");
   if (!file) return false;
@@ -112,7 +89,8 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> pixels = tile_pixels(tile);
     char name[32];
     std::snprintf(name, sizeof name, "tile%02d.png", tile);
-    if (!write_png(folder / "tiles" / name, pixels, alpha_of(tile) == TileAlpha::kOpaque)) {
+    if (!write_editor_png(folder / "tiles" / name, pixels.data(), kSide, kSide,
+                          alpha_of(tile) == TileAlpha::kOpaque)) {
       std::fprintf(stderr, "exact_tiles: %s cannot be written\n", name);
       return 1;
     }

@@ -12,8 +12,6 @@
 // comes from one palette of 30 with seven alpha levels, and a soft shadow: at most 212
 // colours, so an indexed sheet holds them all. The files are written by libpng at zlib's
 // default level with its default filters, as an image editor saves them.
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "editor_png.h"
 #include "support/seeded_random.h"
 
 namespace fs = std::filesystem;
@@ -181,28 +180,6 @@ int original_of(int k) {
   return k;
 }
 
-bool write_png(const fs::path& path, const Sprite& s) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_compression_level(png, 6);
-  png_set_IHDR(png, info, png_uint_32(s.width), png_uint_32(s.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < s.height; ++y) {
-    png_write_row(png, reinterpret_cast<png_const_bytep>(&s.pixels[size_t(y) * s.width]));
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,7 +196,9 @@ int main(int argc, char** argv) {
     std::snprintf(name, sizeof name, "sprite_%05d.png", k);
     const fs::path path = folder / p.folder / name;
     fs::create_directories(path.parent_path());
-    if (!write_png(path, drawn(original_of(k), colors))) {
+    const Sprite sprite = drawn(original_of(k), colors);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(sprite.pixels.data());
+    if (!write_editor_png(path, bytes, sprite.width, sprite.height, false)) {
       std::fprintf(stderr, "sprite_corpus: cannot write %s\n", path.c_str());
       return 1;
     }
