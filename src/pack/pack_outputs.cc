@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "base/atomic_write.h"
+#include "base/exit_status.h"
 #include "base/memory.h"
 #include "color/color_passes.h"
 #include "image/png_writer.h"
@@ -231,5 +232,5 @@ int pack_write_outputs(const PackOutputs& out, PackProgress* progress) {
   }
   if (ok && !c.data.empty()) ok = write_data(out);
   if (ok && !c.depfile.empty()) ok = write_depfile(out);
-  return ok ? 0 : 2;
+  return ok ? kExitOk : kExitFailure;
 }

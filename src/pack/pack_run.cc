@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/exit_status.h"
 #include "pack/frames.h"
 #include "pack/inputs.h"
 #include "pack/option_files.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr int kOk = 0, kNoMemory = 1, kFailure = 2;
-
 // A failure that ends the run: its message is already out.
 struct RunEnded {
   int status;
@@ -32,7 +31,7 @@ struct RunEnded {
 
 [[noreturn]] void fail(const std::string& message) {
   pack_report(message);
-  throw RunEnded{kFailure};
+  throw RunEnded{kExitFailure};
 }
 
 // The files of earlier runs that this run writes again: its own outputs, which a folder walk
@@ -272,13 +271,13 @@ int run(int argc, char** argv) {
   switch (pack_parse_command(argc, argv, &c, &error)) {
     case CommandResult::kHelp:
       std::fputs(kPackHelp, stdout);
-      return kOk;
+      return kExitOk;
     case CommandResult::kVersion:
       std::printf("tavrolin-pack %s\n", kPackVersion);
-      return kOk;
+      return kExitOk;
     case CommandResult::kError:
       pack_report(error);
-      return kFailure;
+      return kExitFailure;
     case CommandResult::kRun:
       break;
   }
@@ -309,7 +308,7 @@ int run(int argc, char** argv) {
   const int status = pack_write_outputs(outputs, &progress);
   option_files_free(&options);
   progress.done();
-  if (status == kOk && !c.quiet && !c.list.empty()) {
+  if (status == kExitOk && !c.quiet && !c.list.empty()) {
     std::printf("%s\n", summary(set.frames, places, earlier).c_str());
   }
   return status;
@@ -324,6 +323,6 @@ int pack_main(int argc, char** argv) {
     return ended.status;
   } catch (const std::bad_alloc&) {
     pack_report("out of memory");
-    return kNoMemory;
+    return kExitNoMemory;
   }
 }

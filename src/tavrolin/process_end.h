@@ -3,12 +3,7 @@
 // that unwinds back to them instead of ending the process.
 #pragma once
 
-/// Exit statuses of the program.
-enum ExitStatus : int {
-  kExitOk = 0,        ///< normal end, layout converted, usage shown
-  kExitNoMemory = 1,  ///< memory exhausted
-  kExitFailure = 2,   ///< every other failure
-};
+#include "base/exit_status.h"
 
 /// A function that ends the run with a status; it must not return (it may throw).
 using ProcessEndHook = void (*)(int status);
