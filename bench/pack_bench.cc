@@ -11,7 +11,7 @@
 
 #include "image/image_loader.h"
 #include "image/png_writer.h"
-#include "pack/packer.h"
+#include "pack/place/packer.h"
 #include "reference_max_rects.h"
 #include "support/seeded_random.h"
 

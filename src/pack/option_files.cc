@@ -8,7 +8,7 @@
 #include "color/exact_palette.h"
 #include "color/palette_file.h"
 #include "image/image_loader.h"
-#include "pack/inputs.h"
+#include "pack/frames/inputs.h"
 
 namespace {
 

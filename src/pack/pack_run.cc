@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "base/exit_status.h"
-#include "pack/frames.h"
-#include "pack/inputs.h"
+#include "pack/frames/frames.h"
+#include "pack/frames/inputs.h"
 #include "pack/option_files.h"
-#include "pack/output_names.h"
-#include "pack/pack_list.h"
 #include "pack/pack_options.h"
-#include "pack/pack_outputs.h"
-#include "pack/packer.h"
-#include "pack/sheet_rows.h"
+#include "pack/place/packer.h"
+#include "pack/write/output_names.h"
+#include "pack/write/pack_list.h"
+#include "pack/write/pack_outputs.h"
+#include "pack/write/sheet_rows.h"
 
 namespace {
 

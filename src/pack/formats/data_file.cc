@@ -1,0 +1,160 @@
+#include "pack/formats/data_file.h"
+
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <unordered_set>
+
+namespace {
+
+// Keeps keys in the order they are added, which makes the bytes deterministic.
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kApp = "tavrolin-pack";
+// What the engines decode every PNG to, whatever its colour type; none reads this field.
+constexpr const char* kPixelFormat = "RGBA8888";
+
+// Whether the JSON writer takes `text`: it accepts UTF-8 without overlong forms, surrogates
+// or code points past U+10FFFF, and throws on anything else.
+bool is_utf8(const std::string& text) {
+  try {
+    (void)Json(text).dump();
+    return true;
+  } catch (const Json::type_error&) {
+    return false;
+  }
+}
+
+// Whether `text` is UTF-8; reports it into *error when not.
+bool check_utf8(const std::string& text, DataFileError* error) {
+  if (is_utf8(text)) return true;
+  *error = {DataFileProblem::kNotUtf8, text};
+  return false;
+}
+
+// Checks the sheet's image name and its frames' names, which must also differ from those
+// already in `names`, which it extends; reports the first one at fault into *error.
+bool check_sheet(const DataSheet& sheet, std::unordered_set<std::string_view>* names,
+                 DataFileError* error) {
+  if (!check_utf8(sheet.image, error)) return false;
+  if (sheet.palette && !check_utf8(sheet.palette->file, error)) return false;
+  for (const DataFrame& frame : sheet.frames) {
+    if (!check_utf8(frame.name, error)) return false;
+    if (!names->insert(frame.name).second) {
+      *error = {DataFileProblem::kDuplicateName, frame.name};
+      return false;
+    }
+  }
+  return true;
+}
+
+Json size_of(int32_t w, int32_t h) {
+  Json size;
+  size["w"] = w;
+  size["h"] = h;
+  return size;
+}
+
+Json rect_of(int32_t x, int32_t y, int32_t w, int32_t h) {
+  Json rect;
+  rect["x"] = x;
+  rect["y"] = y;
+  rect["w"] = w;
+  rect["h"] = h;
+  return rect;
+}
+
+// The frame's record; an array entry starts with its "filename".
+Json frame_record(const DataFrame& frame, bool with_filename) {
+  Json record;
+  if (with_filename) record["filename"] = frame.name;
+  record["frame"] = rect_of(frame.x, frame.y, frame.w, frame.h);
+  record["rotated"] = frame.rotated;
+  record["trimmed"] = frame.trimmed();
+  record["spriteSourceSize"] = rect_of(frame.trim_x, frame.trim_y, frame.w, frame.h);
+  record["sourceSize"] = size_of(frame.source_w, frame.source_h);
+  return record;
+}
+
+Json frame_list(const std::vector<DataFrame>& frames) {
+  Json list = Json::array();
+  for (const DataFrame& frame : frames) list.push_back(frame_record(frame, true));
+  return list;
+}
+
+// The frames keyed by name, in their order. The names are unique (check_sheet), so each
+// record is appended as it is: the ordered object's operator[] would look for the key first,
+// through every key so far, which over a sheet of thousands of frames is quadratic.
+Json frame_hash(const std::vector<DataFrame>& frames) {
+  Json::object_t hash;
+  auto& in_order = static_cast<Json::object_t::Container&>(hash);
+  in_order.reserve(frames.size());
+  for (const DataFrame& frame : frames)
+    in_order.emplace_back(frame.name, frame_record(frame, false));
+  return Json(std::move(hash));
+}
+
+void add_palette(const std::optional<DataPalette>& palette, Json* record) {
+  if (!palette) return;
+  (*record)["palette"] = palette->file;
+  (*record)["bitDepth"] = palette->bit_depth;
+}
+
+Json meta_start(const std::string& version) {
+  Json meta;
+  meta["app"] = kApp;
+  meta["version"] = version;
+  return meta;
+}
+
+std::string text_of(const Json& document) {
+  return document.dump(2, ' ', false, Json::error_handler_t::strict) + '\n';
+}
+
+}  // namespace
+
+bool data_file_sheet(const DataSheet& sheet, const DataFileOptions& options, std::string* out,
+                     DataFileError* error) {
+  std::unordered_set<std::string_view> names;
+  if (!check_sheet(sheet, &names, error) || !check_utf8(options.version, error)) return false;
+  for (const std::string& pack : options.related_packs) {
+    if (!check_utf8(pack, error)) return false;
+  }
+  Json document;
+  document["frames"] =
+      options.listing == FrameListing::kHash ? frame_hash(sheet.frames) : frame_list(sheet.frames);
+  Json meta = meta_start(options.version);
+  meta["image"] = sheet.image;
+  meta["format"] = kPixelFormat;
+  meta["size"] = size_of(sheet.width, sheet.height);
+  meta["scale"] = "1";
+  add_palette(sheet.palette, &meta);
+  if (!options.related_packs.empty()) meta["related_multi_packs"] = options.related_packs;
+  document["meta"] = std::move(meta);
+  *out = text_of(document);
+  return true;
+}
+
+bool data_file_multi_atlas(const std::vector<DataSheet>& sheets, const std::string& version,
+                           std::string* out, DataFileError* error) {
+  std::unordered_set<std::string_view> names;
+  for (const DataSheet& sheet : sheets) {
+    if (!check_sheet(sheet, &names, error)) return false;
+  }
+  if (!check_utf8(version, error)) return false;
+  Json textures = Json::array();
+  for (const DataSheet& sheet : sheets) {
+    Json texture;
+    texture["image"] = sheet.image;
+    texture["format"] = kPixelFormat;
+    texture["size"] = size_of(sheet.width, sheet.height);
+    texture["scale"] = 1;
+    add_palette(sheet.palette, &texture);
+    texture["frames"] = frame_list(sheet.frames);
+    textures.push_back(std::move(texture));
+  }
+  Json document;
+  document["textures"] = std::move(textures);
+  document["meta"] = meta_start(version);
+  *out = text_of(document);
+  return true;
+}

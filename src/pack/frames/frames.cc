@@ -1,0 +1,198 @@
+#include "pack/frames/frames.h"
+
+#include <cstdlib>
+#include <new>
+#include <unordered_map>
+
+#include "base/memory.h"
+#include "image/image_decoder.h"
+#include "image/image_loader.h"
+#include "pack/frames/frame_duplicates.h"
+#include "pack/frames/frame_name.h"
+#include "pack/frames/frame_pixels.h"
+#include "pack/frames/inputs.h"
+
+namespace {
+
+std::string size_text(int64_t w, int64_t h) {
+  return std::to_string(w) + "x" + std::to_string(h);
+}
+
+bool path_holds(const std::string& file_or_folder, const std::string& path) {
+  if (path == file_or_folder) return true;
+  return path.starts_with(file_or_folder.ends_with('/') ? file_or_folder : file_or_folder + "/");
+}
+
+// How one decoded input divides: its GIF frames stacked top to bottom, each cut into cells.
+struct Cutting {
+  int32_t frame_h = 0;  // one GIF frame's height, the image's for any other input
+  int32_t frames = 1;
+  GridSize cell;
+  int32_t columns = 1, cells = 1;
+};
+
+// The height of one frame of the image decoded from `data` (width x height): a GIF's canvas
+// height when the decoded stack is made of whole canvases, else the whole height.
+int32_t gif_frame_height(const uint8_t* data, size_t size, int32_t width, int32_t height) {
+  if (size < 4 || std::memcmp(data, "GIF8", 4) != 0) return height;
+  int32_t canvas_w = 0, canvas_h = 0;
+  if (!img_declared_size(data, size, &canvas_w, &canvas_h)) return height;
+  if (canvas_w != width || canvas_h < 1 || height % canvas_h != 0) return height;
+  return canvas_h;
+}
+
+// Reads the inputs one by one into a frame set; the first failure stops it with its message.
+class FrameReader {
+ public:
+  FrameReader(const std::vector<InputFile>& inputs, const FrameOptions& options, FrameSet* out)
+      : inputs_(inputs), options_(options), out_(out) {}
+
+  FramesResult add_input(int32_t index) {
+    const InputFile& input = inputs_[size_t(index)];
+    const std::string problem = pack_name_problem(input.name);
+    if (!problem.empty()) return fail(input.path + ": " + problem);
+    HeapPtr<uint8_t> pixels;
+    int32_t width = 0, height = 0, frame_h = 0;
+    const FramesResult decoded = decode(input.path, &pixels, &width, &height, &frame_h);
+    if (decoded != FramesResult::kRead) return decoded;
+    Cutting cutting;
+    if (!cut(input.path, width, height, frame_h, &cutting)) return FramesResult::kFailed;
+    const Image image{pixels.get(), width, height};
+    for (int32_t k = 0; k < cutting.frames; ++k) {
+      for (int32_t j = 0; j < cutting.cells; ++j) {
+        const FrameRect rect{(j % cutting.columns) * cutting.cell.w,
+                             k * cutting.frame_h + j / cutting.columns * cutting.cell.h,
+                             cutting.cell.w, cutting.cell.h};
+        const std::string name = pack_frame_name(input.name, k, cutting.frames, j, cutting.cells);
+        if (!add_frame(image, rect, index, name)) return FramesResult::kFailed;
+      }
+    }
+    return FramesResult::kRead;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  FramesResult fail(std::string message, FramesResult result = FramesResult::kFailed) {
+    error_ = std::move(message);
+    return result;
+  }
+
+  FramesResult no_memory(const std::string& path) {
+    return fail(path + ": out of memory", FramesResult::kNoMemory);
+  }
+
+  // Reads and decodes the file at `path`, keeping the run's first comment, and sets the
+  // image and the height of its GIF frames.
+  FramesResult decode(const std::string& path, HeapPtr<uint8_t>* pixels, int32_t* width,
+                      int32_t* height, int32_t* frame_h) {
+    size_t size = 0;
+    bool out_of_memory = false;
+    std::string reason;
+    HeapPtr<uint8_t> data = pack_read_whole(path, &size, &out_of_memory, &reason);
+    if (!data) return out_of_memory ? no_memory(path) : fail(reason);
+    DecodedImage decoded;
+    const DecodeResult result = img_decode_file(data.get(), size, &decoded);
+    if (result == DecodeResult::kNoMemory) return no_memory(path);
+    if (result == DecodeResult::kBadFile) return fail(path + ": not an image this program reads");
+    pixels->reset(decoded.image.pixels);
+    const HeapPtr<char> comment(decoded.comment);
+    if (comment && !out_->comment) out_->comment = std::string(comment.get());
+    *width = decoded.image.width;
+    *height = decoded.image.height;
+    *frame_h = gif_frame_height(data.get(), size, *width, *height);
+    return FramesResult::kRead;
+  }
+
+  // Sets how the image (width x height, frames of frame_h rows) divides; false when its
+  // grid does not divide it.
+  bool cut(const std::string& path, int32_t width, int32_t height, int32_t frame_h,
+           Cutting* cutting) {
+    const GridSize grid = pack_grid_for(options_, path);
+    cutting->frame_h = frame_h;
+    cutting->frames = height / frame_h;
+    const bool has_grid = grid.w >= 1 && grid.h >= 1;
+    cutting->cell = has_grid ? grid : GridSize{width, frame_h};
+    if (width % cutting->cell.w != 0 || frame_h % cutting->cell.h != 0) {
+      fail(path + ": " + size_text(width, frame_h) + " is not a multiple of the grid " +
+           size_text(grid.w, grid.h));
+      return false;
+    }
+    cutting->columns = width / cutting->cell.w;
+    cutting->cells = cutting->columns * (frame_h / cutting->cell.h);
+    return true;
+  }
+
+  bool add_frame(const Image& image, const FrameRect& rect, int32_t input,
+                 const std::string& name) {
+    const FrameRect opaque = frame_opaque_box(image, rect);
+    const bool empty = opaque.w == 0;
+    if (empty && !options_.keep_empty) return true;
+    Frame frame;
+    frame.name = name;
+    frame.input = input;
+    frame.x = rect.x;
+    frame.y = rect.y;
+    frame.source_w = rect.w;
+    frame.source_h = rect.h;
+    const FrameRect box = !options_.trim ? FrameRect{0, 0, rect.w, rect.h}
+                          : empty        ? FrameRect{0, 0, 1, 1}
+                                         : opaque;
+    frame.trim_x = box.x;
+    frame.trim_y = box.y;
+    frame.w = box.w;
+    frame.h = box.h;
+    if (!claim_name(frame)) return false;
+    frame.pixels = frame_copy_box(image, rect, box);
+    duplicates_.place(out_->frames, &frame);
+    out_->frames.push_back(std::move(frame));
+    return true;
+  }
+
+  bool claim_name(const Frame& frame) {
+    const auto [taken, added] = names_.emplace(frame.name, frame.input);
+    if (added) return true;
+    fail(inputs_[size_t(taken->second)].path + " and " + inputs_[size_t(frame.input)].path +
+         " both give the frame name \"" + frame.name + "\"");
+    return false;
+  }
+
+  const std::vector<InputFile>& inputs_;
+  const FrameOptions& options_;
+  FrameSet* out_;
+  std::unordered_map<std::string, int32_t> names_;  // frame name -> its input
+  DuplicateFinder duplicates_;
+  std::string error_;
+};
+
+}  // namespace
+
+GridSize pack_grid_for(const FrameOptions& options, const std::string& path) {
+  // Normalising asks the system for the current folder, once a path: not for the inputs of a
+  // run without path grids, which is most runs.
+  if (options.path_grids.empty()) return options.grid;
+  const std::string normal = pack_normalised_path(path);
+  for (auto it = options.path_grids.rbegin(); it != options.path_grids.rend(); ++it) {
+    if (path_holds(pack_normalised_path(it->path), normal)) return it->grid;
+  }
+  return options.grid;
+}
+
+FramesResult pack_read_frames(const std::vector<InputFile>& inputs, const FrameOptions& options,
+                              FrameSet* out, std::string* error) {
+  *out = FrameSet{};
+  error->clear();
+  FrameReader reader(inputs, options, out);
+  FramesResult result = FramesResult::kRead;
+  for (size_t i = 0; i < inputs.size() && result == FramesResult::kRead; ++i) {
+    try {
+      result = reader.add_input(int32_t(i));
+      if (result != FramesResult::kRead) *error = reader.error();
+    } catch (const std::bad_alloc&) {
+      result = FramesResult::kNoMemory;
+      *error = inputs[i].path + ": out of memory";
+    }
+  }
+  if (result != FramesResult::kRead) *out = FrameSet{};
+  return result;
+}

@@ -1,0 +1,67 @@
+// Decoding a run's inputs into its frames: each input whole, or cut by a grid, or frame by
+// frame for an animated GIF; named, trimmed, transparent ones dropped and repeats found.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pack/frames/frame.h"
+
+/// A grid cell size, both >= 1; 0 x 0 (or any size below 1) for no grid.
+struct GridSize {
+  int32_t w = 0;
+  int32_t h = 0;
+  bool operator==(const GridSize&) const = default;
+};
+
+/// A grid for one file, or for every input inside one folder.
+struct PathGrid {
+  GridSize grid;
+  std::string path;
+};
+
+/// How the inputs become frames.
+struct FrameOptions {
+  GridSize grid;                     ///< for the inputs that no path grid names
+  std::vector<PathGrid> path_grids;  ///< in the order given: the last one that matches wins
+  bool trim = false;                 ///< place only the box of the pixels whose alpha is above 0
+  bool keep_empty = false;           ///< keep frames whose every alpha is 0
+};
+
+/// What pack_read_frames made.
+struct FrameSet {
+  std::vector<Frame> frames;           ///< input by input, each input's in reading order
+  std::optional<std::string> comment;  ///< the first "Comment" text captured, in input order
+};
+
+/// How pack_read_frames ended.
+enum class FramesResult {
+  kRead,
+  kFailed,    ///< an input could not be read or cut, or a frame name is refused
+  kNoMemory,  ///< memory ran out
+};
+
+/// The grid that applies to the input at `path`: the last of `options.path_grids` whose path
+/// is that file or a folder holding it (both compared as normalised absolute paths), else
+/// the default grid.
+GridSize pack_grid_for(const FrameOptions& options, const std::string& path);
+
+/// Reads and decodes every input in turn, releasing each decoded image before the next, and
+/// fills `out` with their frames:
+/// - an input's image is cut by its grid (pack_grid_for) into cells in reading order, and an
+///   animated GIF (more than one frame) into its frames first, each then cut by the grid;
+/// - a frame is named after its input, with "_k" for GIF frame k when there are several and
+///   "_j" for cell j when there are several (frame k's cell j is "name_k_j");
+/// - a frame whose every alpha is 0 is dropped unless `keep_empty`; with `trim`, a kept empty
+///   frame places a 1 x 1 box at 0,0;
+/// - a frame whose placed box holds the same pixels as an earlier one's gets that frame as
+///   duplicate_of, and no pixels of its own.
+/// Returns kFailed or kNoMemory with `error` set and `out` emptied; the messages name the
+/// input's path: "PATH: REASON" (the system's reason) for one that cannot be read, "PATH: not
+/// an image this program reads", "PATH: WxH is not a multiple of the grid WxH" (the image's
+/// size, or a GIF's canvas, then the grid), "PATH: " and pack_name_problem's text (frame_name.h),
+/// "PATH and PATH both give the frame name "NAME"", "PATH: out of memory".
+FramesResult pack_read_frames(const std::vector<InputFile>& inputs, const FrameOptions& options,
+                              FrameSet* out, std::string* error);

@@ -1,0 +1,44 @@
+// tavrolin-pack's area list: the rows that draw the sheets, in tavrolin's own format with each
+// frame's name in a tenth field, under a header that gives the tavrolin command rebuilding the
+// sheets and the packing options. Read back by the next run, it keeps every frame in place.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pack/frames/frame.h"
+#include "pack/pack_options.h"
+#include "pack/write/sheet_rows.h"
+
+/// The header line that records the options a layout depends on.
+std::string pack_packing_line(const PackCommand& command);
+
+/// The whole area list: header comments (the program and version, the packing line, the
+/// rebuilding tavrolin command, one "# input N: PATH" line per input), then one row per
+/// SheetRow, frame rows with the frame's name in a tenth field.
+std::string pack_list_text(const PackCommand& command, const std::vector<InputFile>& inputs,
+                           const std::vector<Frame>& frames, const SheetRows& rows);
+
+/// A frame's place in an earlier list: its sheet, the corner of its box, its size unturned.
+struct ListedPlace {
+  int32_t sheet = 0, x = 0, y = 0, w = 0, h = 0;
+  bool rotated = false;
+};
+
+/// What an earlier list gives.
+enum class ListUse {
+  kPlaces,          ///< its frames' places, to be kept
+  kNotOurs,         ///< it was not written by tavrolin-pack (or is not an area list at all)
+  kOptionsChanged,  ///< it was packed with other options
+};
+
+/// Reads the earlier list `text`: by frame name, the place each named row gives, when the
+/// list is tavrolin-pack's and was packed as `packing_line` says.
+ListUse pack_read_list(const std::string& text, const std::string& packing_line,
+                       std::map<std::string, ListedPlace>* places);
+
+/// `word` as a POSIX shell reads it back: as it is when it needs no quoting, else in single
+/// quotes.
+std::string shell_word(const std::string& word);

@@ -1,0 +1,112 @@
+#include "pack/write/sheet_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "compose/area_copy.h"
+
+namespace {
+
+// The rows that repeat one frame's edges `extrude` times outward. `box` is the frame's
+// placed box in the sheet, b.w x b.h as drawn (h x w when rotated).
+void add_strips(std::vector<SheetRow>* rows, const Frame& f, const SheetRow& own, int32_t extrude) {
+  const int32_t w = f.w, h = f.h;
+  const int32_t X = own.dst_x, Y = own.dst_y;
+  const int32_t drawn_w = own.rotate ? h : w, drawn_h = own.rotate ? w : h;
+  auto strip = [&](int32_t x, int32_t y, int32_t sw, int32_t sh, int32_t dx, int32_t dy) {
+    SheetRow row = own;
+    row.x = x, row.y = y, row.w = sw, row.h = sh, row.dst_x = dx, row.dst_y = dy;
+    row.named = false;
+    rows->push_back(row);
+  };
+  // The box's edges, each as the source line whose turn (or not) gives that edge: unrotated,
+  // the top row is the top; turned clockwise, the top row is the left column read bottom up.
+  struct Edge {
+    int32_t x, y, w, h;
+  };
+  const Edge top = own.rotate ? Edge{0, 0, 1, h} : Edge{0, 0, w, 1};
+  const Edge bottom = own.rotate ? Edge{w - 1, 0, 1, h} : Edge{0, h - 1, w, 1};
+  const Edge left = own.rotate ? Edge{0, h - 1, w, 1} : Edge{0, 0, 1, h};
+  const Edge right = own.rotate ? Edge{0, 0, w, 1} : Edge{w - 1, 0, 1, h};
+  // The corner pixels of the drawn box, in source coordinates.
+  const Edge top_left = own.rotate ? Edge{0, h - 1, 1, 1} : Edge{0, 0, 1, 1};
+  const Edge top_right = own.rotate ? Edge{0, 0, 1, 1} : Edge{w - 1, 0, 1, 1};
+  const Edge bottom_left = own.rotate ? Edge{w - 1, h - 1, 1, 1} : Edge{0, h - 1, 1, 1};
+  const Edge bottom_right = own.rotate ? Edge{w - 1, 0, 1, 1} : Edge{w - 1, h - 1, 1, 1};
+  for (int32_t k = 1; k <= extrude; ++k) {
+    strip(top.x, top.y, top.w, top.h, X, Y - k);
+    strip(bottom.x, bottom.y, bottom.w, bottom.h, X, Y + drawn_h - 1 + k);
+    strip(left.x, left.y, left.w, left.h, X - k, Y);
+    strip(right.x, right.y, right.w, right.h, X + drawn_w - 1 + k, Y);
+  }
+  for (int32_t j = 1; j <= extrude; ++j) {
+    for (int32_t i = 1; i <= extrude; ++i) {
+      strip(top_left.x, top_left.y, 1, 1, X - i, Y - j);
+      strip(top_right.x, top_right.y, 1, 1, X + drawn_w - 1 + i, Y - j);
+      strip(bottom_left.x, bottom_left.y, 1, 1, X - i, Y + drawn_h - 1 + j);
+      strip(bottom_right.x, bottom_right.y, 1, 1, X + drawn_w - 1 + i, Y + drawn_h - 1 + j);
+    }
+  }
+}
+
+}  // namespace
+
+SheetRows pack_rows(const std::vector<Frame>& frames, const std::vector<FramePlace>& places,
+                    const std::vector<SheetSize>& sizes, int32_t extrude) {
+  SheetRows out;
+  std::vector<SheetSize> reach(sizes.size());
+  // As the area list's reader sizes an image: by each row's rectangle before its operators.
+  auto cover = [&](const SheetRow& row) {
+    SheetSize& r = reach[size_t(row.sheet)];
+    r.width = std::max(r.width, row.dst_x + row.w);
+    r.height = std::max(r.height, row.dst_y + row.h);
+  };
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const Frame& f = frames[i];
+    const FramePlace& p = places[i];
+    SheetRow own;
+    own.frame = int32_t(i);
+    own.w = f.w, own.h = f.h;
+    own.sheet = p.sheet, own.dst_x = p.x, own.dst_y = p.y;
+    own.rotate = p.rotated;
+    own.named = true;
+    const size_t first = out.rows.size();
+    out.rows.push_back(own);
+    if (f.duplicate_of < 0) add_strips(&out.rows, f, own, extrude);
+    for (size_t r = first; r < out.rows.size(); ++r) cover(out.rows[r]);
+  }
+  out.sizes = sizes;
+  for (size_t s = 0; s < sizes.size(); ++s) {
+    SheetSize& size = out.sizes[s];
+    size.width = std::max(size.width, reach[s].width);
+    size.height = std::max(size.height, reach[s].height);
+    if (reach[s].width == size.width && reach[s].height == size.height) continue;
+    SheetRow sizing;
+    sizing.frame = -1;
+    sizing.w = sizing.h = 1;
+    sizing.sheet = int32_t(s);
+    sizing.dst_x = size.width - 1;
+    sizing.dst_y = size.height - 1;
+    sizing.sizing = true;
+    out.rows.push_back(sizing);
+  }
+  return out;
+}
+
+bool pack_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
+               std::vector<Image>* sheets) {
+  for (const SheetRow& row : rows) {
+    if (row.sizing) continue;
+    const Frame& f = frames[size_t(row.frame)];
+    // A duplicate's pixels are its original's.
+    const Frame& source = f.duplicate_of >= 0 ? frames[size_t(f.duplicate_of)] : f;
+    const Image box{const_cast<uint8_t*>(source.pixels.data()), source.w, source.h};
+    Area area{};
+    area.width = row.w, area.height = row.h;
+    area.srcx = row.x, area.srcy = row.y;
+    area.dstx = row.dst_x, area.dsty = row.dst_y;
+    if (row.rotate) std::strcpy(area.operators, "r");
+    if (!img_copy_area(&box, &area, &(*sheets)[size_t(row.sheet)])) return false;
+  }
+  return true;
+}

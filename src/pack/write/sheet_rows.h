@@ -1,0 +1,53 @@
+// The rows that draw packed frames into their sheets: each frame's own row, the strips that
+// extrude its edges, and a row that gives a sheet its size where its frames do not reach its
+// far corner. The same rows are the area list that tavrolin rebuilds the sheets from.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/image.h"
+#include "pack/frames/frame.h"
+
+/// Where a frame went: its sheet and the top-left corner of its placed box there (inside its
+/// extrusion); a rotated frame is turned a quarter turn clockwise, h wide and w high.
+struct FramePlace {
+  int32_t sheet = 0, x = 0, y = 0;
+  bool rotated = false;
+};
+
+/// One row: a rectangle of a frame's placed box (x, y relative to the box), drawn at (dst_x,
+/// dst_y) of its sheet, turned clockwise when `rotate`.
+struct SheetRow {
+  int32_t frame = 0;
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  int32_t sheet = 0, dst_x = 0, dst_y = 0;
+  bool rotate = false;
+  bool named = false;   ///< the frame's own row, which carries its name
+  bool sizing = false;  ///< the 1 x 1 erase row at a sheet's far corner, which draws nothing
+};
+
+/// A sheet's size.
+struct SheetSize {
+  int32_t width = 0, height = 0;
+};
+
+/// The rows of the sheets and the sizes they give the sheets.
+struct SheetRows {
+  std::vector<SheetRow> rows;
+  std::vector<SheetSize> sizes;
+};
+
+/// The rows of every frame in frame order (a duplicate's row draws its original's place
+/// again, without strips), then for each sheet whose rows reach less than `sizes` gives it, a
+/// sizing row at its far corner. `places` has one entry per frame. An image's size follows
+/// from its rows as they are before their operators turn them (so a turned row reaches as far
+/// as its unturned rectangle would): the sizes returned are the larger of that and `sizes`.
+SheetRows pack_rows(const std::vector<Frame>& frames, const std::vector<FramePlace>& places,
+                    const std::vector<SheetSize>& sizes, int32_t extrude);
+
+/// Draws every row but the sizing ones into `sheets` (zeroed, of the sizes given), from the
+/// frames' pixels, through the area copy. False when memory runs out.
+bool pack_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
+               std::vector<Image>* sheets);

@@ -1,0 +1,361 @@
+#include "pack/formats/data_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A whole frame, and one trimmed to a 10 x 14 box that lies rotated; "walk" comes first so
+// that any sorting of the frames shows.
+DataFrame walk() {
+  DataFrame frame;
+  frame.name = "walk";
+  frame.w = frame.source_w = 16;
+  frame.h = frame.source_h = 24;
+  return frame;
+}
+
+DataFrame idle() {
+  DataFrame frame;
+  frame.name = "idle";
+  frame.x = 16;
+  frame.w = 10;
+  frame.h = 14;
+  frame.rotated = true;
+  frame.trim_x = 3;
+  frame.trim_y = 5;
+  frame.source_w = 16;
+  frame.source_h = 24;
+  return frame;
+}
+
+DataSheet hero(std::vector<DataFrame> frames) {
+  DataSheet sheet;
+  sheet.image = "hero.png";
+  sheet.width = 64;
+  sheet.height = 32;
+  sheet.frames = std::move(frames);
+  return sheet;
+}
+
+DataFileOptions options(FrameListing listing) {
+  DataFileOptions options;
+  options.listing = listing;
+  options.version = "1.0";
+  return options;
+}
+
+std::string sheet_file(const DataSheet& sheet, const DataFileOptions& options) {
+  std::string out;
+  DataFileError error;
+  EXPECT_TRUE(data_file_sheet(sheet, options, &out, &error)) << error.text;
+  return out;
+}
+
+TEST(DataFileTest, HashKeysFramesByNameInTheOrderGiven) {
+  EXPECT_EQ(sheet_file(hero({walk(), idle()}), options(FrameListing::kHash)), R"({
+  "frames": {
+    "walk": {
+      "frame": {
+        "x": 0,
+        "y": 0,
+        "w": 16,
+        "h": 24
+      },
+      "rotated": false,
+      "trimmed": false,
+      "spriteSourceSize": {
+        "x": 0,
+        "y": 0,
+        "w": 16,
+        "h": 24
+      },
+      "sourceSize": {
+        "w": 16,
+        "h": 24
+      }
+    },
+    "idle": {
+      "frame": {
+        "x": 16,
+        "y": 0,
+        "w": 10,
+        "h": 14
+      },
+      "rotated": true,
+      "trimmed": true,
+      "spriteSourceSize": {
+        "x": 3,
+        "y": 5,
+        "w": 10,
+        "h": 14
+      },
+      "sourceSize": {
+        "w": 16,
+        "h": 24
+      }
+    }
+  },
+  "meta": {
+    "app": "tavrolin-pack",
+    "version": "1.0",
+    "image": "hero.png",
+    "format": "RGBA8888",
+    "size": {
+      "w": 64,
+      "h": 32
+    },
+    "scale": "1"
+  }
+}
+)");
+}
+
+TEST(DataFileTest, ArrayListsFramesEachWithItsFilename) {
+  EXPECT_EQ(sheet_file(hero({idle()}), options(FrameListing::kArray)), R"({
+  "frames": [
+    {
+      "filename": "idle",
+      "frame": {
+        "x": 16,
+        "y": 0,
+        "w": 10,
+        "h": 14
+      },
+      "rotated": true,
+      "trimmed": true,
+      "spriteSourceSize": {
+        "x": 3,
+        "y": 5,
+        "w": 10,
+        "h": 14
+      },
+      "sourceSize": {
+        "w": 16,
+        "h": 24
+      }
+    }
+  ],
+  "meta": {
+    "app": "tavrolin-pack",
+    "version": "1.0",
+    "image": "hero.png",
+    "format": "RGBA8888",
+    "size": {
+      "w": 64,
+      "h": 32
+    },
+    "scale": "1"
+  }
+}
+)");
+}
+
+TEST(DataFileTest, PaletteAndRelatedPacksEndTheMeta) {
+  DataSheet sheet = hero({});
+  sheet.palette = DataPalette{"../palettes/gb.hex", 2};
+  DataFileOptions with_packs = options(FrameListing::kHash);
+  with_packs.related_packs = {"hero-1.json", "hero-2.json"};
+  EXPECT_EQ(sheet_file(sheet, with_packs), R"({
+  "frames": {},
+  "meta": {
+    "app": "tavrolin-pack",
+    "version": "1.0",
+    "image": "hero.png",
+    "format": "RGBA8888",
+    "size": {
+      "w": 64,
+      "h": 32
+    },
+    "scale": "1",
+    "palette": "../palettes/gb.hex",
+    "bitDepth": 2,
+    "related_multi_packs": [
+      "hero-1.json",
+      "hero-2.json"
+    ]
+  }
+}
+)");
+}
+
+TEST(DataFileTest, MultiAtlasListsEverySheetUnderTextures) {
+  DataSheet second;
+  second.image = "hero-1.png";
+  second.width = second.height = 8;
+  second.palette = DataPalette{"gb.hex", 8};
+  DataFrame dust;
+  dust.name = "dust";
+  dust.w = dust.h = dust.source_w = dust.source_h = 8;
+  second.frames = {dust};
+  std::string out;
+  DataFileError error;
+  ASSERT_TRUE(data_file_multi_atlas({hero({idle()}), second}, "1.0", &out, &error)) << error.text;
+  EXPECT_EQ(out, R"({
+  "textures": [
+    {
+      "image": "hero.png",
+      "format": "RGBA8888",
+      "size": {
+        "w": 64,
+        "h": 32
+      },
+      "scale": 1,
+      "frames": [
+        {
+          "filename": "idle",
+          "frame": {
+            "x": 16,
+            "y": 0,
+            "w": 10,
+            "h": 14
+          },
+          "rotated": true,
+          "trimmed": true,
+          "spriteSourceSize": {
+            "x": 3,
+            "y": 5,
+            "w": 10,
+            "h": 14
+          },
+          "sourceSize": {
+            "w": 16,
+            "h": 24
+          }
+        }
+      ]
+    },
+    {
+      "image": "hero-1.png",
+      "format": "RGBA8888",
+      "size": {
+        "w": 8,
+        "h": 8
+      },
+      "scale": 1,
+      "palette": "gb.hex",
+      "bitDepth": 8,
+      "frames": [
+        {
+          "filename": "dust",
+          "frame": {
+            "x": 0,
+            "y": 0,
+            "w": 8,
+            "h": 8
+          },
+          "rotated": false,
+          "trimmed": false,
+          "spriteSourceSize": {
+            "x": 0,
+            "y": 0,
+            "w": 8,
+            "h": 8
+          },
+          "sourceSize": {
+            "w": 8,
+            "h": 8
+          }
+        }
+      ]
+    }
+  ],
+  "meta": {
+    "app": "tavrolin-pack",
+    "version": "1.0"
+  }
+}
+)");
+}
+
+struct EscapeCase {
+  std::string name;
+  std::string written;  // between the quotes of the key
+};
+
+const EscapeCase kEscapeCases[] = {
+    {"say \"hi\"", R"(say \"hi\")"},
+    {R"(back\slash)", R"(back\\slash)"},
+    {"folder/file", "folder/file"},
+    {"tab\there\nline", R"(tab\there\nline)"},
+    {"bell\x01\x1f", R"(bell\u0001\u001f)"},
+    {"h\xc3\xa9ros \xe2\x9c\x93 \xf0\x9f\x90\x89", "h\xc3\xa9ros \xe2\x9c\x93 \xf0\x9f\x90\x89"},
+    {"del\x7f", "del\x7f"},
+};
+
+TEST(DataFileTest, NamesAreEscapedAsJsonAndUtf8IsKept) {
+  for (const EscapeCase& c : kEscapeCases) {
+    SCOPED_TRACE(c.written);
+    DataFrame frame = walk();
+    frame.name = c.name;
+    DataSheet sheet = hero({frame});
+    sheet.image = c.name;
+    const std::string file = sheet_file(sheet, options(FrameListing::kHash));
+    EXPECT_NE(file.find("\n    \"" + c.written + "\": {\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\n    \"image\": \"" + c.written + "\",\n"), std::string::npos) << file;
+  }
+}
+
+struct FailureCase {
+  const char* what;
+  std::vector<std::string> names;  // the frames' names, in one sheet
+  std::string image;
+  std::string related_pack;
+  DataFileProblem problem;
+  std::string text;
+};
+
+const FailureCase kFailureCases[] = {
+    {"a stray continuation byte", {"a\x80"}, "hero.png", "", DataFileProblem::kNotUtf8, "a\x80"},
+    {"a cut-off sequence", {"ok", "\xc3"}, "hero.png", "", DataFileProblem::kNotUtf8, "\xc3"},
+    {"an overlong '/'", {"\xc0\xaf"}, "hero.png", "", DataFileProblem::kNotUtf8, "\xc0\xaf"},
+    {"a surrogate", {"\xed\xa0\x80"}, "hero.png", "", DataFileProblem::kNotUtf8, "\xed\xa0\x80"},
+    {"past U+10FFFF",
+     {"\xf4\x90\x80\x80"},
+     "hero.png",
+     "",
+     DataFileProblem::kNotUtf8,
+     "\xf4\x90\x80\x80"},
+    {"in the image's name", {"ok"}, "h\xffro.png", "", DataFileProblem::kNotUtf8, "h\xffro.png"},
+    {"in a related pack", {"ok"}, "hero.png", "\xfe.json", DataFileProblem::kNotUtf8, "\xfe.json"},
+    {"a name twice", {"a", "b", "a"}, "hero.png", "", DataFileProblem::kDuplicateName, "a"},
+};
+
+TEST(DataFileTest, TextThatJsonCannotHoldAndRepeatedNamesFail) {
+  for (const FailureCase& c : kFailureCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<DataFrame> frames;
+    for (const std::string& name : c.names) {
+      frames.push_back(walk());
+      frames.back().name = name;
+    }
+    DataSheet sheet = hero(frames);
+    sheet.image = c.image;
+    for (FrameListing listing : {FrameListing::kHash, FrameListing::kArray}) {
+      DataFileOptions with_pack = options(listing);
+      if (!c.related_pack.empty()) with_pack.related_packs = {c.related_pack};
+      std::string out = "untouched";
+      DataFileError error;
+      EXPECT_FALSE(data_file_sheet(sheet, with_pack, &out, &error));
+      EXPECT_EQ(error.problem, c.problem);
+      EXPECT_EQ(error.text, c.text);
+      EXPECT_EQ(out, "untouched");
+    }
+  }
+}
+
+// The engine keeps the frames of every texture of a multi-atlas under one key.
+TEST(DataFileTest, MultiAtlasFailsForANameInTwoSheets) {
+  DataSheet second = hero({walk()});
+  second.image = "hero-1.png";
+  std::string out = "untouched";
+  DataFileError error;
+  EXPECT_FALSE(data_file_multi_atlas({hero({idle(), walk()}), second}, "1.0", &out, &error));
+  EXPECT_EQ(error.problem, DataFileProblem::kDuplicateName);
+  EXPECT_EQ(error.text, "walk");
+  EXPECT_EQ(out, "untouched");
+}
+
+}  // namespace

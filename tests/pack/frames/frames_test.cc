@@ -1,0 +1,393 @@
+#include "pack/frames/frames.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/memory.h"
+#include "support/image_fixtures.h"
+#include "support/png_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+// A frame as one line: its name, its rectangle in the input, its placed box, and "=k" for a
+// duplicate of frame k.
+std::string describe(const Frame& f) {
+  std::string text = f.name + " @" + std::to_string(f.x) + "," + std::to_string(f.y) + " " +
+                     std::to_string(f.source_w) + "x" + std::to_string(f.source_h) + " box " +
+                     std::to_string(f.trim_x) + "," + std::to_string(f.trim_y) + " " +
+                     std::to_string(f.w) + "x" + std::to_string(f.h);
+  if (f.duplicate_of >= 0) text += " =" + std::to_string(f.duplicate_of);
+  return text;
+}
+
+// The bytes of the w x h box at (x, y) of `image`, row by row.
+std::vector<uint8_t> crop(const Rgba& image, int x, int y, int w, int h) {
+  std::vector<uint8_t> bytes;
+  for (int row = y; row < y + h; ++row) {
+    const auto start = image.pixels.begin() + (row * image.width + x) * 4;
+    bytes.insert(bytes.end(), start, start + w * 4);
+  }
+  return bytes;
+}
+
+// A w x h picture whose every pixel is opaque and differs from the others (`seed` varies it).
+Rgba distinct(int w, int h, uint32_t seed = 0) {
+  Rgba image(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.set(x, y, pack(uint32_t(x * 30), uint32_t(y * 40), seed, 255));
+  return image;
+}
+
+// Colours of the GIF tests' global table, and the same colours decoded.
+const std::vector<uint32_t> kGifColors = {pack(255, 0, 0, 0), pack(0, 255, 0, 0),
+                                          pack(0, 0, 255, 0)};
+constexpr uint32_t kGreen = 0xff00ff00;
+
+GifFrame full_frame(int w, int h, uint8_t index) {
+  return GifFrame{0, 0, w, h, std::vector<uint8_t>(size_t(w) * h, index)};
+}
+
+// Options with a default grid and grids by path.
+FrameOptions gridded(GridSize grid, std::vector<PathGrid> path_grids = {}) {
+  FrameOptions options;
+  options.grid = grid;
+  options.path_grids = std::move(path_grids);
+  return options;
+}
+
+FrameOptions trimming(bool trim, bool keep_empty, GridSize grid = {}) {
+  FrameOptions options = gridded(grid);
+  options.trim = trim;
+  options.keep_empty = keep_empty;
+  return options;
+}
+
+class FramesTest : public ::testing::Test {
+ protected:
+  // Writes `bytes` as the file `file` of the scratch folder; the input's name is `name`, or
+  // the file name without its extension.
+  InputFile input(const std::string& file, const std::string& bytes, std::string name = "") {
+    std::filesystem::create_directories(std::filesystem::path(dir.path(file)).parent_path());
+    if (name.empty()) name = std::filesystem::path(file).stem().string();
+    return InputFile{dir.write(file, bytes), name};
+  }
+  FramesResult read(const std::vector<InputFile>& inputs, const FrameOptions& options = {}) {
+    return pack_read_frames(inputs, options, &set, &error);
+  }
+  std::vector<std::string> described() const {
+    std::vector<std::string> lines;
+    for (const Frame& frame : set.frames) lines.push_back(describe(frame));
+    return lines;
+  }
+  const Frame* frame_named(const std::string& name) const {
+    for (const Frame& frame : set.frames)
+      if (frame.name == name) return &frame;
+    return nullptr;
+  }
+
+  TempDir dir;
+  FrameSet set;
+  std::string error;
+};
+
+TEST_F(FramesTest, WholeInputsInOrderWithTheFirstComment) {
+  const Rgba a = distinct(3, 2), b = distinct(2, 2, 7);
+  const std::vector<InputFile> inputs = {
+      input("a.png", png_file(a)),
+      input("b.png", png_file(b, {ztxt_chunk("Comment", "first")})),
+      input("c.bmp", bmp_file(distinct(1, 1))),
+      input("d.png", png_file(distinct(1, 2), {ztxt_chunk("Comment", "second")})),
+  };
+  ASSERT_EQ(read(inputs), FramesResult::kRead) << error;
+  EXPECT_EQ(described(),
+            (std::vector<std::string>{"a @0,0 3x2 box 0,0 3x2", "b @0,0 2x2 box 0,0 2x2",
+                                      "c @0,0 1x1 box 0,0 1x1", "d @0,0 1x2 box 0,0 1x2"}));
+  EXPECT_EQ(set.frames[1].input, 1);
+  EXPECT_EQ(set.frames[0].pixels, a.pixels);
+  EXPECT_EQ(set.frames[1].pixels, b.pixels);
+  EXPECT_EQ(set.comment, "first");
+  ASSERT_EQ(read({inputs[0], inputs[2]}), FramesResult::kRead) << error;
+  EXPECT_EQ(set.comment, std::nullopt);
+}
+
+TEST_F(FramesTest, GridsCutInReadingOrder) {
+  const Rgba image = distinct(4, 2);
+  const InputFile a = input("sprites/a.png", png_file(image));
+  const InputFile b = input("spritesheet/b.png", png_file(distinct(4, 2, 9)));
+  const std::string sprites = dir.path("sprites"), file = dir.path("sprites/a.png");
+  struct Case {
+    const char* what;
+    FrameOptions options;
+    std::vector<std::string> frames;
+  };
+  const std::vector<std::string> uncut_b = {"b @0,0 4x2 box 0,0 4x2"};
+  const std::vector<std::string> a_in_columns = {
+      "a_0 @0,0 1x2 box 0,0 1x2", "a_1 @1,0 1x2 box 0,0 1x2", "a_2 @2,0 1x2 box 0,0 1x2",
+      "a_3 @3,0 1x2 box 0,0 1x2", "b @0,0 4x2 box 0,0 4x2"};
+  const std::vector<std::string> a_in_halves = {"a_0 @0,0 2x2 box 0,0 2x2",
+                                                "a_1 @2,0 2x2 box 0,0 2x2", uncut_b[0]};
+  for (const Case& c : std::vector<Case>{
+           {"no grid", gridded({}), {"a @0,0 4x2 box 0,0 4x2", uncut_b[0]}},
+           {"default grid",
+            gridded({2, 1}),
+            {"a_0 @0,0 2x1 box 0,0 2x1", "a_1 @2,0 2x1 box 0,0 2x1", "a_2 @0,1 2x1 box 0,0 2x1",
+             "a_3 @2,1 2x1 box 0,0 2x1", "b_0 @0,0 2x1 box 0,0 2x1", "b_1 @2,0 2x1 box 0,0 2x1",
+             "b_2 @0,1 2x1 box 0,0 2x1", "b_3 @2,1 2x1 box 0,0 2x1"}},
+           {"one cell keeps the plain name",
+            gridded({4, 2}),
+            {"a @0,0 4x2 box 0,0 4x2", uncut_b[0]}},
+           {"folder grid, not for a folder whose name it starts", gridded({}, {{{2, 2}, sprites}}),
+            a_in_halves},
+           {"file grid over the default",
+            gridded({4, 1}, {{{1, 2}, file}}),
+            {a_in_columns[0], a_in_columns[1], a_in_columns[2], a_in_columns[3],
+             "b_0 @0,0 4x1 box 0,0 4x1", "b_1 @0,1 4x1 box 0,0 4x1"}},
+           {"last match wins: the file", gridded({}, {{{2, 2}, sprites + "/"}, {{1, 2}, file}}),
+            a_in_columns},
+           {"last match wins: the folder", gridded({}, {{{1, 2}, file}, {{2, 2}, sprites}}),
+            a_in_halves},
+           {"paths compared normalised",
+            gridded({}, {{{2, 2}, dir.path("spritesheet/../sprites/./a.png")}}), a_in_halves},
+       }) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(read({a, b}, c.options), FramesResult::kRead) << error;
+    EXPECT_EQ(described(), c.frames);
+  }
+  ASSERT_EQ(read({a}, gridded({2, 1})), FramesResult::kRead);
+  EXPECT_EQ(frame_named("a_3")->pixels, crop(image, 2, 1, 2, 1));
+}
+
+TEST_F(FramesTest, GridThatDoesNotDivideTheImage) {
+  const InputFile image = input("a.png", png_file(distinct(4, 2)));
+  const InputFile gif =
+      input("g.gif", gif_file(2, 2, kGifColors, {full_frame(2, 2, 0), full_frame(2, 2, 1)}));
+  struct Case {
+    InputFile input;
+    FrameOptions options;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {image, gridded({3, 2}), image.path + ": 4x2 is not a multiple of the grid 3x2"},
+           {image, gridded({}, {{{4, 3}, image.path}}),
+            image.path + ": 4x2 is not a multiple of the grid 4x3"},
+           {image, gridded({8, 2}), image.path + ": 4x2 is not a multiple of the grid 8x2"},
+           {gif, gridded({2, 4}), gif.path + ": 2x2 is not a multiple of the grid 2x4"},
+       }) {
+    EXPECT_EQ(read({c.input}, c.options), FramesResult::kFailed);
+    EXPECT_EQ(error, c.error);
+    EXPECT_TRUE(set.frames.empty());
+  }
+}
+
+TEST_F(FramesTest, AnimatedGifGivesAFramePerGifFrame) {
+  const std::string three =
+      gif_file(2, 2, kGifColors, {full_frame(2, 2, 0), full_frame(2, 2, 1), full_frame(2, 2, 2)});
+  const InputFile g = input("g.gif", three);
+  const InputFile one = input("one.gif", gif_file(2, 2, kGifColors, {full_frame(2, 2, 1)}));
+  struct Case {
+    InputFile input;
+    GridSize grid;
+    std::vector<std::string> frames;
+  };
+  for (const Case& c : std::vector<Case>{
+           {g,
+            {},
+            {"g_0 @0,0 2x2 box 0,0 2x2", "g_1 @0,2 2x2 box 0,0 2x2", "g_2 @0,4 2x2 box 0,0 2x2"}},
+           {g,
+            {1, 2},
+            {"g_0_0 @0,0 1x2 box 0,0 1x2", "g_0_1 @1,0 1x2 box 0,0 1x2 =0",
+             "g_1_0 @0,2 1x2 box 0,0 1x2", "g_1_1 @1,2 1x2 box 0,0 1x2 =2",
+             "g_2_0 @0,4 1x2 box 0,0 1x2", "g_2_1 @1,4 1x2 box 0,0 1x2 =4"}},
+           {one, {}, {"one @0,0 2x2 box 0,0 2x2"}},
+           {one, {1, 2}, {"one_0 @0,0 1x2 box 0,0 1x2", "one_1 @1,0 1x2 box 0,0 1x2 =0"}},
+       }) {
+    ASSERT_EQ(read({c.input}, gridded(c.grid)), FramesResult::kRead) << error;
+    EXPECT_EQ(described(), c.frames);
+  }
+  ASSERT_EQ(read({g}), FramesResult::kRead) << error;
+  EXPECT_EQ(set.frames[1].pixels, Rgba(2, 2, kGreen).pixels);
+}
+
+TEST_F(FramesTest, EmptyFramesAndTrimming) {
+  // Three 2 x 2 cells: one opaque pixel at 1,1; nothing visible (colour but alpha 0); one
+  // pixel of alpha 1 at 0,0.
+  Rgba image(6, 2, pack(9, 9, 9, 0));
+  image.set(1, 1, pack(200, 0, 0, 255));
+  image.set(4, 0, pack(0, 0, 200, 1));
+  const InputFile a = input("a.png", png_file(image));
+  const InputFile clear = input("clear.png", png_file(Rgba(2, 2, pack(1, 2, 3, 0))));
+  struct Case {
+    bool trim, keep_empty;
+    std::vector<std::string> frames;
+  };
+  for (const Case& c : std::vector<Case>{
+           {false, false, {"a_0 @0,0 2x2 box 0,0 2x2", "a_2 @4,0 2x2 box 0,0 2x2"}},
+           {true, false, {"a_0 @0,0 2x2 box 1,1 1x1", "a_2 @4,0 2x2 box 0,0 1x1"}},
+           {false,
+            true,
+            {"a_0 @0,0 2x2 box 0,0 2x2", "a_1 @2,0 2x2 box 0,0 2x2", "a_2 @4,0 2x2 box 0,0 2x2",
+             "clear @0,0 2x2 box 0,0 2x2"}},
+           {true,
+            true,
+            {"a_0 @0,0 2x2 box 1,1 1x1", "a_1 @2,0 2x2 box 0,0 1x1", "a_2 @4,0 2x2 box 0,0 1x1",
+             "clear @0,0 2x2 box 0,0 1x1"}},
+       }) {
+    SCOPED_TRACE(testing::Message() << "trim " << c.trim << " keep_empty " << c.keep_empty);
+    ASSERT_EQ(read({a, clear}, trimming(c.trim, c.keep_empty, {2, 2})), FramesResult::kRead)
+        << error;
+    EXPECT_EQ(described(), c.frames);
+    for (const Frame& f : set.frames) {
+      EXPECT_EQ(f.pixels, crop(f.input == 0 ? image : Rgba(2, 2, pack(1, 2, 3, 0)), f.x + f.trim_x,
+                               f.trim_y, f.w, f.h))
+          << f.name;
+    }
+  }
+}
+
+TEST_F(FramesTest, TrimBoxIsTheBoundsOfWhatShows) {
+  struct Case {
+    std::vector<std::pair<int, int>> shown;
+    const char* box;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{{2, 1}}, "box 2,1 1x1"},
+           {{{1, 0}, {3, 2}}, "box 1,0 3x3"},
+           {{{3, 0}, {1, 2}}, "box 1,0 3x3"},
+           {{{0, 3}, {4, 0}}, "box 0,0 5x4"},
+           {{{4, 3}}, "box 4,3 1x1"},
+           {{{0, 1}, {0, 2}}, "box 0,1 1x2"},
+       }) {
+    Rgba image(5, 4);
+    for (const auto& [x, y] : c.shown) image.set(x, y, pack(uint32_t(x * 50), uint32_t(y), 7, 128));
+    ASSERT_EQ(read({input("t.png", png_file(image))}, trimming(true, false)), FramesResult::kRead)
+        << error;
+    ASSERT_EQ(set.frames.size(), 1u);
+    const Frame& f = set.frames[0];
+    EXPECT_EQ(describe(f), std::string("t @0,0 5x4 ") + c.box);
+    EXPECT_EQ(f.pixels, crop(image, f.trim_x, f.trim_y, f.w, f.h)) << c.box;
+  }
+}
+
+TEST_F(FramesTest, RepeatedPixelsPointAtTheirFirstFrame) {
+  Rgba pair(2, 1), other(2, 1), upright(1, 2), padded(4, 3);
+  pair.set(0, 0, pack(10, 20, 30, 255));
+  pair.set(1, 0, pack(40, 50, 60, 255));
+  other = pair;
+  other.set(1, 0, pack(40, 50, 61, 255));
+  upright.pixels = pair.pixels;  // the same bytes in another shape
+  padded.set(2, 1, pair.at(0, 0));
+  padded.set(3, 1, pair.at(1, 0));
+  const std::vector<InputFile> inputs = {
+      input("a.png", png_file(pair)),   input("b.png", png_file(other)),
+      input("c.png", png_file(pair)),   input("d.png", png_file(upright)),
+      input("e.png", png_file(padded)), input("f.png", png_file(pair)),
+  };
+  ASSERT_EQ(read(inputs, trimming(true, false)), FramesResult::kRead) << error;
+  EXPECT_EQ(described(),
+            (std::vector<std::string>{"a @0,0 2x1 box 0,0 2x1", "b @0,0 2x1 box 0,0 2x1",
+                                      "c @0,0 2x1 box 0,0 2x1 =0", "d @0,0 1x2 box 0,0 1x2",
+                                      "e @0,0 4x3 box 2,1 2x1 =0", "f @0,0 2x1 box 0,0 2x1 =0"}));
+  EXPECT_TRUE(set.frames[2].pixels.empty());
+  EXPECT_EQ(set.frames[0].pixels, pair.pixels);
+  // Untrimmed, the padded picture is a frame of its own.
+  ASSERT_EQ(read(inputs), FramesResult::kRead) << error;
+  EXPECT_EQ(set.frames[4].duplicate_of, -1);
+  EXPECT_EQ(set.frames[5].duplicate_of, 0);
+}
+
+TEST_F(FramesTest, FrameNamesMustBeUtf8WithoutControls) {
+  const std::string png = png_file(distinct(1, 1));
+  const char* const kNotUtf8 = ": the frame name is not valid UTF-8";
+  const char* const kControl = ": the frame name holds a control character";
+  struct Case {
+    std::string name;
+    const char* problem;  // null for a name that is fine
+  };
+  for (const Case& c : std::vector<Case>{
+           {"caf\xc3\xa9", nullptr},
+           {"sub/\xe6\x97\xa5\xe6\x9c\xac", nullptr},
+           {"\xf0\x9f\x98\x80 smile~", nullptr},
+           {"\xef\xbf\xbf", nullptr},
+           {"bad\xff", kNotUtf8},
+           {"\xc0\xaf", kNotUtf8},          // an overlong "/"
+           {"\xe0\x80\xaf", kNotUtf8},      // another
+           {"\xed\xa0\x80", kNotUtf8},      // a surrogate
+           {"\xf4\x90\x80\x80", kNotUtf8},  // beyond U+10FFFF
+           {"cut\xe2\x82", kNotUtf8},       // a sequence cut short
+           {"\x80", kNotUtf8},
+           {"tab\there", kControl},
+           {"a\x01", kControl},
+           {"del\x7f", kControl},
+           {std::string("nul\0", 4), kControl},
+       }) {
+    const InputFile file = input("x.png", png, c.name);
+    const FramesResult result = read({file});
+    if (!c.problem) {
+      EXPECT_EQ(result, FramesResult::kRead) << error;
+      ASSERT_EQ(set.frames.size(), 1u);
+      EXPECT_EQ(set.frames[0].name, c.name);
+    } else {
+      EXPECT_EQ(result, FramesResult::kFailed) << c.name;
+      EXPECT_EQ(error, file.path + c.problem);
+    }
+  }
+}
+
+TEST_F(FramesTest, TwoFramesOfOneNameFail) {
+  const InputFile png = input("a.png", png_file(distinct(2, 1)));
+  const InputFile gif = input("a.gif", gif_file(1, 1, kGifColors, {full_frame(1, 1, 0)}));
+  const InputFile cut_name = input("a_1.png", png_file(distinct(1, 1, 3)));
+  EXPECT_EQ(read({gif, png}), FramesResult::kFailed);
+  EXPECT_EQ(error, gif.path + " and " + png.path + " both give the frame name \"a\"");
+  EXPECT_TRUE(set.frames.empty());
+  EXPECT_EQ(read({png, cut_name}, gridded({1, 1})), FramesResult::kFailed);
+  EXPECT_EQ(error, png.path + " and " + cut_name.path + " both give the frame name \"a_1\"");
+  // A dropped empty frame takes no name.
+  const InputFile clear = input("b.png", png_file(Rgba(1, 1, 0)), "a_1");
+  EXPECT_EQ(read({clear, cut_name}, gridded({1, 1})), FramesResult::kRead) << error;
+}
+
+TEST_F(FramesTest, InputsThatCannotBeReadFailTheRun) {
+  const InputFile good = input("good.png", png_file(distinct(1, 1)));
+  const InputFile text = input("notes.png", "not an image");
+  const InputFile empty = input("empty.png", "");
+  const InputFile missing{dir.path("missing.png"), "missing"};
+  const InputFile folder{dir.root().string(), "folder"};
+  struct Case {
+    InputFile input;
+    const char* reason;
+  };
+  for (const Case& c : std::vector<Case>{
+           {text, ": not an image this program reads"},
+           {empty, ": not an image this program reads"},
+           {missing, ": No such file or directory"},
+           {folder, ": Is a directory"},
+       }) {
+    EXPECT_EQ(read({good, c.input}), FramesResult::kFailed);
+    EXPECT_EQ(error, c.input.path + c.reason);
+    EXPECT_TRUE(set.frames.empty());
+  }
+}
+
+TEST_F(FramesTest, RunningOutOfMemoryIsItsOwnFailure) {
+  const InputFile image = input("a.png", png_file(distinct(8, 8), {ztxt_chunk("Comment", "x")}));
+  int exhausted = 0;
+  for (long fail_after = 0; fail_after < 12; ++fail_after) {
+    SCOPED_TRACE(fail_after);
+    mem_fail_after(fail_after);
+    const FramesResult result = read({image});
+    mem_fail_after(-1);
+    if (result == FramesResult::kRead) continue;
+    EXPECT_EQ(result, FramesResult::kNoMemory);
+    EXPECT_EQ(error, image.path + ": out of memory");
+    ++exhausted;
+  }
+  EXPECT_GT(exhausted, 0);
+}
+
+}  // namespace
