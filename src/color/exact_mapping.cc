@@ -61,12 +61,16 @@ ExactMapOutcome map_pixels(const Image* image, const ExactPalette* palette, int 
   // first pixel differs from the colour the run starts with, so it is looked up.
   uint32_t run_color = count > 0 ? ~pixel_at(pixels) : 0;
   int run_index = 0;
+  // A visible pixel that could only take the transparent entry would vanish from the sheet.
+  const bool only_transparent = palette->count == 1 && transparent_index == 0;
   for (size_t i = 0; i < count; ++i) {
     const uint32_t color = pixel_at(pixels + 4 * i);
     if (color != run_color) {
       const int index = entry_of(palette, transparent_index, cells, color);
       if (index < 0) {
         outcome.problem = ExactMapProblem::kNoTransparentEntry;
+      } else if (only_transparent && channel(color, 24) != 0) {
+        outcome.problem = ExactMapProblem::kNoVisibleEntry;
       } else if (strict && channel(color, 24) != 0 && palette->entries[index] != color) {
         outcome.problem = ExactMapProblem::kNotAnEntry;
       }

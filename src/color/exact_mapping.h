@@ -26,6 +26,8 @@ enum class ExactMapProblem {
   kNone,
   kNoTransparentEntry,  ///< a pixel has alpha 0 and the palette has no transparent entry
   kNotAnEntry,          ///< strict mapping: a pixel of alpha above 0 is not exactly an entry
+  kNoVisibleEntry,      ///< a pixel has alpha above 0 and the palette's only entry is the
+                        ///< transparent one, which would hide it
 };
 
 /// How pal_map_exact ended: the problem and the first pixel (in row order) that has it.
@@ -38,7 +40,8 @@ struct ExactMapOutcome {
 /// Writes into `indexes` (width * height bytes, rows top to bottom) the entry each pixel of
 /// `image` takes by pal_exact_index_plain's rule, `transparent_index` being
 /// pal_exact_transparent's answer. Stops at the first pixel of alpha 0 when there is no
-/// transparent entry and, with `strict`, at the first pixel of alpha above 0 whose colour is
+/// transparent entry, at the first pixel of alpha above 0 when the transparent entry is the
+/// only one and, with `strict`, at the first pixel of alpha above 0 whose colour is
 /// not exactly that of the entry it takes; `indexes` then holds the answers up to it.
 ExactMapOutcome pal_map_exact(const Image* image, const ExactPalette* palette,
                               int transparent_index, bool strict, uint8_t* indexes);

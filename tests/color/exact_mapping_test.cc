@@ -101,6 +101,11 @@ int transparent_of(const ExactPalette& palette) {
   return transparent >= 0 ? transparent : 0;
 }
 
+// A palette whose one entry is the transparent one cannot map the pictures' visible pixels.
+bool only_transparent(const ExactPalette& palette, int transparent) {
+  return palette.count == 1 && transparent == 0;
+}
+
 void expect_plain_answers(const ExactPalette& palette, int transparent,
                           const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& indexes) {
   for (size_t i = 0; i < indexes.size(); ++i) {
@@ -125,6 +130,10 @@ TEST(ExactMapping, AnImageMapsAsItsPixelsDoOneByOne) {
       const ExactMapOutcome outcome =
           pal_map_exact(&image, &palette, transparent, false, indexes.data());
       mem_fail_after(-1);
+      if (only_transparent(palette, transparent)) {
+        EXPECT_EQ(outcome.problem, ExactMapProblem::kNoVisibleEntry);
+        continue;
+      }
       ASSERT_EQ(outcome.problem, ExactMapProblem::kNone);
       if (palette.count > 2) {
         EXPECT_EQ(mem_failure_count() - failures, fail_after < 0 ? 0 : 1) << "no failure made";
@@ -150,6 +159,10 @@ TEST(ExactMapping, ImagesThroughOneMapperMapAsAlone) {
       mem_fail_after(fail_after);
       const ExactMapOutcome outcome = pal_exact_map(&mapper, &image, false, indexes.data());
       mem_fail_after(-1);
+      if (only_transparent(palette, transparent)) {
+        EXPECT_EQ(outcome.problem, ExactMapProblem::kNoVisibleEntry);
+        continue;
+      }
       ASSERT_EQ(outcome.problem, ExactMapProblem::kNone);
       expect_plain_answers(palette, transparent, pixels, indexes);
     }
@@ -211,6 +224,16 @@ TEST(ExactMapping, AnImageStopsAtItsFirstUnmappablePixel) {
   EXPECT_EQ(pal_map_exact(&image, &opaque, 2, false, indexes).problem, ExactMapProblem::kNone);
   EXPECT_EQ(indexes[4], 2);
   EXPECT_EQ(indexes[3], 1);
+  // A palette of the transparent entry alone has nothing to show a visible pixel with: the
+  // first one stops the mapping, though the plain rule gives it that entry.
+  const ExactPalette alone = palette_of({pack(0, 0, 0, 0)});
+  ExactMapOutcome hidden = pal_map_exact(&image, &alone, 0, false, indexes);
+  EXPECT_EQ(hidden.problem, ExactMapProblem::kNoVisibleEntry);
+  EXPECT_EQ(hidden.x, 0);
+  EXPECT_EQ(hidden.y, 0);
+  const uint32_t clear_only[] = {pack(0, 0, 0, 0), pack(9, 9, 9, 0)};
+  const Image invisible{reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(clear_only)), 2, 1};
+  EXPECT_EQ(pal_map_exact(&invisible, &alone, 0, false, indexes).problem, ExactMapProblem::kNone);
 }
 
 }  // namespace
