@@ -9,9 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const int32_t min_w = 1 + data[0] % 64, min_h = 1 + data[1] % 64;
   AreaList list;
-  const CsvResult result =
+  const Status read =
       csv_parse(reinterpret_cast<const char*>(data + 2), size - 2, min_w, min_h, &list);
-  if (result.error == CsvError::kNone) {
+  if (read.ok()) {
     for (int32_t i = 0; i < list.areas.count; ++i) {
       const Area& a = list.areas.items[i];
       if (a.outidx < 0 || a.outidx >= list.outputs.count) __builtin_trap();
