@@ -63,7 +63,9 @@ Status csv_parse(const char* text, size_t size, int32_t min_w, int32_t min_h, Ar
 
 /// Appends one row to `out`: the area's seven numbers, its operators, `suffix` in the ninth
 /// field and, when `name` is not null, the name in a tenth, then a line feed. The area's
-/// outidx is not written. A failed append sets out->out_of_memory.
+/// outidx is not written; the suffix and the name are written as they are, so the caller keeps
+/// them to what csv_parse reads back (no line end in either, no comma in the suffix). A failed
+/// append sets out->out_of_memory.
 void csv_write_row(ByteBuffer* out, const Area& area, std::string_view suffix,
                    const std::string_view* name = nullptr);
 
