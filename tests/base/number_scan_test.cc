@@ -57,6 +57,8 @@ const std::vector<ScanCase> kScanCases = {
      k40, k40, false, true, 32},
     {"negative saturates too", "-99999999999999999999", 21, 0, k40, k40, true, true, 21},
     {"a small cap", "100", 3, 0, 99, 99, false, true, 3},
+    {"a cap below the digit", "7", 1, 0, 5, 5, false, true, 1},
+    {"a cap of 0", "30", 2, 0, 0, 0, false, true, 2},
     {"a cap of the largest magnitude does not wrap", "18446744073709551615", 20, 0, kMax, kMax,
      false, true, 20},
     {"beyond the largest magnitude", "18446744073709551616", 20, 0, kMax, kMax, false, true, 20},
