@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
+
+#include "base/memory.h"
 
 namespace {
 
@@ -197,6 +200,15 @@ TEST(PackList, ReadingAnEarlierList) {
     EXPECT_EQ(pack_read_list(c.text, kPacking, &places), c.use);
     EXPECT_EQ(describe(places), c.places);
   }
+}
+
+// Memory running out while the list is read is no reason to call the list foreign.
+TEST(PackList, RunningOutOfMemoryWhileReadingThrows) {
+  std::map<std::string, ListedPlace> places;
+  mem_fail_after(0);
+  EXPECT_THROW(pack_read_list(kHeader + "8,8,0,0,1,1,0,,,a\n", kPacking, &places), std::bad_alloc);
+  mem_fail_after(-1);
+  EXPECT_TRUE(places.empty());
 }
 
 }  // namespace
