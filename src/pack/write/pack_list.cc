@@ -71,7 +71,10 @@ bool take_line(const std::string& text, size_t* at, std::string* line) {
 // without leading zeros. False for any other suffix, which is another image to tavrolin.
 bool sheet_of(const char* suffix, int32_t* sheet) {
   const size_t length = std::strlen(suffix);
-  if (length == 0) return *sheet = 0, true;
+  if (length == 0) {
+    *sheet = 0;
+    return true;
+  }
   for (size_t i = 0; i < length; ++i) {
     if (!is_decimal_digit(suffix[i])) return false;
   }
