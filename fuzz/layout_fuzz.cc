@@ -13,10 +13,12 @@ namespace {
 
 void check_row(const std::string& row) {
   AreaList list;
-  const CsvResult result = csv_parse(row.data(), row.size(), 1, 1, &list);
+  const Status read = csv_parse(row.data(), row.size(), 1, 1, &list);
   const bool empty_size = row.compare(0, 2, "0,") == 0 || row.find(",0,") == row.find(',');
-  if (result.error == CsvError::kBadDimension && empty_size) return;
-  if (result.error != CsvError::kNone || list.areas.count != 1) __builtin_trap();
+  const bool bad_dimension =
+      read.detail == "Line 1: invalid dimension or negative numbers in coordinates";
+  if (bad_dimension && empty_size) return;
+  if (!read.ok() || list.areas.count != 1) __builtin_trap();
   const Area& area = list.areas.items[0];
   const char* suffix = list.outputs.items[0].suffix;
   if (std::strcmp(area.operators, "a") != 0 ||

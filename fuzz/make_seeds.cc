@@ -147,6 +147,22 @@ void text_seeds() {
   seed("layout", "example.layout",
        "Kesmirth Layout\r\n32 48 4 8 2 1\r\nwa l walk (0,0,3,0) (0,1,3,1)\r\n"
        "id l - (0,0,1,0) (3,2,1,0) (0,1,0,2)\r\n");
+  const std::string pack_header =
+      "# tavrolin-pack 1.0\n# packing: max-size 2048x2048, padding 0, border 0, extrude 0\n";
+  seed("pack_list", "own.csv",
+       pack_header +
+           "# tavrolin -e s.csv s.png\n# input 0: art/a.png\n8,6,0,0,1,1,0,,,a\n"
+           "8,1,0,0,1,0,0,,\n5,3,18,4,3,2,0,r,1,b c_1\n1,1,0,0,31,15,0,e,1\n");
+  seed("pack_list", "crlf.csv",
+       "# tavrolin-pack 1.0\r\n# packing: max-size 2048x2048, padding 0, border 0, extrude 0\r\n"
+       "8,8,0,0,0,0,0,,,a\r\n4,4,0,0,8,0,0,r,2,b\r\n");
+  seed("pack_list", "other-options.csv",
+       "# tavrolin-pack 1.0\n# packing: max-size 64x64, padding 2, border 0, extrude 0\n"
+       "8,8,0,0,0,0,0,,,a\n");
+  seed("pack_list", "odd-rows.csv",
+       pack_header +
+           "8,8,0,0,4 ,4,0,,,a\n8,8,0,0,0,0,0,rr,01,b\n8,8,0,0,9,9,0,,,a\n8,8,0,0,0,0,"
+           "0,,, x,y\n8,8,0,0,99999999999,0,0,,,c\n");
   seed("layout", "odd.layout", "Kesmirth Layout\n-5 2000 1.5\n1a b c (0,0\n");
 }
 

@@ -31,7 +31,7 @@ uint32_t read_le(const uint8_t* p, int bytes) {
 bool small_list(const uint8_t* data, size_t size) {
   AreaList list;
   bool small = true;
-  if (csv_parse(reinterpret_cast<const char*>(data), size, 1, 1, &list).error == CsvError::kNone) {
+  if (csv_parse(reinterpret_cast<const char*>(data), size, 1, 1, &list).ok()) {
     for (int32_t i = 0; i < list.outputs.count; ++i) {
       const OutputImage& o = list.outputs.items[i];
       if (int64_t{o.width} * o.height > kMaxPixels) small = false;

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(area_list layout palette_file comment image_loader whole_run)
+[[ ${#targets[@]} -gt 0 ]] || targets=(area_list layout palette_file comment image_loader whole_run pack_list)
 build=${FUZZ_BUILD:-build-fuzz}
 testdata=../shared/testdata
 jobs=$(nproc 2>/dev/null || echo 2)

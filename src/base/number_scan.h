@@ -35,7 +35,8 @@ constexpr ScannedNumber scan_decimal(const char* text, size_t size, size_t pos, 
   for (; pos < size && is_decimal_digit(text[pos]); ++pos) {
     n.has_digits = true;
     const uint64_t digit = uint64_t(text[pos] - '0');
-    n.magnitude = n.magnitude > (cap - digit) / 10 ? cap : n.magnitude * 10 + digit;
+    const bool beyond = digit > cap || n.magnitude > (cap - digit) / 10;
+    n.magnitude = beyond ? cap : n.magnitude * 10 + digit;
   }
   n.end = pos;
   return n;

@@ -48,7 +48,7 @@ enum class CommandResult {
 };
 
 /// Parses argv (argv[0] is the program). On kError, `error` is the message without the
-/// program's name in front ("--padding: 'x' is not a number from 0 to 4096").
+/// program's name in front ("--padding: 'x' is not a number from 0 to 1024").
 CommandResult pack_parse_command(int argc, char** argv, PackCommand* command, std::string* error);
 
 /// The --help text: the synopsis and every option, one line each.

@@ -3,10 +3,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/number_scan.h"
 
 namespace {
+
+// Why an area list could not be read.
+enum class CsvError {
+  kNone,
+  kUnknownOperator,  // an operator letter that is none
+  kBadSuffix,        // a suffix longer than kMaxSuffix bytes or holding '/'
+  kBadDimension,     // a size below 1, a negative position, a number beyond 32 bits
+  kNoMemory,         // a table could not grow
+};
+
+// The first failure, with the line its row starts on and, for an unknown operator, the letter.
+struct RowError {
+  CsvError error = CsvError::kNone;
+  int line = 0;
+  char character = 0;
+};
 
 // The scan position over the list's text, which ends at its first zero byte.
 struct Scan {
@@ -80,7 +97,8 @@ bool read_operators(Scan& s, Area& area, bool* suffix_follows) {
   }
 }
 
-CsvError read_suffix(Scan& s, AreaList& list, Area& area) {
+// Reads the suffix at the position into `area`; sets *name_follows when a comma ends it.
+CsvError read_suffix(Scan& s, AreaList& list, Area& area, bool* name_follows) {
   const size_t start = s.pos;
   while (s.pos < s.end && s.text[s.pos] != ',' && s.text[s.pos] != '\r' && s.text[s.pos] != '\n') {
     ++s.pos;
@@ -90,7 +108,10 @@ CsvError read_suffix(Scan& s, AreaList& list, Area& area) {
   // A suffix becomes part of a file name: a '/' would put the file outside the output's
   // folder, and the table keeps at most kMaxSuffix bytes.
   if (length > kMaxSuffix || std::memchr(suffix, '/', length)) return CsvError::kBadSuffix;
-  if (peek(s) == ',') ++s.pos;
+  if (peek(s) == ',') {
+    ++s.pos;
+    *name_follows = true;
+  }
   area.outidx = find_or_add_output(list, suffix, length);
   return area.outidx < 0 ? CsvError::kNoMemory : CsvError::kNone;
 }
@@ -100,8 +121,16 @@ bool dimensions_valid(const Area& a) {
          int64_t{a.dstx} + a.width <= INT32_MAX && int64_t{a.dsty} + a.height <= INT32_MAX;
 }
 
-// Reads the fields of a row into `area`; kNone when it stopped where the row ends.
-CsvError read_fields(Scan& s, AreaList& list, Area& area) {
+// The rest of the line from the position on, which the position does not pass.
+CsvName rest_of_line(const Scan& s) {
+  size_t end = s.pos;
+  while (end < s.end && s.text[end] != '\r' && s.text[end] != '\n') ++end;
+  return CsvName{s.pos, end - s.pos, true};
+}
+
+// Reads the fields of a row into `area`, and where a tenth follows the suffix, its place into
+// `name`; kNone when it stopped where the row ends.
+CsvError read_fields(Scan& s, AreaList& list, Area& area, CsvName& name) {
   int32_t* fields[] = {&area.width, &area.height, &area.srcx,    &area.srcy,
                        &area.dstx,  &area.dsty,   &area.inputidx};
   bool out_of_range = false;
@@ -115,21 +144,29 @@ CsvError read_fields(Scan& s, AreaList& list, Area& area) {
   bool suffix_follows = false;
   if (at_operators && !read_operators(s, area, &suffix_follows)) return CsvError::kUnknownOperator;
   if (suffix_follows) {
-    const CsvError suffix = read_suffix(s, list, area);
+    bool name_follows = false;
+    const CsvError suffix = read_suffix(s, list, area, &name_follows);
     if (suffix != CsvError::kNone) return suffix;
+    if (name_follows) name = rest_of_line(s);
   }
   if (out_of_range || !dimensions_valid(area)) return CsvError::kBadDimension;
   return CsvError::kNone;
 }
 
-CsvError read_row(Scan& s, AreaList& list) {
+CsvError read_row(Scan& s, AreaList& list, Table<CsvName>* names) {
   Area* appended = table_append(list.areas);
   if (!appended) return CsvError::kNoMemory;
   const int32_t row = list.areas.count - 1;
   Area area{};
-  const CsvError error = read_fields(s, list, area);
+  CsvName name{};
+  const CsvError error = read_fields(s, list, area, name);
   list.areas.items[row] = area;
   if (error != CsvError::kNone) return error;
+  if (names) {
+    CsvName* appended_name = table_append(*names);
+    if (!appended_name) return CsvError::kNoMemory;
+    *appended_name = name;
+  }
 
   if (list.outputs.count == 0 && append_output(list, "", 0) < 0) return CsvError::kNoMemory;
   OutputImage& image = list.outputs.items[area.outidx];
@@ -154,10 +191,10 @@ void round_sizes(AreaList& list, int32_t min_w, int32_t min_h) {
   }
 }
 
-CsvResult scan_text(Scan& s, AreaList& list) {
+RowError scan_text(Scan& s, AreaList& list, Table<CsvName>* names) {
   for (;;) {
     char c = peek(s);
-    if (c == '\0') return CsvResult{};
+    if (c == '\0') return RowError{};
     if (c == '\t' || c == '\r' || c == ' ' || c == '\n') {
       if (c == '\n') ++s.line;
       ++s.pos;
@@ -165,44 +202,72 @@ CsvResult scan_text(Scan& s, AreaList& list) {
       skip_line(s);
     } else {
       const int line = s.line;
-      const CsvError error = read_row(s, list);
-      if (error != CsvError::kNone) return CsvResult{error, line, peek(s)};
+      const CsvError error = read_row(s, list, names);
+      if (error != CsvError::kNone) return RowError{error, line, peek(s)};
     }
   }
 }
 
-}  // namespace
-
-CsvResult csv_parse(const char* text, size_t size, int32_t min_w, int32_t min_h, AreaList* list) {
-  Scan scan{text, 0, strnlen(text, size), 1};
-  const CsvResult result = scan_text(scan, *list);
-  if (result.error != CsvError::kNone) {
-    area_list_free(list);
-    return result;
+// The message for a failure other than running out of memory.
+std::string describe(const RowError& e) {
+  char text[80];
+  switch (e.error) {
+    case CsvError::kUnknownOperator:
+      std::snprintf(text, sizeof text, "Line %d: unknown operator '%c'", e.line, e.character);
+      break;
+    case CsvError::kBadSuffix:
+      std::snprintf(text, sizeof text, "Line %d: invalid output suffix", e.line);
+      break;
+    default:
+      std::snprintf(text, sizeof text,
+                    "Line %d: invalid dimension or negative numbers in coordinates", e.line);
+      break;
   }
-  round_sizes(*list, min_w, min_h);
-  return result;
+  return text;
 }
 
-void csv_describe(const CsvResult& result, char* text, size_t size) {
-  switch (result.error) {
-    case CsvError::kUnknownOperator:
-      std::snprintf(text, size, "Line %d: unknown operator '%c'", result.line, result.character);
-      return;
-    case CsvError::kBadSuffix:
-      std::snprintf(text, size, "Line %d: invalid output suffix", result.line);
-      return;
-    case CsvError::kBadDimension:
-      std::snprintf(text, size, "Line %d: invalid dimension or negative numbers in coordinates",
-                    result.line);
-      return;
-    case CsvError::kNoMemory:
-      std::snprintf(text, size, "Line %d: out of memory", result.line);
-      return;
-    case CsvError::kNone:
-      std::snprintf(text, size, "no error");
-      return;
+void append_number(ByteBuffer* out, int32_t value, char after) {
+  char text[16];
+  const int length = std::snprintf(text, sizeof text, "%d%c", value, after);
+  buffer_append(out, text, size_t(length));
+}
+
+}  // namespace
+
+Status csv_parse(const char* text, size_t size, int32_t min_w, int32_t min_h, AreaList* list,
+                 Table<CsvName>* names) {
+  Scan scan{text, 0, strnlen(text, size), 1};
+  const RowError error = scan_text(scan, *list, names);
+  if (error.error != CsvError::kNone) {
+    area_list_free(list);
+    if (names) table_free(*names);
+    if (error.error == CsvError::kNoMemory) return status_no_memory();
+    return status_bad_input("", describe(error));
   }
+  round_sizes(*list, min_w, min_h);
+  return status_ok();
+}
+
+void csv_write_row(ByteBuffer* out, const Area& area, std::string_view suffix,
+                   const std::string_view* name) {
+  for (int32_t field :
+       {area.width, area.height, area.srcx, area.srcy, area.dstx, area.dsty, area.inputidx}) {
+    append_number(out, field, ',');
+  }
+  buffer_append(out, area.operators);
+  buffer_append(out, ",");
+  buffer_append(out, suffix);
+  if (name) {
+    buffer_append(out, ",");
+    buffer_append(out, *name);
+  }
+  buffer_append(out, "\n");
+}
+
+void csv_write_comment(ByteBuffer* out, std::string_view text) {
+  buffer_append(out, "# ");
+  buffer_append(out, text);
+  buffer_append(out, "\n");
 }
 
 bool csv_copy_all(AreaList* list) {

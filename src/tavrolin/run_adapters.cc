@@ -21,11 +21,9 @@ namespace {
 
 // ---- Reading
 
-void report_row(const CsvResult& result) {
-  if (result.error == CsvError::kNoMemory) fatal_no_memory(false);
-  char message[80];
-  csv_describe(result, message, sizeof message);
-  std::fprintf(stderr, "%s\r\n", message);
+void report_row(const Status& status) {
+  if (status.kind == StatusKind::kNoMemory) fatal_no_memory(false);
+  std::fprintf(stderr, "%s\r\n", status.detail.c_str());
 }
 
 void take_list(AreaList& list) {
@@ -50,10 +48,10 @@ int csv_load(const char* path) {
   size_t size = 0;
   HeapPtr<uint8_t> data(file_read_all(path, &size));
   if (!data || size == 0) return 0;
-  const CsvResult result =
+  const Status read =
       csv_parse(reinterpret_cast<const char*>(data.get()), size, g_run.min_w, g_run.min_h, &list);
-  if (result.error != CsvError::kNone) {
-    report_row(result);
+  if (!read.ok()) {
+    report_row(read);
     return 0;
   }
   take_list(list);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/memory.h"
@@ -186,11 +188,10 @@ const std::vector<CsvCase> kCases = {
 
 // The outcome of csv_parse on `text` as the program reports it: the message, or "".
 std::string parse(const std::string& text, AreaList* list, int32_t min_w = 1, int32_t min_h = 1) {
-  const CsvResult result = csv_parse(text.data(), text.size(), min_w, min_h, list);
-  if (result.error == CsvError::kNone) return "";
-  char message[80];
-  csv_describe(result, message, sizeof message);
-  return message;
+  const Status read = csv_parse(text.data(), text.size(), min_w, min_h, list);
+  EXPECT_EQ(read.ok(), read.detail.empty());
+  EXPECT_NE(read.kind, StatusKind::kNoMemory);
+  return read.detail;
 }
 
 TEST(AreaList, Rows) {
@@ -231,12 +232,120 @@ TEST(AreaList, RunningOutOfMemoryIsAFailureOfItsOwn) {
     SCOPED_TRACE(fail_after);
     AreaList list;
     mem_fail_after(fail_after);
-    const CsvResult result = csv_parse("8,8,0,0,0,0,0,,a\n", 16, 1, 1, &list);
+    const Status read = csv_parse("8,8,0,0,0,0,0,,a\n", 16, 1, 1, &list);
     mem_fail_after(-1);
-    EXPECT_EQ(result.error, CsvError::kNoMemory);
-    EXPECT_EQ(result.line, 1);
+    EXPECT_EQ(read.kind, StatusKind::kNoMemory);
     EXPECT_EQ(list.areas.count, 0);
   }
+}
+
+// ---- The names in a tenth field
+
+struct NameCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> names;  // one per row; "-" for a row without one
+};
+
+const std::vector<NameCase> kNameCases = {
+    {"no suffix, a suffix, a suffix and a name",
+     "8,8\n8,8,0,0,0,0,0,,s\n8,8,0,0,0,0,0,,s,walk\n",
+     {"-", "-", "walk"}},
+    {"an empty name", "8,8,0,0,0,0,0,,s,\n", {""}},
+    {"the rest of the line, commas and blanks too", "8,8,0,0,0,0,0,r,, a,b # c\n", {" a,b # c"}},
+    {"CR LF and a lone CR end it",
+     "8,8,0,0,0,0,0,,,a\r\n8,8,0,0,0,0,0,,,b\r8,8\n",
+     {"a", "b", "-"}},
+    {"the end of the text ends it", "8,8,0,0,0,0,0,,,last", {"last"}},
+    {"a zero byte ends it", std::string("8,8,0,0,0,0,0,,,ab\0cd", 20), {"ab"}},
+    {"comments and blank lines are no rows", "# x,y,z,,,,,,,n\n\n8,8,0,0,0,0,0,,,n\n", {"n"}},
+    {"a row whose numbers stop early has none", "8,8,0,0,0 ,0,0,,,n\n", {"-"}},
+    {"32 operators leave the suffix unread", "8,8,0,0,0,0,0," + k31 + "a,s,n\n", {"-"}},
+};
+
+TEST(AreaList, NamesOfRows) {
+  for (const NameCase& c : kNameCases) {
+    SCOPED_TRACE(c.name);
+    AreaList list;
+    Table<CsvName> names;
+    ASSERT_TRUE(csv_parse(c.text.data(), c.text.size(), 1, 1, &list, &names).ok());
+    ASSERT_EQ(names.count, list.areas.count);
+    std::vector<std::string> got;
+    for (int32_t i = 0; i < names.count; ++i) {
+      const CsvName& n = names.items[i];
+      got.push_back(n.present ? c.text.substr(n.offset, n.length) : "-");
+    }
+    EXPECT_EQ(got, c.names);
+    table_free(names);
+    area_list_free(&list);
+  }
+}
+
+TEST(AreaList, NamesAreReleasedOnFailure) {
+  AreaList list;
+  Table<CsvName> names;
+  const std::string text = "8,8,0,0,0,0,0,,,a\n8,8,0,0,0,0,0,x\n";
+  const Status read = csv_parse(text.data(), text.size(), 1, 1, &list, &names);
+  EXPECT_EQ(read.kind, StatusKind::kBadInput);
+  EXPECT_EQ(read.detail, "Line 2: unknown operator 'x'");
+  EXPECT_EQ(names.count, 0);
+  EXPECT_EQ(names.items, nullptr);
+}
+
+TEST(AreaList, RunningOutOfMemoryForTheNames) {
+  AreaList list;
+  Table<CsvName> names;
+  mem_fail_after(2);  // the area table and the output table grow, the names' table does not
+  const Status read = csv_parse("8,8,0,0,0,0,0,,a,n\n", 18, 1, 1, &list, &names);
+  mem_fail_after(-1);
+  EXPECT_EQ(read.kind, StatusKind::kNoMemory);
+  EXPECT_EQ(list.areas.count, 0);
+  EXPECT_EQ(names.count, 0);
+}
+
+// ---- Writing
+
+TEST(AreaList, WrittenRowsAndComments) {
+  ByteBuffer out;
+  csv_write_comment(&out, "made, by hand");
+  Area a{};
+  a.width = 8, a.height = 4, a.srcx = 1, a.srcy = 2, a.dstx = 30, a.dsty = 40, a.inputidx = 3;
+  csv_write_row(&out, a, "");
+  std::strcpy(a.operators, "rh");
+  csv_write_row(&out, a, "2");
+  const std::string_view name = "walk, 1";
+  csv_write_row(&out, a, "", &name);
+  ASSERT_FALSE(out.out_of_memory);
+  const std::string text(reinterpret_cast<const char*>(out.data), out.size);
+  buffer_free(&out);
+  EXPECT_EQ(text,
+            "# made, by hand\n"
+            "8,4,1,2,30,40,3,,\n"
+            "8,4,1,2,30,40,3,rh,2\n"
+            "8,4,1,2,30,40,3,rh,,walk, 1\n");
+
+  // And it reads back as written.
+  AreaList list;
+  Table<CsvName> names;
+  ASSERT_TRUE(csv_parse(text.data(), text.size(), 1, 1, &list, &names).ok());
+  ASSERT_EQ(list.areas.count, 3);
+  EXPECT_EQ(describe(list.areas.items[2]), "8,4,1,2,30,40,3,rh>0");
+  EXPECT_EQ(describe(list.outputs.items[list.areas.items[1].outidx]), "2:38x44");
+  ASSERT_TRUE(names.items[2].present);
+  EXPECT_EQ(text.substr(names.items[2].offset, names.items[2].length), "walk, 1");
+  EXPECT_FALSE(names.items[1].present);
+  table_free(names);
+  area_list_free(&list);
+}
+
+TEST(AreaList, WritingOutOfMemoryIsRemembered) {
+  ByteBuffer out;
+  mem_fail_after(0);
+  csv_write_comment(&out, "x");
+  csv_write_row(&out, Area{}, "s");
+  mem_fail_after(-1);
+  EXPECT_TRUE(out.out_of_memory);
+  buffer_free(&out);
 }
 
 }  // namespace

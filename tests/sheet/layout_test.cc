@@ -125,8 +125,8 @@ TEST(Layout, RowsOfOneLineEndBeforeTheirEdgeOverflows) {
   for (int i = 0; i < 2100; ++i) line += "(0\n0,1023,0)";
   const std::string csv = convert(kMagic + "1024 1\n" + line + "\n");
   AreaList list;
-  const CsvResult read = csv_parse(csv.data(), csv.size(), 1, 1, &list);
-  ASSERT_EQ(read.error, CsvError::kNone) << "line " << read.line;
+  const Status read = csv_parse(csv.data(), csv.size(), 1, 1, &list);
+  ASSERT_TRUE(read.ok()) << read.detail;
   // Each group is 1024 x 1024 pixels wide: 2047 of them fit below 2^31.
   ASSERT_EQ(list.areas.count, 2047);
   const Area& last = list.areas.items[list.areas.count - 1];

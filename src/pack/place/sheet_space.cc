@@ -4,8 +4,8 @@
 
 namespace {
 
-// The largest sheet side, and the most padding, border or extrusion (so that a bin's sides and
-// coordinates stay below 2^15, as MaxRectsBin's places need).
+// The largest sheet side, and the most padding, border or extrusion (so that a bin's sides stay
+// within 2^15 and its coordinates below it, as MaxRectsBin's places need).
 constexpr int32_t kLargest = 16384;
 
 int32_t floor_pow2(int32_t v) {

@@ -1,8 +1,11 @@
 #include "pack/write/pack_list.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string_view>
 
+#include "base/byte_buffer.h"
+#include "base/number_scan.h"
 #include "sheet/area_list.h"
 
 namespace {
@@ -24,52 +27,72 @@ std::string rebuild_command(const PackCommand& c) {
   return line + " " + shell_word(c.list.empty() ? "LIST" : c.list) + " " + shell_word(c.sheet);
 }
 
-std::string row_text(const SheetRow& row, const std::vector<Frame>& frames) {
+// The list's text as it is made, released however the making ends.
+struct ListBuffer {
+  ByteBuffer bytes;
+  ~ListBuffer() { buffer_free(&bytes); }
+};
+
+void write_row(ByteBuffer* out, const SheetRow& row, const std::vector<Frame>& frames) {
+  const std::string suffix = row.sheet ? number(row.sheet) : "";
+  Area area{};
+  area.dstx = row.dst_x, area.dsty = row.dst_y;
   if (row.sizing) {
     // Erasing where input 0's first pixel shows, on a pixel no frame covers: nothing changes,
     // and the sheet reaches the far corner.
-    return "1,1,0,0," + number(row.dst_x) + "," + number(row.dst_y) + ",0,e," +
-           (row.sheet ? number(row.sheet) : "") + "\n";
+    area.width = 1, area.height = 1;
+    area.operators[0] = 'e';
+    csv_write_row(out, area, suffix);
+    return;
   }
   const Frame& f = frames[size_t(row.frame)];
-  std::string text = number(row.w) + "," + number(row.h) + "," +
-                     number(int64_t{f.x} + f.trim_x + row.x) + "," +
-                     number(int64_t{f.y} + f.trim_y + row.y) + "," + number(row.dst_x) + "," +
-                     number(row.dst_y) + "," + number(f.input) + "," + (row.rotate ? "r" : "") +
-                     "," + (row.sheet ? number(row.sheet) : "");
-  if (row.named) text += "," + f.name;
-  return text + "\n";
+  area.width = row.w, area.height = row.h;
+  // Inside a decoded image, whose sides stay far below 2^31.
+  area.srcx = f.x + f.trim_x + row.x, area.srcy = f.y + f.trim_y + row.y;
+  area.inputidx = f.input;
+  if (row.rotate) area.operators[0] = 'r';
+  const std::string_view name = f.name;
+  csv_write_row(out, area, suffix, row.named ? &name : nullptr);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
-// The text after the ninth comma of a row, or none.
-bool tenth_field(const std::string& line, std::string* field) {
-  size_t at = 0;
-  for (int comma = 0; comma < 9; ++comma) {
-    at = line.find(',', at);
-    if (at == std::string::npos) return false;
-    ++at;
-  }
-  *field = line.substr(at);
+// The line at *at without its line feed and a carriage return before it; moves *at past it.
+// False when *at is at the end of the text.
+bool take_line(const std::string& text, size_t* at, std::string* line) {
+  if (*at >= text.size()) return false;
+  size_t end = text.find('\n', *at);
+  if (end == std::string::npos) end = text.size();
+  *line = text.substr(*at, end - *at);
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  *at = end + 1;
   return true;
 }
 
-bool is_row(const std::string& line) {
-  const size_t first = line.find_first_not_of(" \t");
-  return first != std::string::npos && line[first] != '#';
+// The sheet a suffix names as pack_list_text writes it: none for sheet 0, else its number
+// without leading zeros. False for any other suffix, which is another image to tavrolin.
+bool sheet_of(const char* suffix, int32_t* sheet) {
+  const size_t length = std::strlen(suffix);
+  if (length == 0) {
+    *sheet = 0;
+    return true;
+  }
+  for (size_t i = 0; i < length; ++i) {
+    if (!is_decimal_digit(suffix[i])) return false;
+  }
+  const ScannedNumber n = scan_decimal(suffix, length, 0, uint64_t{INT32_MAX} + 1);
+  if (suffix[0] == '0' || n.magnitude > INT32_MAX) return false;
+  *sheet = int32_t(n.magnitude);
+  return true;
+}
+
+// The place a named row gives, when it is a row as pack_list_text writes them: its frame
+// drawn as it is or turned once.
+bool listed_place(const AreaList& list, const Area& a, ListedPlace* place) {
+  const bool rotated = std::strcmp(a.operators, "r") == 0;
+  if (!rotated && a.operators[0] != '\0') return false;
+  if (!sheet_of(list.outputs.items[a.outidx].suffix, &place->sheet)) return false;
+  place->x = a.dstx, place->y = a.dsty, place->w = a.width, place->h = a.height;
+  place->rotated = rotated;
+  return true;
 }
 
 }  // namespace
@@ -100,45 +123,46 @@ std::string pack_packing_line(const PackCommand& c) {
 
 std::string pack_list_text(const PackCommand& command, const std::vector<InputFile>& inputs,
                            const std::vector<Frame>& frames, const SheetRows& rows) {
-  std::string text = std::string(kFirstLine) + kPackVersion + "\n";
-  text += kPackingPrefix + pack_packing_line(command) + "\n";
-  text += command.exact_palette.empty()
-              ? "# The sheets are rebuilt by this command, the inputs after it in their order:\n"
-              : "# The sheets' colours before --exact-palette maps them are rebuilt by this "
-                "command, the inputs after it in their order:\n";
-  text += "# " + rebuild_command(command) + "\n";
+  ListBuffer list;
+  ByteBuffer* out = &list.bytes;
+  csv_write_comment(out, std::string(kFirstLine + 2) + kPackVersion);
+  csv_write_comment(out, kPackingPrefix + 2 + pack_packing_line(command));
+  csv_write_comment(out, command.exact_palette.empty()
+                             ? "The sheets are rebuilt by this command, the inputs after it in "
+                               "their order:"
+                             : "The sheets' colours before --exact-palette maps them are rebuilt "
+                               "by this command, the inputs after it in their order:");
+  csv_write_comment(out, rebuild_command(command));
   for (size_t i = 0; i < inputs.size(); ++i) {
-    text += "# input " + number(int64_t(i)) + ": " + inputs[i].path + "\n";
+    csv_write_comment(out, "input " + number(int64_t(i)) + ": " + inputs[i].path);
   }
-  for (const SheetRow& row : rows.rows) text += row_text(row, frames);
-  return text;
+  for (const SheetRow& row : rows.rows) write_row(out, row, frames);
+  if (out->out_of_memory) throw std::bad_alloc();
+  return std::string(reinterpret_cast<const char*>(out->data), out->size);
 }
 
 ListUse pack_read_list(const std::string& text, const std::string& packing_line,
                        std::map<std::string, ListedPlace>* places) {
-  const std::vector<std::string> lines = lines_of(text);
-  if (lines.size() < 2 || lines[0].rfind(kFirstLine, 0) != 0) return ListUse::kNotOurs;
-  if (lines[1] != kPackingPrefix + packing_line) return ListUse::kOptionsChanged;
-  AreaList list;
-  if (csv_parse(text.data(), text.size(), 1, 1, &list).error != CsvError::kNone) {
+  size_t at = 0;
+  std::string first, second;
+  if (!take_line(text, &at, &first) || !take_line(text, &at, &second) ||
+      first.rfind(kFirstLine, 0) != 0) {
     return ListUse::kNotOurs;
   }
-  // The reader's rows are the list's row lines, in order.
-  int32_t row = 0;
-  for (const std::string& line : lines) {
-    if (!is_row(line)) continue;
-    std::string name;
-    if (row < list.areas.count && tenth_field(line, &name) && !name.empty()) {
-      const Area& a = list.areas.items[row];
-      const char* suffix = list.outputs.items[a.outidx].suffix;
-      ListedPlace place;
-      place.sheet = suffix[0] ? std::atoi(suffix) : 0;
-      place.x = a.dstx, place.y = a.dsty, place.w = a.width, place.h = a.height;
-      place.rotated = std::strcmp(a.operators, "r") == 0;
-      places->emplace(name, place);
+  if (second != kPackingPrefix + packing_line) return ListUse::kOptionsChanged;
+  AreaList list;
+  Table<CsvName> names;
+  const Status read = csv_parse(text.data(), text.size(), 1, 1, &list, &names);
+  if (read.kind == StatusKind::kNoMemory) throw std::bad_alloc();
+  if (!read.ok()) return ListUse::kNotOurs;
+  for (int32_t row = 0; row < list.areas.count; ++row) {
+    const CsvName& name = names.items[row];
+    ListedPlace place;
+    if (name.present && name.length > 0 && listed_place(list, list.areas.items[row], &place)) {
+      places->emplace(text.substr(name.offset, name.length), place);
     }
-    ++row;
   }
+  table_free(names);
   area_list_free(&list);
   return ListUse::kPlaces;
 }

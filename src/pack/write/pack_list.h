@@ -35,7 +35,12 @@ enum class ListUse {
 };
 
 /// Reads the earlier list `text`: by frame name, the place each named row gives, when the
-/// list is tavrolin-pack's and was packed as `packing_line` says.
+/// list is tavrolin-pack's (its first line says so, and tavrolin reads it) and was packed as
+/// `packing_line` says. A row gives a place only as this program writes rows: a non-empty
+/// name in its tenth field, a sheet suffix that is empty or a number without leading zeros,
+/// no operator but one turn. A name listed twice keeps its first place. Places are not
+/// checked against the sheets: the packer keeps only those that still stand. Throws
+/// std::bad_alloc when memory runs out; `places` is filled only for kPlaces.
 ListUse pack_read_list(const std::string& text, const std::string& packing_line,
                        std::map<std::string, ListedPlace>* places);
 

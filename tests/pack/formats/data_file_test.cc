@@ -54,29 +54,10 @@ std::string sheet_file(const DataSheet& sheet, const DataFileOptions& options) {
   return out;
 }
 
-TEST(DataFileTest, HashKeysFramesByNameInTheOrderGiven) {
-  EXPECT_EQ(sheet_file(hero({walk(), idle()}), options(FrameListing::kHash)), R"({
+// The file of one sheet holding idle(), listed by name: every golden case below is this text
+// with the changes its input change makes.
+const std::string kBase = R"({
   "frames": {
-    "walk": {
-      "frame": {
-        "x": 0,
-        "y": 0,
-        "w": 16,
-        "h": 24
-      },
-      "rotated": false,
-      "trimmed": false,
-      "spriteSourceSize": {
-        "x": 0,
-        "y": 0,
-        "w": 16,
-        "h": 24
-      },
-      "sourceSize": {
-        "w": 16,
-        "h": 24
-      }
-    },
     "idle": {
       "frame": {
         "x": 16,
@@ -110,75 +91,91 @@ TEST(DataFileTest, HashKeysFramesByNameInTheOrderGiven) {
     "scale": "1"
   }
 }
-)");
-}
+)";
 
-TEST(DataFileTest, ArrayListsFramesEachWithItsFilename) {
-  EXPECT_EQ(sheet_file(hero({idle()}), options(FrameListing::kArray)), R"({
-  "frames": [
-    {
-      "filename": "idle",
+// A change to the text: the bytes from `from` up to `until` (or `from` alone when `until` is
+// empty) become `with`.
+struct TextEdit {
+  std::string from, until, with;
+};
+
+struct GoldenCase {
+  const char* name;
+  void (*change)(DataSheet* sheet, DataFileOptions* options);
+  std::vector<TextEdit> edits;
+};
+
+const std::vector<GoldenCase> kGoldenCases = {
+    {"one frame, by name", [](DataSheet*, DataFileOptions*) {}, {}},
+    {"frames keyed by name in the order given",
+     [](DataSheet* sheet, DataFileOptions*) {
+       sheet->frames = {walk(), idle()};
+     },
+     {{"    \"idle\": {\n", "", R"(    "walk": {
       "frame": {
-        "x": 16,
+        "x": 0,
         "y": 0,
-        "w": 10,
-        "h": 14
+        "w": 16,
+        "h": 24
       },
-      "rotated": true,
-      "trimmed": true,
+      "rotated": false,
+      "trimmed": false,
       "spriteSourceSize": {
-        "x": 3,
-        "y": 5,
-        "w": 10,
-        "h": 14
+        "x": 0,
+        "y": 0,
+        "w": 16,
+        "h": 24
       },
       "sourceSize": {
         "w": 16,
         "h": 24
       }
-    }
-  ],
-  "meta": {
-    "app": "tavrolin-pack",
-    "version": "1.0",
-    "image": "hero.png",
-    "format": "RGBA8888",
-    "size": {
-      "w": 64,
-      "h": 32
     },
-    "scale": "1"
-  }
-}
-)");
-}
-
-TEST(DataFileTest, PaletteAndRelatedPacksEndTheMeta) {
-  DataSheet sheet = hero({});
-  sheet.palette = DataPalette{"../palettes/gb.hex", 2};
-  DataFileOptions with_packs = options(FrameListing::kHash);
-  with_packs.related_packs = {"hero-1.json", "hero-2.json"};
-  EXPECT_EQ(sheet_file(sheet, with_packs), R"({
-  "frames": {},
-  "meta": {
-    "app": "tavrolin-pack",
-    "version": "1.0",
-    "image": "hero.png",
-    "format": "RGBA8888",
-    "size": {
-      "w": 64,
-      "h": 32
-    },
-    "scale": "1",
+    "idle": {
+)"}}},
+    {"an array lists frames each with its filename",
+     [](DataSheet*, DataFileOptions* options) { options->listing = FrameListing::kArray; },
+     {{"  \"frames\": {\n    \"idle\": {\n", "",
+       "  \"frames\": [\n    {\n      \"filename\": \"idle\",\n"},
+      {"    }\n  },\n  \"meta\"", "", "    }\n  ],\n  \"meta\""}}},
+    {"a palette and related packs end the meta",
+     [](DataSheet* sheet, DataFileOptions* options) {
+       sheet->frames.clear();
+       sheet->palette = DataPalette{"../palettes/gb.hex", 2};
+       options->related_packs = {"hero-1.json", "hero-2.json"};
+     },
+     {{"  \"frames\": {\n", "  \"meta\"", "  \"frames\": {},\n"},
+      {"    \"scale\": \"1\"\n", "", R"(    "scale": "1",
     "palette": "../palettes/gb.hex",
     "bitDepth": 2,
     "related_multi_packs": [
       "hero-1.json",
       "hero-2.json"
     ]
+)"}}},
+};
+
+// `text` with `edit` made; a failure when its bytes are not there.
+std::string edited(std::string text, const TextEdit& edit) {
+  const size_t at = text.find(edit.from);
+  const size_t end = edit.until.empty() ? at + edit.from.size() : text.find(edit.until, at);
+  if (at == std::string::npos || end == std::string::npos) {
+    ADD_FAILURE() << "not in the text: " << edit.from;
+    return text;
   }
+  return text.replace(at, end - at, edit.with);
 }
-)");
+
+TEST(DataFileTest, SheetFilesAgainstTheBaseText) {
+  for (const GoldenCase& c : kGoldenCases) {
+    SCOPED_TRACE(c.name);
+    DataSheet sheet = hero({idle()});
+    DataFileOptions changed = options(FrameListing::kHash);
+    c.change(&sheet, &changed);
+    std::string expected = kBase;
+    for (const TextEdit& edit : c.edits) expected = edited(expected, edit);
+    EXPECT_EQ(sheet_file(sheet, changed), expected);
+  }
 }
 
 TEST(DataFileTest, MultiAtlasListsEverySheetUnderTextures) {

@@ -1,0 +1,214 @@
+#include "pack/write/pack_list.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/memory.h"
+
+namespace {
+
+// ---- Writing
+
+// Two inputs, three frames: one on sheet 0 with an extrusion strip, one trimmed and turned on
+// sheet 1, which a sizing row carries to its far corner, and a sizing row of a later sheet.
+struct ListFixture {
+  PackCommand command;
+  std::vector<InputFile> inputs = {{"art/a.png", "a"}, {"art/b c.png", "b c"}};
+  std::vector<Frame> frames;
+  SheetRows rows;
+
+  ListFixture() {
+    command.sheet = "out/s.png";
+    command.list = "out/s.csv";
+    command.trim = true;
+    Frame a;
+    a.name = "a", a.w = 8, a.h = 6;
+    Frame b;
+    b.name = "b c_1", b.input = 1, b.x = 16, b.trim_x = 2, b.trim_y = 3, b.w = 5, b.h = 4;
+    frames = {a, b};
+    SheetRow own{0, 0, 0, 8, 6, 0, 1, 1, false, true, false};
+    SheetRow strip{0, 0, 0, 8, 1, 0, 1, 0, false, false, false};
+    SheetRow turned{1, 0, 1, 5, 3, 1, 3, 2, true, true, false};
+    SheetRow corner{0, 0, 0, 1, 1, 1, 31, 15, false, false, true};
+    SheetRow far{0, 0, 0, 1, 1, 12, 0, 7, false, false, true};
+    rows.rows = {own, strip, turned, corner, far};
+  }
+};
+
+const std::string kRows =
+    "8,6,0,0,1,1,0,,,a\n"
+    "8,1,0,0,1,0,0,,\n"
+    "5,3,18,4,3,2,1,r,1,b c_1\n"
+    "1,1,0,0,31,15,0,e,1\n"
+    "1,1,0,0,0,7,0,e,12\n";
+
+TEST(PackList, TextOfTheRows) {
+  const ListFixture f;
+  EXPECT_EQ(pack_list_text(f.command, f.inputs, f.frames, f.rows),
+            std::string("# tavrolin-pack ") + kPackVersion +
+                "\n"
+                "# packing: max-size 2048x2048, padding 0, border 0, extrude 0, trim\n"
+                "# The sheets are rebuilt by this command, the inputs after it in their order:\n"
+                "# tavrolin -e out/s.csv out/s.png\n"
+                "# input 0: art/a.png\n"
+                "# input 1: art/b c.png\n" +
+                kRows);
+}
+
+TEST(PackList, TextForAnExactPalette) {
+  ListFixture f;
+  f.command.exact_palette = "p.gpl";
+  f.command.list.clear();
+  EXPECT_EQ(pack_list_text(f.command, f.inputs, f.frames, f.rows),
+            std::string("# tavrolin-pack ") + kPackVersion +
+                "\n"
+                "# packing: max-size 2048x2048, padding 0, border 0, extrude 0, trim\n"
+                "# The sheets' colours before --exact-palette maps them are rebuilt by this "
+                "command, the inputs after it in their order:\n"
+                "# tavrolin -e -t LIST out/s.png\n"
+                "# input 0: art/a.png\n"
+                "# input 1: art/b c.png\n" +
+                kRows);
+}
+
+// "name=sheet:x,y,wxh" with ",r" for a turned frame.
+std::vector<std::string> describe(const std::map<std::string, ListedPlace>& places) {
+  std::vector<std::string> out;
+  for (const auto& [name, p] : places) {
+    out.push_back(name + "=" + std::to_string(p.sheet) + ":" + std::to_string(p.x) + "," +
+                  std::to_string(p.y) + "," + std::to_string(p.w) + "x" + std::to_string(p.h) +
+                  (p.rotated ? ",r" : ""));
+  }
+  return out;
+}
+
+TEST(PackList, WhatItWritesReadsBack) {
+  ListFixture f;
+  f.frames[1].name = "b, c";  // a name may hold commas: it is the rest of its row
+  const std::string text = pack_list_text(f.command, f.inputs, f.frames, f.rows);
+  std::map<std::string, ListedPlace> places;
+  ASSERT_EQ(pack_read_list(text, pack_packing_line(f.command), &places), ListUse::kPlaces);
+  EXPECT_EQ(describe(places), (std::vector<std::string>{"a=0:1,1,8x6", "b, c=1:3,2,5x3,r"}));
+}
+
+// ---- Reading
+
+const std::string kPacking = "max-size 64x64, padding 0, border 0, extrude 0";
+const std::string kHeader = "# tavrolin-pack 9.9\n# packing: " + kPacking + "\n";
+
+struct ReadCase {
+  const char* name;
+  std::string text;
+  ListUse use;
+  std::vector<std::string> places;  // as describe() writes them, by name
+};
+
+const std::vector<ReadCase> kReadCases = {
+    {"its own list",
+     kHeader + "# input 0: a.png\n8,8,0,0,1,1,0,,,a\n4,2,3,3,9,1,0,r,2,b\n",
+     ListUse::kPlaces,
+     {"a=0:1,1,8x8", "b=2:9,1,4x2,r"}},
+    {"CR LF line ends",
+     "# tavrolin-pack 9.9\r\n# packing: " + kPacking +
+         "\r\n8,8,0,0,1,1,0,,,a\r\n4,2,3,3,9,1,0,r,2,b\r\n",
+     ListUse::kPlaces,
+     {"a=0:1,1,8x8", "b=2:9,1,4x2,r"}},
+    {"another version, the same options",
+     "# tavrolin-pack 0.1\n# packing: " + kPacking + "\n8,8,0,0,1,1,0,,,a\n",
+     ListUse::kPlaces,
+     {"a=0:1,1,8x8"}},
+    {"rows without names, comments and blank lines between",
+     kHeader + "8,1,0,0,1,0,0,,\n\n# note\n  8,8,0,0,1,1,0,,,a\n1,1,0,0,63,63,0,e,\n",
+     ListUse::kPlaces,
+     {"a=0:1,1,8x8"}},
+    {"an empty name gives no place", kHeader + "8,8,0,0,1,1,0,,,\n", ListUse::kPlaces, {}},
+    {"a name holds commas and blanks",
+     kHeader + "8,8,0,0,1,1,0,,, a,b \n",
+     ListUse::kPlaces,
+     {" a,b =0:1,1,8x8"}},
+    {"a carriage return alone ends a row",
+     kHeader + "8,8,0,0,1,1,0,,,a\r8,8,0,0,9,9,0,,,b\n",
+     ListUse::kPlaces,
+     {"a=0:1,1,8x8", "b=0:9,9,8x8"}},
+    {"the text ends at a zero byte",
+     kHeader + "8,8,0,0,1,1,0,,,a\n" + std::string(1, '\0') + "8,8,0,0,9,9,0,,,b\n",
+     ListUse::kPlaces,
+     {"a=0:1,1,8x8"}},
+    {"a duplicate name keeps its first place",
+     kHeader + "8,8,0,0,1,1,0,,,a\n8,8,0,0,20,1,0,,,a\n",
+     ListUse::kPlaces,
+     {"a=0:1,1,8x8"}},
+    {"overlapping and outside rectangles are read as written",
+     kHeader + "8,8,0,0,1,1,0,,,a\n8,8,0,0,4,4,0,,,b\n8,8,0,0,500,900,0,,3,c\n",
+     ListUse::kPlaces,
+     {"a=0:1,1,8x8", "b=0:4,4,8x8", "c=3:500,900,8x8"}},
+    {"a row whose numbers stop early gives no place",
+     kHeader + "8,8,0,0,4 ,4,0,,,a\n8,8,0,0,1,1,0,,,b\n",
+     ListUse::kPlaces,
+     {"b=0:1,1,8x8"}},
+    {"a row cut short gives no place",
+     kHeader + "8,8,0,0,1,1,0,,,a\n8,8,0,0,9",
+     ListUse::kPlaces,
+     {"a=0:1,1,8x8"}},
+    {"a sheet suffix not as written gives no place",
+     kHeader + "8,8,0,0,1,1,0,,0,a\n8,8,0,0,1,1,0,,01,b\n8,8,0,0,1,1,0,,-1,c\n8,8,0,0,1,1,0,,1x,d\n"
+               "8,8,0,0,1,1,0,, 1,e\n8,8,0,0,1,1,0,,7,f\n",
+     ListUse::kPlaces,
+     {"f=7:1,1,8x8"}},
+    {"a sheet number beyond 32 bits gives no place",
+     kHeader + "8,8,0,0,1,1,0,,99999999999,a\n8,8,0,0,1,1,0,,2147483647,b\n",
+     ListUse::kPlaces,
+     {"b=2147483647:1,1,8x8"}},
+    {"operators other than one turn give no place",
+     kHeader + "8,8,0,0,1,1,0,rr,,a\n8,8,0,0,1,1,0,e,,b\n8,8,0,0,1,1,0,h,,c\n8,8,0,0,1,1,0,r,,d\n",
+     ListUse::kPlaces,
+     {"d=0:1,1,8x8,r"}},
+    {"numbers beyond 32 bits", kHeader + "8,8,0,0,99999999999,1,0,,,a\n", ListUse::kNotOurs, {}},
+    {"a damaged row", kHeader + "8,8,0,0,1,1,0,,,a\n8,8,0,0,1,1,0,x,,b\n", ListUse::kNotOurs, {}},
+    {"a negative position", kHeader + "8,8,0,0,-1,1,0,,,a\n", ListUse::kNotOurs, {}},
+    {"a list of tavrolin's own", "8,8,0,0,0,0\n", ListUse::kNotOurs, {}},
+    {"another program's comment",
+     "# made by hand\n# packing: " + kPacking + "\n8,8,0,0,0,0\n",
+     ListUse::kNotOurs,
+     {}},
+    {"not a list at all", "\x89PNG\r\n\x1a\n", ListUse::kNotOurs, {}},
+    {"empty", "", ListUse::kNotOurs, {}},
+    {"the first line alone", "# tavrolin-pack 9.9\n", ListUse::kNotOurs, {}},
+    {"cut inside the packing line",
+     "# tavrolin-pack 9.9\n# packing: max-size 64x64",
+     ListUse::kOptionsChanged,
+     {}},
+    {"other options",
+     "# tavrolin-pack 9.9\n# packing: max-size 64x64, padding 2, border 0, "
+     "extrude 0\n8,8,0,0,1,1,0,,,a\n",
+     ListUse::kOptionsChanged,
+     {}},
+    {"the packing line not second",
+     "# tavrolin-pack 9.9\n\n# packing: " + kPacking + "\n",
+     ListUse::kOptionsChanged,
+     {}},
+};
+
+TEST(PackList, ReadingAnEarlierList) {
+  for (const ReadCase& c : kReadCases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, ListedPlace> places;
+    EXPECT_EQ(pack_read_list(c.text, kPacking, &places), c.use);
+    EXPECT_EQ(describe(places), c.places);
+  }
+}
+
+// Memory running out while the list is read is no reason to call the list foreign.
+TEST(PackList, RunningOutOfMemoryWhileReadingThrows) {
+  std::map<std::string, ListedPlace> places;
+  mem_fail_after(0);
+  EXPECT_THROW(pack_read_list(kHeader + "8,8,0,0,1,1,0,,,a\n", kPacking, &places), std::bad_alloc);
+  mem_fail_after(-1);
+  EXPECT_TRUE(places.empty());
+}
+
+}  // namespace
