@@ -48,8 +48,9 @@ int csv_load(const char* path) {
     return 1;
   }
   size_t size = 0;
-  HeapPtr<uint8_t> data(file_read_all(path, &size));
-  if (!data || size == 0) return 0;
+  HeapPtr<uint8_t> data;
+  // A list that cannot be read, memory running out included, is one that does not load.
+  if (!file_read_all(path, &data, &size).ok() || size == 0) return 0;
   const CsvResult result =
       csv_parse(reinterpret_cast<const char*>(data.get()), size, g_run.min_w, g_run.min_h, &list);
   if (result.error != CsvError::kNone) {
@@ -69,10 +70,13 @@ void pal_load(const char* path, Palette* palette) {
   std::fclose(file);
   const PalWarnings warnings{print_palette_warning, nullptr};
   if (pal_parse(head, size, path, palette, &warnings) == PalSource::kParsed) return;
-  // An ordinary image, read whole. Running out of memory decoding it is a failure to load.
+  // An ordinary image, read whole. Running out of memory reading or decoding it is a failure
+  // to load: the palette stays empty.
   size_t whole_size = 0;
-  HeapPtr<uint8_t> whole(file_read_all(path, &whole_size));
-  if (whole) pal_read_file(whole.get(), whole_size, path, palette, &warnings);
+  HeapPtr<uint8_t> whole;
+  if (file_read_all(path, &whole, &whole_size).ok()) {
+    img_decode_palette(whole.get(), whole_size, palette);
+  }
   // A palette image's comment, or one captured before it, never reaches the outputs.
   run_set_comment(nullptr);
 }
@@ -80,10 +84,10 @@ void pal_load(const char* path, Palette* palette) {
 uint8_t* img_load(const char* path, int32_t* width, int32_t* height) {
   *width = *height = 0;
   size_t size = 0;
-  HeapPtr<uint8_t> data(file_read_all(path, &size));
-  if (!data) return nullptr;
+  HeapPtr<uint8_t> data;
+  if (!file_read_all(path, &data, &size).ok()) return nullptr;
   DecodedImage decoded;
-  if (img_decode_file(data.get(), size, &decoded) != DecodeResult::kDecoded) return nullptr;
+  if (!img_decode_file(data.get(), size, &decoded).ok()) return nullptr;
   // The first captured text of the run becomes the input comment; later ones are dropped.
   if (decoded.comment && !g_run.input_comment) {
     g_run.input_comment = decoded.comment;
@@ -101,7 +105,7 @@ void img_blit(const uint8_t* pixels, int32_t width, int32_t height, const Area* 
   OutputImage& out = g_run.outputs.items[area->outidx];
   Image output{out.pixels, out.width, out.height};
   const Image input{const_cast<uint8_t*>(pixels), width, height};
-  if (!img_copy_area(&input, area, &output)) fatal_no_memory(true);
+  if (!img_copy_area(&input, area, &output).ok()) fatal_no_memory(true);
 }
 
 SaveResult img_save(const uint8_t* pixels, int32_t width, int32_t height, const char* path) {
@@ -115,13 +119,13 @@ SaveResult img_save(const uint8_t* pixels, int32_t width, int32_t height, const 
     process_end(kExitFailure);
   }
   const PngOptions options{g_run.opt_indexed != 0, true, g_run.input_comment};
-  const PngStatus status = img_write_png(out.file, &image, &options);
-  if (status.result == PngResult::kNoMemory) {
+  const Status status = img_write_png(out.file, &image, &options);
+  if (status.kind == StatusKind::kNoMemory) {
     atomic_write_abandon(&out);
     fatal_no_memory(true);
   }
-  if (status.result == PngResult::kFailed) {
-    std::fprintf(stderr, "libpng error: %s\n", status.error);
+  if (!status.ok()) {
+    std::fprintf(stderr, "libpng error: %s\n", status.detail.c_str());
     atomic_write_abandon(&out);
     return kSaveFailed;
   }
@@ -131,13 +135,12 @@ SaveResult img_save(const uint8_t* pixels, int32_t width, int32_t height, const 
 
 int layout_convert(const char* layout_path, const char* csv_path) {
   size_t size = 0;
-  HeapPtr<uint8_t> data(file_read_all(layout_path, &size));
-  if (!data || size == 0) return 0;
+  HeapPtr<uint8_t> data;
+  if (!file_read_all(layout_path, &data, &size).ok() || size == 0) return 0;
   ByteBuffer csv;
-  const LayoutResult result = layout_parse(reinterpret_cast<const char*>(data.get()), &csv);
+  const Status status = layout_parse(reinterpret_cast<const char*>(data.get()), &csv);
   data.reset();
-  const bool written =
-      result == LayoutResult::kConverted && atomic_write_bytes(csv_path, csv.data, csv.size);
+  const bool written = status.ok() && atomic_write_bytes(csv_path, csv.data, csv.size);
   buffer_free(&csv);
   return written ? 1 : 0;
 }
