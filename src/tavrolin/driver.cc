@@ -8,7 +8,7 @@
 
 #include "base/memory.h"
 #include "base/number_scan.h"
-#include "color/color_passes.h"
+#include "compose/sheet_build.h"
 #include "tavrolin/process_end.h"
 #include "tavrolin/progress.h"
 #include "tavrolin/run_adapters.h"
@@ -234,12 +234,8 @@ std::string output_file_name(const char* output, const OutputImage& image) {
 }
 
 void run_color_passes(OutputImage& output) {
-  const bool variant = g_run.variant.pixels && output.width > 8 && output.height > 16;
-  const ColorPasses passes{g_run.forced.count > 0 ? &g_run.forced : nullptr,
-                           g_run.replacement.pixels ? &g_run.replacement : nullptr,
-                           variant ? &g_run.variant : nullptr};
   Image image{output.pixels, output.width, output.height};
-  pal_passes(&image, &passes);
+  sheet_run_passes(&image, SheetColors{&g_run.forced, &g_run.replacement, &g_run.variant});
 }
 
 // Writes every output image; returns the run's final status.
