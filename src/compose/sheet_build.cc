@@ -5,7 +5,7 @@
 #include "base/memory.h"
 #include "compose/area_copy.h"
 
-ColorPasses sheet_color_passes(const SheetColors& colors, int32_t width, int32_t height) {
+ColorPasses compose_color_passes(const SheetColors& colors, int32_t width, int32_t height) {
   const bool forced = colors.forced && colors.forced->count > 0;
   const bool replacement = colors.replacement && colors.replacement->pixels;
   const bool variant = colors.variant && colors.variant->pixels && width > 8 && height > 16;
@@ -13,12 +13,12 @@ ColorPasses sheet_color_passes(const SheetColors& colors, int32_t width, int32_t
                      variant ? colors.variant : nullptr};
 }
 
-void sheet_run_passes(Image* image, const SheetColors& colors) {
-  const ColorPasses passes = sheet_color_passes(colors, image->width, image->height);
+void compose_run_passes(Image* image, const SheetColors& colors) {
+  const ColorPasses passes = compose_color_passes(colors, image->width, image->height);
   pal_passes(image, &passes);
 }
 
-Status sheet_allocate(Table<OutputImage>* outputs) {
+Status compose_allocate(Table<OutputImage>* outputs) {
   for (int32_t i = 0; i < outputs->count; ++i) {
     OutputImage& image = outputs->items[i];
     image.pixels = static_cast<uint8_t*>(
@@ -53,8 +53,8 @@ Status draw_input(const Table<Area>& areas, Table<OutputImage>* outputs, const I
 
 }  // namespace
 
-Status sheet_draw(const Table<Area>& areas, Table<OutputImage>* outputs, const SheetInputs& inputs,
-                  int32_t* failures) {
+Status compose_draw(const Table<Area>& areas, Table<OutputImage>* outputs,
+                    const SheetInputs& inputs, int32_t* failures) {
   *failures = 0;
   const int64_t total = int64_t{inputs.count} * areas.count;
   int64_t done = 0;
@@ -73,8 +73,8 @@ Status sheet_draw(const Table<Area>& areas, Table<OutputImage>* outputs, const S
   return status_ok();
 }
 
-bool sheet_write(Table<OutputImage>* outputs, const SheetColors& colors,
-                 const SheetWriter& writer) {
+bool compose_write(Table<OutputImage>* outputs, const SheetColors& colors,
+                   const SheetWriter& writer) {
   const auto tell = [&](int32_t index, SheetStage stage) {
     if (writer.stage) writer.stage(index, stage);
   };
@@ -83,7 +83,7 @@ bool sheet_write(Table<OutputImage>* outputs, const SheetColors& colors,
     OutputImage& out = outputs->items[i];
     Image image{out.pixels, out.width, out.height};
     tell(i, SheetStage::kPalettes);
-    sheet_run_passes(&image, colors);
+    compose_run_passes(&image, colors);
     tell(i, SheetStage::kSaving);
     const bool written = writer.write(i, image);
     tell(i, written ? SheetStage::kSaved : SheetStage::kFailed);

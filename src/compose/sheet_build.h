@@ -1,7 +1,8 @@
 // Building a sheet's output images, as both programs do: the areas drawn input by input, the
 // colour passes with the variant rule, and each finished image handed to the caller's writer.
 // Where the inputs come from (files, frames in memory), what the progress looks like and how
-// an image is written are the caller's, given as callbacks.
+// an image is written are the caller's, given as callbacks. A callback may throw to end the
+// run: nothing is held then but what the caller's tables own.
 #pragma once
 
 #include <cstdint>
@@ -24,20 +25,20 @@ struct SheetColors {
 
 /// The passes that `colors` make on an output image of width x height. The variant image
 /// applies only to an output wider than 8 and taller than 16; smaller ones go without it.
-ColorPasses sheet_color_passes(const SheetColors& colors, int32_t width, int32_t height);
+ColorPasses compose_color_passes(const SheetColors& colors, int32_t width, int32_t height);
 
-/// Makes the passes of sheet_color_passes on `image` (pal_passes).
-void sheet_run_passes(Image* image, const SheetColors& colors);
+/// Makes the passes of compose_color_passes on `image` (pal_passes).
+void compose_run_passes(Image* image, const SheetColors& colors);
 
 /// Gives every output image of the table its pixels, all transparent black. Returns kNoMemory
 /// when one cannot be had; those allocated stay in the table (area_list_free releases them).
-Status sheet_allocate(Table<OutputImage>* outputs);
+Status compose_allocate(Table<OutputImage>* outputs);
 
-/// Where sheet_draw takes its inputs and what it tells along the way.
+/// Where compose_draw takes its inputs and what it tells along the way.
 struct SheetInputs {
   int32_t count = 0;  ///< inputs 0 .. count - 1
   /// Sets *image to the pixels of input `index`; false when it cannot be had. The pixels stay
-  /// the caller's and must last until the next call or the end of sheet_draw.
+  /// the caller's and must last until the next call or the end of compose_draw.
   std::function<bool(int32_t index, Image* image)> load;
   /// The share of the areas of the loaded inputs done, in percent, before an area whenever
   /// it differs from the share told last; may be empty.
@@ -51,10 +52,10 @@ struct SheetInputs {
 /// index) drawn in list order, later ones over earlier ones. An area naming no output image
 /// is passed over. Sets *failures to how many inputs could not be had. Returns kNoMemory when
 /// an area's operators ran out of memory; drawing then stops.
-Status sheet_draw(const Table<Area>& areas, Table<OutputImage>* outputs, const SheetInputs& inputs,
-                  int32_t* failures);
+Status compose_draw(const Table<Area>& areas, Table<OutputImage>* outputs,
+                    const SheetInputs& inputs, int32_t* failures);
 
-/// The stages of one output image in sheet_write.
+/// The stages of one output image in compose_write.
 enum class SheetStage {
   kPalettes,  ///< its colour passes begin
   kSaving,    ///< its writing begins
@@ -62,7 +63,7 @@ enum class SheetStage {
   kFailed,    ///< the writer failed
 };
 
-/// How sheet_write hands over its images.
+/// How compose_write hands over its images.
 struct SheetWriter {
   /// Output `index` reached `stage`; may be empty.
   std::function<void(int32_t index, SheetStage stage)> stage;
@@ -70,7 +71,8 @@ struct SheetWriter {
   std::function<bool(int32_t index, const Image& image)> write;
 };
 
-/// For every output image in order: kPalettes, the colour passes (sheet_run_passes), kSaving,
+/// For every output image in order: kPalettes, the colour passes (compose_run_passes), kSaving,
 /// the writer, then kSaved or kFailed; the image's pixels are released once it is written.
 /// Returns false when some write failed (the later images are written all the same).
-bool sheet_write(Table<OutputImage>* outputs, const SheetColors& colors, const SheetWriter& writer);
+bool compose_write(Table<OutputImage>* outputs, const SheetColors& colors,
+                   const SheetWriter& writer);

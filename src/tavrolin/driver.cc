@@ -232,7 +232,7 @@ int32_t draw_areas(const Positionals& pos, AreaList* list, InputComment* comment
     std::fprintf(stderr, "Unable to load %s\r\n", pos.inputs[index]);
   };
   int32_t failures = 0;
-  end_if_no_memory(sheet_draw(list->areas, &list->outputs, inputs, &failures), true);
+  end_if_no_memory(compose_draw(list->areas, &list->outputs, inputs, &failures), true);
   return failures;
 }
 
@@ -270,7 +270,7 @@ int save_outputs(const char* output, const RunSettings& settings, const InputCom
   writer.write = [&](int32_t, const Image& image) {
     return img_save(image, name.c_str(), options) != kSaveFailed;
   };
-  return sheet_write(&list->outputs, colors, writer) ? kExitOk : kExitFailure;
+  return compose_write(&list->outputs, colors, writer) ? kExitOk : kExitFailure;
 }
 
 // Releases the area list however the run ends.
@@ -299,7 +299,7 @@ int build_sheet(const Positionals& pos, const RunSettings& settings, InputCommen
                  required);
     return kExitFailure;
   }
-  end_if_no_memory(sheet_allocate(&list.outputs), false);
+  end_if_no_memory(compose_allocate(&list.outputs), false);
   const int32_t failures = draw_areas(pos, &list, comment);
   table_free(list.areas);
   if (failures == pos.input_count) {

@@ -25,17 +25,17 @@ TEST(SheetColorPasses, TheVariantImageOnlyAbove8By16) {
                         Case{8, 16, false}, Case{1000, 1000, true}}) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     const ColorPasses passes =
-        sheet_color_passes(SheetColors{&forced, &rows, &variant}, c.width, c.height);
+        compose_color_passes(SheetColors{&forced, &rows, &variant}, c.width, c.height);
     EXPECT_EQ(passes.forced, &forced);
     EXPECT_EQ(passes.replacement, &rows);
     EXPECT_EQ(passes.variant, c.variant ? &variant : nullptr);
   }
   // An option that holds nothing is no pass; neither is one not given.
-  const ColorPasses absent = sheet_color_passes(SheetColors{&none, &empty, &empty}, 64, 64);
+  const ColorPasses absent = compose_color_passes(SheetColors{&none, &empty, &empty}, 64, 64);
   EXPECT_EQ(absent.forced, nullptr);
   EXPECT_EQ(absent.replacement, nullptr);
   EXPECT_EQ(absent.variant, nullptr);
-  const ColorPasses not_given = sheet_color_passes(SheetColors{}, 64, 64);
+  const ColorPasses not_given = compose_color_passes(SheetColors{}, 64, 64);
   EXPECT_EQ(not_given.forced, nullptr);
   EXPECT_EQ(not_given.variant, nullptr);
 }
@@ -48,7 +48,7 @@ class SheetDrawTest : public ::testing::Test {
     OutputImage* image = table_append(list.outputs);
     image->width = 2;
     image->height = 1;
-    ASSERT_TRUE(sheet_allocate(&list.outputs).ok());
+    ASSERT_TRUE(compose_allocate(&list.outputs).ok());
     inputs.count = 3;
     inputs.load = [this](int32_t index, Image* image) {
       loaded.push_back(index);
@@ -83,7 +83,7 @@ TEST_F(SheetDrawTest, InputByInputEachLoadedOnce) {
   add_area(2);
   add_area(0);  // later in the list, but its input comes first: input 2's area stays on top
   int32_t failures = -1;
-  ASSERT_TRUE(sheet_draw(list.areas, &list.outputs, inputs, &failures).ok());
+  ASSERT_TRUE(compose_draw(list.areas, &list.outputs, inputs, &failures).ok());
   EXPECT_EQ(loaded, (std::vector<int32_t>{0, 1, 2}));
   EXPECT_EQ(failed, (std::vector<int32_t>{1}));
   EXPECT_EQ(failures, 1);
@@ -97,7 +97,7 @@ TEST_F(SheetDrawTest, OperatorsOutOfMemory) {
   add_area(0, "r");
   int32_t failures = -1;
   mem_fail_after(0);
-  EXPECT_EQ(sheet_draw(list.areas, &list.outputs, inputs, &failures).kind, StatusKind::kNoMemory);
+  EXPECT_EQ(compose_draw(list.areas, &list.outputs, inputs, &failures).kind, StatusKind::kNoMemory);
   EXPECT_EQ(loaded, (std::vector<int32_t>{0}));  // drawing stopped there
 }
 
@@ -109,11 +109,11 @@ TEST_F(SheetDrawTest, EveryImageIsWrittenInItsStages) {
     stages += std::to_string(index) + "PSOF"[int(stage)];
   };
   writer.write = [&](int32_t index, const Image&) { return index != 0; };
-  EXPECT_FALSE(sheet_write(&list.outputs, SheetColors{}, writer));
+  EXPECT_FALSE(compose_write(&list.outputs, SheetColors{}, writer));
   EXPECT_EQ(stages, "0P0S0F1P1S1O");  // the failed one does not stop the next
   EXPECT_EQ(list.outputs.items[0].pixels, nullptr);
   writer.write = [](int32_t, const Image&) { return true; };
-  EXPECT_TRUE(sheet_write(&list.outputs, SheetColors{}, writer));
+  EXPECT_TRUE(compose_write(&list.outputs, SheetColors{}, writer));
 }
 
 }  // namespace

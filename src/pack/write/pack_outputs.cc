@@ -33,7 +33,7 @@ bool write_file(const std::string& path, const std::string& bytes) {
 
 // The sheet's pixels through the colour passes, as tavrolin makes them before saving.
 void run_passes(Image* sheet, const OptionFiles& options) {
-  sheet_run_passes(sheet, SheetColors{&options.palette, &options.replacement, &options.variant});
+  compose_run_passes(sheet, SheetColors{&options.palette, &options.replacement, &options.variant});
 }
 
 // How many RGBA colours the sheet holds; a run of one colour is looked up once.
