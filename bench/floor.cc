@@ -48,6 +48,7 @@
 #include "color/palette_file.h"
 #include "compose/area_copy.h"
 #include "floor_passes.h"
+#include "image/image_loader.h"
 #include "sheet/area_list.h"
 
 namespace {
@@ -199,10 +200,11 @@ bool load_pixels(const std::string& path, std::vector<uint32_t>* pixels, int* wi
 bool load_passes(const std::string& option, const std::string& path, FloorPasses* passes) {
   if (option == "-f") {
     size_t size = 0;
-    HeapPtr<uint8_t> data(file_read_all(path.c_str(), &size));
+    HeapPtr<uint8_t> data;
+    if (!file_read_all(path.c_str(), &data, &size).ok()) return false;
     Palette palette{};
-    if (!data ||
-        pal_read_file(data.get(), size, path.c_str(), &palette, nullptr) != PalFileResult::kRead)
+    if (pal_parse(data.get(), size, path.c_str(), &palette, nullptr) == PalSource::kImage &&
+        img_decode_palette(data.get(), size, &palette).kind == StatusKind::kNoMemory)
       return false;
     passes->forced.assign(palette.colors, palette.colors + palette.count);
     return !passes->forced.empty();
@@ -237,9 +239,10 @@ int main(int argc, char** argv) {
   }
   const std::string list_path = args[i], output = args[i + 1];
   size_t list_size = 0;
-  HeapPtr<uint8_t> text(file_read_all(list_path.c_str(), &list_size));
+  HeapPtr<uint8_t> text;
+  const bool read = file_read_all(list_path.c_str(), &text, &list_size).ok();
   AreaList list;
-  if (!text || csv_parse(reinterpret_cast<const char*>(text.get()), list_size, 1, 1, &list).error !=
+  if (!read || csv_parse(reinterpret_cast<const char*>(text.get()), list_size, 1, 1, &list).error !=
                    CsvError::kNone) {
     return 2;
   }
@@ -265,7 +268,7 @@ int main(int argc, char** argv) {
       if (area.operators[0]) {
         const Image input{pixels, w, h};
         Image output{out.pixels, out.width, out.height};
-        if (!img_copy_area(&input, &area, &output)) return 1;
+        if (!img_copy_area(&input, &area, &output).ok()) return 1;
       } else {
         place(pixels, w, h, area, out);
       }

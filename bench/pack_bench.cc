@@ -107,7 +107,7 @@ std::vector<uint8_t> png_bytes(const Image& image) {
   if (!file) std::abort();
   PngOptions options;
   options.indexed = false;
-  if (img_write_png(file, &image, &options).result != PngResult::kWritten) std::abort();
+  if (!img_write_png(file, &image, &options).ok()) std::abort();
   std::vector<uint8_t> bytes(size_t(std::ftell(file)));
   std::rewind(file);
   if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();
@@ -128,8 +128,7 @@ void BM_DecodeSprites(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::vector<uint8_t>& file : files) {
       DecodedImage decoded;
-      if (img_decode_file(file.data(), file.size(), &decoded) != DecodeResult::kDecoded)
-        std::abort();
+      if (!img_decode_file(file.data(), file.size(), &decoded).ok()) std::abort();
       std::free(decoded.image.pixels);
       std::free(decoded.comment);
     }
@@ -157,7 +156,7 @@ void BM_WriteSheet(benchmark::State& state) {
   options.indexed = false;
   for (auto _ : state) {
     std::FILE* file = std::tmpfile();
-    if (!file || img_write_png(file, &sheet, &options).result != PngResult::kWritten) std::abort();
+    if (!file || !img_write_png(file, &sheet, &options).ok()) std::abort();
     std::fclose(file);
   }
 }

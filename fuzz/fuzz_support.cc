@@ -6,15 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "base/memory.h"
-#include "tavrolin/process_end.h"
-#include "tavrolin/run_state.h"
-
 namespace {
-
-[[noreturn]] void unwind(int status) {
-  throw FuzzProcessEnded{status};
-}
 
 // Never destroyed, so that the clean-up at exit can still use it.
 const std::string& scratch() {
@@ -42,10 +34,4 @@ void fuzz_write(const std::string& path, const uint8_t* data, size_t size) {
   if (!file) std::abort();
   if (size) std::fwrite(data, 1, size, file);
   std::fclose(file);
-}
-
-void fuzz_begin_run() {
-  run_reset();
-  mem_fail_after(-1);
-  process_set_end_hook(unwind);
 }

@@ -1,5 +1,4 @@
-// What the fuzz targets share: a scratch folder for the files the program reads and writes,
-// and a run that unwinds instead of ending the process.
+// What the fuzz targets share: a scratch folder for the files the program reads and writes.
 #pragma once
 
 #include <cstddef>
@@ -12,11 +11,3 @@ std::string fuzz_path(const std::string& name);
 
 /// Writes `size` bytes to `path`.
 void fuzz_write(const std::string& path, const uint8_t* data, size_t size);
-
-/// Resets the run state and makes process_end unwind (as FuzzProcessEnded) instead of exiting.
-void fuzz_begin_run();
-
-/// Thrown by process_end inside a fuzz run.
-struct FuzzProcessEnded {
-  int status;
-};

@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t w = 0, h = 0;
   if (img_declared_size(data, size, &w, &h) && int64_t{w} * h > (int64_t{1} << 22)) return 0;
   DecodedImage decoded;
-  const DecodeResult result = img_decode_file(data, size, &decoded);
+  const Status status = img_decode_file(data, size, &decoded);
   const Image& image = decoded.image;
-  if (result == DecodeResult::kDecoded) {
+  if (status.ok()) {
     if (!image.pixels || !image_size_ok(image.width, image.height)) __builtin_trap();
     // Touch the last pixel: the whole buffer must be there.
     volatile uint8_t last = image.pixels[(size_t(image.width) * size_t(image.height) - 1) * 4 + 3];

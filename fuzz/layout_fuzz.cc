@@ -33,7 +33,7 @@ void check_row(const std::string& row) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);  // ends at its zero byte
   ByteBuffer csv;
-  if (layout_parse(text.c_str(), &csv) == LayoutResult::kConverted) {
+  if (layout_parse(text.c_str(), &csv).ok()) {
     const std::string made(reinterpret_cast<const char*>(csv.data), csv.size);
     for (size_t start = 0; start < made.size();) {
       const size_t end = made.find("\r\n", start);

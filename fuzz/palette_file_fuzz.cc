@@ -6,6 +6,7 @@
 #include "color/exact_palette.h"
 #include "color/palette_file.h"
 #include "image/image_decoder.h"
+#include "image/image_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -15,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   const char* name = data[0] & 1 ? "swatches.aco" : "palette.pal";
   Palette palette{};
-  pal_read_file(data + 1, size - 1, name, &palette, nullptr);
+  if (pal_parse(data + 1, size - 1, name, &palette, nullptr) == PalSource::kImage) {
+    img_decode_palette(data + 1, size - 1, &palette);
+  }
   if (palette.count < 0 || palette.count > 256) __builtin_trap();
   // The exact reader reads the whole file, and holds entries only when it read them all.
   ExactPalette exact;

@@ -15,7 +15,6 @@
 #include "image/image_decoder.h"
 #include "sheet/area_list.h"
 #include "tavrolin/driver.h"
-#include "tavrolin/run_state.h"
 
 namespace {
 
@@ -81,11 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
-  fuzz_begin_run();
-  try {
-    run_main(int(argv.size()) - 1, argv.data());
-  } catch (const FuzzProcessEnded&) {
-  }
-  run_reset();
+  // The run holds nothing once it returns, also when it ends early (the usage text, memory
+  // exhausted, an output that cannot be created).
+  run_main(int(argv.size()) - 1, argv.data());
   return 0;
 }

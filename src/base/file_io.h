@@ -4,7 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-/// Reads the whole file at `path` in binary mode into a new heap buffer (released with free)
-/// that holds one zero byte after the data; sets *size to the number of bytes read.
-/// Returns null when the file cannot be opened or read or memory runs out.
-uint8_t* file_read_all(const char* path, size_t* size);
+#include "base/memory.h"
+#include "base/status.h"
+
+/// Reads the whole file at `path` in binary mode into a new heap buffer in *data that holds
+/// one zero byte after the data, and sets *size to the number of bytes read. On failure
+/// *data is null and *size 0: kSystemError with the errno when the file cannot be opened or
+/// read, kNoMemory when memory runs out.
+Status file_read_all(const char* path, HeapPtr<uint8_t>* data, size_t* size);

@@ -23,9 +23,9 @@ void mem_fail_after(long n);
 /// Test hook: how many allocations have been asked for since the process started.
 long mem_allocation_count();
 
-/// How many allocations have failed (for real or injected) since the process started: a
-/// reader that hands memory to a library it cannot ask (the image decoder) tells running out
-/// of memory from a bad file by this count.
+/// Test hook: how many allocations have failed (for real or injected) since the process
+/// started, so that a test can see that the failure it asked for happened. No reader infers
+/// its result from it: each returns kNoMemory itself.
 long mem_failure_count();
 
 /// Owns a block from the C heap and releases it with free.

@@ -5,7 +5,6 @@
 
 #include "color/palette_reader.h"
 #include "color/palette_swatches.h"
-#include "image/image_loader.h"
 
 namespace {
 
@@ -77,17 +76,4 @@ void pal_from_pixels(const Image* image, Palette* palette) {
     const uint8_t* p = image->pixels + i * 4;
     pal_color(palette, p[0], p[1], p[2], kIgnoreAlpha);
   }
-}
-
-PalFileResult pal_read_file(const uint8_t* data, size_t size, const char* name, Palette* palette,
-                            const PalWarnings* warnings) {
-  if (pal_parse(data, size, name, palette, warnings) == PalSource::kParsed) {
-    return PalFileResult::kRead;
-  }
-  DecodedImage decoded;
-  const DecodeResult result = img_decode_file(data, size, &decoded);
-  pal_from_pixels(&decoded.image, palette);
-  std::free(decoded.image.pixels);
-  std::free(decoded.comment);
-  return result == DecodeResult::kNoMemory ? PalFileResult::kNoMemory : PalFileResult::kRead;
 }

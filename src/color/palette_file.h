@@ -1,5 +1,6 @@
 // Reading palette files: ACO and ASE swatches, JASC-PAL, GIMP palettes, hex colour lists,
-// the colour table of a GIF, or the colours of any image.
+// the colour table of a GIF. A file that is an ordinary image gives the colours of its
+// pixels (pal_from_pixels); decoding it is its caller's (img_decode_palette).
 #pragma once
 
 #include <cstddef>
@@ -27,18 +28,6 @@ enum class PalSource {
 /// that is none of the palette formats and not all zeros at its start.
 PalSource pal_parse(const uint8_t* data, size_t size, const char* name, Palette* palette,
                     const PalWarnings* warnings);
-
-/// Whether pal_read_file could finish.
-enum class PalFileResult {
-  kRead,      ///< the palette holds what the file gives (none when its count is 0)
-  kNoMemory,  ///< memory ran out while decoding an image file; the palette is empty
-};
-
-/// Empties `palette` and fills it from the whole palette file in `data` (`size` bytes), as
-/// pal_parse does, taking the colours of an ordinary image with pal_from_pixels. An image
-/// that does not decode gives no colour; its comment is never kept.
-PalFileResult pal_read_file(const uint8_t* data, size_t size, const char* name, Palette* palette,
-                            const PalWarnings* warnings);
 
 /// Empties `palette` and fills it with the distinct R, G, B of `image` in pixel order, alpha
 /// left out (each entry opaque), at most 256 of them.

@@ -219,19 +219,19 @@ void write_rows(const Rows& b, Image& out, int32_t dstx, int32_t dsty, WriteMode
 
 }  // namespace
 
-bool img_copy_area(const Image* input, const Area* area, Image* output) {
+Status img_copy_area(const Image* input, const Area* area, Image* output) {
   const uint8_t* pixels = input->pixels;
   const int32_t width = input->width, height = input->height;
-  if (!pixels || width <= 0 || height <= 0 || !output->pixels) return true;
+  if (!pixels || width <= 0 || height <= 0 || !output->pixels) return status_ok();
   Image& out = *output;
 
   int64_t w = area->width, h = area->height;
   if (area->srcx + w > width) w = int64_t{width} - area->srcx;
   if (area->srcy + h > height) h = int64_t{height} - area->srcy;
-  if (w <= 0 || h <= 0) return true;
+  if (w <= 0 || h <= 0) return status_ok();
   if (area->dstx + w > out.width) w = int64_t{out.width} - area->dstx;
   if (area->dsty + h > out.height) h = int64_t{out.height} - area->dsty;
-  if (w <= 0 || h <= 0) return true;
+  if (w <= 0 || h <= 0) return status_ok();
 
   const uint8_t* corner = pixels + (area->srcy * int64_t{width} + area->srcx) * 4;
   const std::string_view letters = operator_letters(area);
@@ -239,10 +239,10 @@ bool img_copy_area(const Image* input, const Area* area, Image* output) {
   if (!reshapes(letters)) {
     // The rectangle goes out as it is: straight from the input.
     write_rows(Rows{corner, int64_t{width} * 4, w, h}, out, area->dstx, area->dsty, mode);
-    return true;
+    return status_ok();
   }
   Block block{allocate_pixels(w, h), w, h};
-  if (!block.pixels) return false;
+  if (!block.pixels) return status_no_memory();
   for (int64_t y = 0; y < h; ++y) {
     std::memcpy(block.pixels + y * w, corner + y * int64_t{width} * 4, static_cast<size_t>(w) * 4);
   }
@@ -253,5 +253,5 @@ bool img_copy_area(const Image* input, const Area* area, Image* output) {
                mode);
   }
   std::free(block.pixels);
-  return reshaped;
+  return reshaped ? status_ok() : status_no_memory();
 }

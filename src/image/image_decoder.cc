@@ -13,14 +13,47 @@
 // and its buffers are released with free like ours.
 
 namespace {
-// Set while a file that may reach the decoder's TGA reader is decoded: that reader leaves the
-// rest of an image unwritten when the file is shorter than its header says, so its buffers
-// are zeroed and it hands over zeros rather than whatever the heap held.
-bool zero_decoder_buffers = false;
+// What the allocator wrapper knows about the decoding call in progress on this thread; each
+// call sets it up and reads it back (DecoderCall), so that calls on other threads never see
+// it.
+struct DecoderState {
+  // Set while a file that may reach the decoder's TGA reader is decoded: that reader leaves
+  // the rest of an image unwritten when the file is shorter than its header says, so its
+  // buffers are zeroed and it hands over zeros rather than whatever the heap held.
+  bool zero_buffers = false;
+  // Set when one of the call's allocations failed: the decoder then gives up as it does on a
+  // bad file, and this is how the two are told apart.
+  bool out_of_memory = false;
+};
+thread_local DecoderState decoder_state;
+
+void* noted(void* block) {
+  if (!block) decoder_state.out_of_memory = true;
+  return block;
+}
 
 void* decoder_alloc(size_t size) {
-  return zero_decoder_buffers ? mem_calloc(1, size) : mem_alloc(size);
+  return noted(decoder_state.zero_buffers ? mem_calloc(1, size) : mem_alloc(size));
 }
+
+void* decoder_realloc(void* block, size_t size) {
+  return noted(mem_realloc(block, size));
+}
+
+// One decoding call's view of the thread's state: fresh when it starts, cleared when it ends.
+class DecoderCall {
+ public:
+  DecoderCall() { decoder_state = DecoderState{}; }
+  ~DecoderCall() { decoder_state = DecoderState{}; }
+  DecoderCall(const DecoderCall&) = delete;
+  DecoderCall& operator=(const DecoderCall&) = delete;
+  void zero_buffers(bool zero) { decoder_state.zero_buffers = zero; }
+  // The failure of a call that produced no image.
+  static Status failure() {
+    return decoder_state.out_of_memory ? status_no_memory()
+                                       : status_bad_input({}, "not an image this program reads");
+  }
+};
 }  // namespace
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -29,7 +62,7 @@ void* decoder_alloc(size_t size) {
 #define STBI_NO_STDIO
 #define STBI_NO_FAILURE_STRINGS
 #define STBI_MALLOC(size) decoder_alloc(size)
-#define STBI_REALLOC(block, size) mem_realloc(block, size)
+#define STBI_REALLOC(block, size) decoder_realloc(block, size)
 #define STBI_FREE(block) std::free(block)
 
 #pragma GCC diagnostic push
@@ -81,25 +114,24 @@ bool img_declared_size(const uint8_t* data, size_t size, int32_t* width, int32_t
   return decoder_safe(data, size) && header_size(data, size, width, height);
 }
 
-uint8_t* img_decode(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
-  *width = *height = 0;
-  if (!decoder_safe(data, size)) return nullptr;
+Status img_decode(const uint8_t* data, size_t size, Image* out) {
+  *out = Image{};
+  DecoderCall call;
+  if (!decoder_safe(data, size)) return DecoderCall::failure();
   std::vector<uint8_t> cleaned;
   if (png_drop_empty_data_chunks(data, size, &cleaned)) {
     data = cleaned.data();
     size = cleaned.size();
   }
-  if (!declared_size_ok(data, size)) return nullptr;
+  if (!declared_size_ok(data, size)) return DecoderCall::failure();
   stbi__context probe;
   stbi__start_mem(&probe, data, static_cast<int>(size));
-  zero_decoder_buffers = stbi__tga_test(&probe);
+  call.zero_buffers(stbi__tga_test(&probe));
   int w = 0, h = 0, channels = 0;
   uint8_t* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
-  zero_decoder_buffers = false;
-  if (!pixels) return nullptr;
-  *width = w;
-  *height = h;
-  return pixels;
+  if (!pixels) return DecoderCall::failure();
+  *out = Image{pixels, w, h};
+  return status_ok();
 }
 
 namespace {
@@ -135,7 +167,7 @@ struct GifStack {
       if (room * frame_height > INT32_MAX || !image_size_ok(gif->w, room * frame_height)) {
         room = count + 1;
       }
-      void* grown = mem_realloc(frames, static_cast<size_t>(room * frame_bytes));
+      void* grown = decoder_realloc(frames, static_cast<size_t>(room * frame_bytes));
       if (!grown) return false;
       frames = static_cast<uint8_t*>(grown);
       capacity = room;
@@ -152,14 +184,15 @@ struct GifStack {
 
 }  // namespace
 
-uint8_t* img_decode_gif(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
-  *width = *height = 0;
-  if (!decoder_safe(data, size) || !declared_size_ok(data, size)) return nullptr;
+Status img_decode_gif(const uint8_t* data, size_t size, Image* out) {
+  *out = Image{};
+  DecoderCall call;
+  if (!decoder_safe(data, size) || !declared_size_ok(data, size)) return DecoderCall::failure();
   stbi__context context;
   stbi__start_mem(&context, data, static_cast<int>(size));
   GifStack stack;
-  stack.gif = static_cast<stbi__gif*>(mem_alloc(sizeof(stbi__gif)));
-  if (!stack.gif) return nullptr;
+  stack.gif = static_cast<stbi__gif*>(decoder_alloc(sizeof(stbi__gif)));
+  if (!stack.gif) return DecoderCall::failure();
   std::memset(stack.gif, 0, sizeof(stbi__gif));
   for (;;) {
     int channels = 0;
@@ -169,12 +202,10 @@ uint8_t* img_decode_gif(const uint8_t* data, size_t size, int32_t* width, int32_
     // error; either ends the frames, and those decoded so far are the image.
     if (!canvas || canvas == reinterpret_cast<uint8_t*>(&context)) break;
     stack.frame_bytes = int64_t{stack.gif->w} * stack.gif->h * 4;
-    if (!stack.push(canvas)) return nullptr;
+    if (!stack.push(canvas)) return DecoderCall::failure();
   }
-  if (stack.count == 0 || stack.gif->w <= 0 || stack.gif->h <= 0) return nullptr;
-  *width = stack.gif->w;
-  *height = static_cast<int32_t>(stack.gif->h * stack.count);
-  uint8_t* frames = stack.frames;
+  if (stack.count == 0 || stack.gif->w <= 0 || stack.gif->h <= 0) return DecoderCall::failure();
+  *out = Image{stack.frames, stack.gif->w, static_cast<int32_t>(stack.gif->h * stack.count)};
   stack.frames = nullptr;
-  return frames;
+  return status_ok();
 }

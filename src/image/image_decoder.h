@@ -5,15 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/image.h"
+#include "base/status.h"
+
 /// Decodes a PNG, JPEG, GIF (first frame), TGA, BMP, PNM (sample maximum up to 255), PSD or
-/// PIC image in memory to 8-bit RGBA, 16-bit samples reduced to their high byte. Returns a
-/// new heap buffer and sets the size, or null on failure.
-uint8_t* img_decode(const uint8_t* data, size_t size, int32_t* width, int32_t* height);
+/// PIC image in memory to 8-bit RGBA, 16-bit samples reduced to their high byte, into `out`
+/// (pixels on the C heap). On failure `out` is left empty and the status is kNoMemory when
+/// an allocation of the call failed, else kBadInput.
+Status img_decode(const uint8_t* data, size_t size, Image* out);
 
 /// Decodes every frame of a GIF in memory, each the whole canvas as composed after that
-/// frame, stacked top to bottom: *height is the canvas height times the frame count.
-/// Returns null on failure or when the stack would exceed the program's image size limit.
-uint8_t* img_decode_gif(const uint8_t* data, size_t size, int32_t* width, int32_t* height);
+/// frame, stacked top to bottom: the height is the canvas height times the frame count.
+/// Fails as img_decode does; a stack beyond the program's image size limit is kBadInput.
+Status img_decode_gif(const uint8_t* data, size_t size, Image* out);
 
 /// Reads only the header of the image in memory: sets the size it declares (a GIF's canvas)
 /// and returns true, or returns false when the header cannot be read.

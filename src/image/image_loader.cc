@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/memory.h"
+#include "color/palette_file.h"
 #include "image/image_decoder.h"
 
 namespace {
@@ -22,19 +22,28 @@ bool is_png(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-DecodeResult img_decode_file(const uint8_t* data, size_t size, DecodedImage* out) {
+Status img_decode_file(const uint8_t* data, size_t size, DecodedImage* out) {
   *out = DecodedImage{};
-  const long failures_before = mem_failure_count();
-  int32_t w = 0, h = 0;
-  uint8_t* pixels =
-      is_gif(data, size) ? img_decode_gif(data, size, &w, &h) : img_decode(data, size, &w, &h);
+  Image image;
+  Status status =
+      is_gif(data, size) ? img_decode_gif(data, size, &image) : img_decode(data, size, &image);
+  if (!status.ok()) return status;
   // The rest of the program relies on width * height * 4 staying below 2^31.
-  if (!pixels || !image_size_ok(w, h)) {
-    std::free(pixels);
-    return mem_failure_count() != failures_before ? DecodeResult::kNoMemory
-                                                  : DecodeResult::kBadFile;
+  if (!image_size_ok(image.width, image.height)) {
+    std::free(image.pixels);
+    return status_bad_input({}, "not an image this program reads");
   }
-  out->image = Image{pixels, w, h};
+  out->image = image;
   if (is_png(data, size)) out->comment = img_comment(data, size);
-  return DecodeResult::kDecoded;
+  return status;
+}
+
+Status img_decode_palette(const uint8_t* data, size_t size, Palette* palette) {
+  *palette = Palette{};
+  DecodedImage decoded;
+  Status status = img_decode_file(data, size, &decoded);
+  pal_from_pixels(&decoded.image, palette);
+  std::free(decoded.image.pixels);
+  std::free(decoded.comment);
+  return status;
 }

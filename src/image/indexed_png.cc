@@ -9,17 +9,17 @@
 
 namespace {
 
-// Refuses what the file could not hold, with the reason in `status`; true when refused.
-bool refused(const IndexedImage* image, int bit_depth, PngStatus* status) {
+// Refuses what the file could not hold, with the reason in `error`; true when refused.
+bool refused(const IndexedImage* image, int bit_depth, PngError* error) {
   const int count = image->palette->count;
   if (bit_depth != 1 && bit_depth != 2 && bit_depth != 4 && bit_depth != 8) {
-    std::snprintf(status->error, sizeof status->error, "bit depth %d is none of 1, 2, 4 and 8",
+    std::snprintf(error->text, sizeof error->text, "bit depth %d is none of 1, 2, 4 and 8",
                   bit_depth);
     return true;
   }
   if (count < 1 || count > 1 << bit_depth) {
-    std::snprintf(status->error, sizeof status->error, "a palette of %d entries at bit depth %d",
-                  count, bit_depth);
+    std::snprintf(error->text, sizeof error->text, "a palette of %d entries at bit depth %d", count,
+                  bit_depth);
     return true;
   }
   // The largest index first, in a pass the compiler vectorises; the pixel of the first index
@@ -30,7 +30,7 @@ bool refused(const IndexedImage* image, int bit_depth, PngStatus* status) {
   if (largest < count) return false;
   for (size_t i = 0; i < pixel_count; ++i) {
     if (image->indexes[i] >= count) {
-      std::snprintf(status->error, sizeof status->error,
+      std::snprintf(error->text, sizeof error->text,
                     "index %d at pixel %zu is beyond the palette's %d entries",
                     int(image->indexes[i]), i, count);
       return true;
@@ -99,45 +99,35 @@ bool write_index_image(png_structp png, png_infop info, std::FILE* file, const I
 
 }  // namespace
 
-PngStatus img_write_index_image_png(std::FILE* file, const IndexedImage* image) {
-  PngStatus status;
-  if (refused(image, 8, &status)) {
-    status.result = PngResult::kFailed;
-    return status;
-  }
+Status img_write_index_image_png(std::FILE* file, const IndexedImage* image) {
+  PngError error;
+  if (refused(image, 8, &error)) return img_png_failure(error);
   auto* row = static_cast<png_bytep>(mem_alloc(2 * size_t(image->width)));
   png_structp png;
   png_infop info;
-  if (!row || !img_png_create(&status, &png, &info)) {
+  if (!row || !img_png_create(&error, &png, &info)) {
     std::free(row);
-    status.result = PngResult::kNoMemory;
-    return status;
+    return status_no_memory();
   }
   const bool written = write_index_image(png, info, file, image, row);
   png_destroy_write_struct(&png, &info);
   std::free(row);
-  if (!written) status.result = PngResult::kFailed;
-  return status;
+  return written ? status_ok() : img_png_failure(error);
 }
 
-PngStatus img_write_indexed_png(std::FILE* file, const IndexedImage* image,
-                                const IndexedPngOptions* options) {
-  PngStatus status;
-  if (refused(image, options->bit_depth, &status)) {
-    status.result = PngResult::kFailed;
-    return status;
-  }
+Status img_write_indexed_png(std::FILE* file, const IndexedImage* image,
+                             const IndexedPngOptions* options) {
+  PngError error;
+  if (refused(image, options->bit_depth, &error)) return img_png_failure(error);
   auto* rows = static_cast<png_bytep*>(mem_alloc(sizeof(png_bytep) * size_t(image->height)));
   png_structp png;
   png_infop info;
-  if (!rows || !img_png_create(&status, &png, &info)) {
+  if (!rows || !img_png_create(&error, &png, &info)) {
     std::free(rows);
-    status.result = PngResult::kNoMemory;
-    return status;
+    return status_no_memory();
   }
   const bool written = write_indexed(png, info, file, image, options, rows);
   png_destroy_write_struct(&png, &info);
   std::free(rows);
-  if (!written) status.result = PngResult::kFailed;
-  return status;
+  return written ? status_ok() : img_png_failure(error);
 }

@@ -27,15 +27,17 @@ struct IndexedPngOptions {
 /// in order, used or not; tRNS holds the alphas up to the last entry whose alpha is below 255
 /// and is left out when there is none; the rows are packed at the bit depth (pixels from the
 /// most significant bits on, the last byte of a row padded with zeros), with no interlacing,
-/// unfiltered, at zlib level 9. Writes nothing and returns kFailed, saying why in `error`, for
-/// a bit depth other than 1, 2, 4 and 8, a palette of more entries than the bit depth reaches
-/// (or of none), or an index that is not below the palette's count. The file's flush and close
-/// are the caller's.
-PngStatus img_write_indexed_png(std::FILE* file, const IndexedImage* image,
-                                const IndexedPngOptions* options);
+/// unfiltered, at zlib level 9. Writes nothing and returns kBadInput, saying why in its detail,
+/// for a bit depth other than 1, 2, 4 and 8, a palette of more entries than the bit depth
+/// reaches (or of none), or an index that is not below the palette's count; kBadInput with
+/// libpng's message when libpng raised an error, kNoMemory when memory ran out before the
+/// write began. The file's flush and close are the caller's.
+Status img_write_indexed_png(std::FILE* file, const IndexedImage* image,
+                             const IndexedPngOptions* options);
 
 /// Writes `image` to the open `file` as an index image for palette-swap shaders: 8-bit grey
 /// and alpha, the grey level of a pixel its index, its alpha that of its entry; no
 /// interlacing, unfiltered, zlib level 9. Refuses as img_write_indexed_png does an index that
-/// is not below the palette's count (the bit depth is 8). The flush and close are the caller's.
-PngStatus img_write_index_image_png(std::FILE* file, const IndexedImage* image);
+/// is not below the palette's count (the bit depth is 8), and fails as it does. The flush and
+/// close are the caller's.
+Status img_write_index_image_png(std::FILE* file, const IndexedImage* image);

@@ -18,21 +18,25 @@ void png_release(png_structp, png_voidp block) {
 // libpng's errors end here: the message is kept for the caller, and the write returns to its
 // error point.
 [[noreturn]] void keep_error(png_structp png, png_const_charp message) {
-  auto* status = static_cast<PngStatus*>(png_get_error_ptr(png));
-  std::snprintf(status->error, sizeof status->error, "%s", message ? message : "undefined");
+  auto* error = static_cast<PngError*>(png_get_error_ptr(png));
+  std::snprintf(error->text, sizeof error->text, "%s", message ? message : "undefined");
   png_longjmp(png, 1);
 }
 
 }  // namespace
 
-bool img_png_create(PngStatus* status, png_structp* png, png_infop* info) {
-  *png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, status, keep_error, nullptr, nullptr,
+bool img_png_create(PngError* error, png_structp* png, png_infop* info) {
+  *png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, error, keep_error, nullptr, nullptr,
                                    png_allocate, png_release);
   *info = *png ? png_create_info_struct(*png) : nullptr;
   if (*info) return true;
   // libpng cannot create its structures only when memory runs out.
   png_destroy_write_struct(png, nullptr);
   return false;
+}
+
+Status img_png_failure(const PngError& error) {
+  return status_bad_input({}, error.text);
 }
 
 void img_png_settings(png_structp png, std::FILE* file) {

@@ -9,10 +9,18 @@
 
 #include "image/png_writer.h"
 
+/// The text of the error libpng raised during a write.
+struct PngError {
+  char text[200] = {};
+};
+
 /// Creates libpng's write structures: they allocate through mem_alloc, and an error keeps its
-/// text in `status` and returns to the caller's setjmp point. False, with nothing left to
+/// text in `error` and returns to the caller's setjmp point. False, with nothing left to
 /// destroy, only when memory runs out.
-bool img_png_create(PngStatus* status, png_structp* png, png_infop* info);
+bool img_png_create(PngError* error, png_structp* png, png_infop* info);
+
+/// The failure of a write that libpng ended with `error`.
+Status img_png_failure(const PngError& error);
 
 /// The settings of every file, made after the caller's setjmp: written to `file`, zlib level 9
 /// with the default strategy, every row unfiltered.

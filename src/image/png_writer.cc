@@ -87,20 +87,15 @@ bool img_visible(const Image* image) {
   return false;
 }
 
-PngStatus img_write_png(std::FILE* file, const Image* image, const PngOptions* options) {
-  PngStatus status;
-  if (!options->write_empty && !img_visible(image)) {
-    status.result = PngResult::kEmpty;
-    return status;
-  }
+Status img_write_png(std::FILE* file, const Image* image, const PngOptions* options) {
+  if (!options->write_empty && !img_visible(image)) return status_ok();
   const size_t pixel_count = size_t(image->width) * size_t(image->height);
   WriteBuffers buffers{
       static_cast<png_bytep*>(mem_alloc(sizeof(png_bytep) * size_t(image->height))),
       static_cast<uint8_t*>(mem_alloc(pixel_count)), nullptr};
   if (!buffers.rows || !buffers.indexes) {
     buffers.release();
-    status.result = PngResult::kNoMemory;
-    return status;
+    return status_no_memory();
   }
   if (options->indexed) {
     const Palette empty{};
@@ -108,14 +103,13 @@ PngStatus img_write_png(std::FILE* file, const Image* image, const PngOptions* o
   }
   png_structp png;
   png_infop info;
-  if (!img_png_create(&status, &png, &info)) {
+  PngError error;
+  if (!img_png_create(&error, &png, &info)) {
     buffers.release();
-    status.result = PngResult::kNoMemory;
-    return status;
+    return status_no_memory();
   }
   const bool written = write_png(png, info, file, image, options, buffers);
   png_destroy_write_struct(&png, &info);
   buffers.release();
-  if (!written) status.result = PngResult::kFailed;
-  return status;
+  return written ? status_ok() : img_png_failure(error);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/image.h"
+#include "base/status.h"
 
 /// How an image is written.
 struct PngOptions {
@@ -12,23 +13,14 @@ struct PngOptions {
   const char* comment = nullptr;  ///< zTXt "Comment" text; null or empty for none
 };
 
-/// What img_write_png did.
-enum class PngResult {
-  kWritten,   ///< the whole file was written
-  kEmpty,     ///< nothing visible and write_empty not set: nothing was written
-  kFailed,    ///< libpng raised an error, or the input was refused: PngStatus::error says which
-  kNoMemory,  ///< memory ran out
-};
-
-struct PngStatus {
-  PngResult result = PngResult::kWritten;
-  char error[200] = {};  ///< the message of kFailed
-};
-
 /// True when some pixel of `image` has an alpha of 3 or more; lower alphas count as invisible.
 bool img_visible(const Image* image);
 
 /// Writes `image` (width and height >= 1) to the open `file` as a PNG: 8 bits a sample, no
 /// interlacing, every row unfiltered, zlib level 9; indexed through pal_color with every
-/// palette entry's alpha in tRNS, or RGBA. The file's flush and close are the caller's.
-PngStatus img_write_png(std::FILE* file, const Image* image, const PngOptions* options);
+/// palette entry's alpha in tRNS, or RGBA. An image with nothing visible is written only with
+/// write_empty: otherwise nothing is written and the status is ok. Returns kBadInput with
+/// libpng's message as the detail when libpng raised an error (what was written is then
+/// incomplete), kNoMemory when memory ran out before the write began. The file's flush and
+/// close are the caller's.
+Status img_write_png(std::FILE* file, const Image* image, const PngOptions* options);

@@ -26,9 +26,9 @@ OptionFilesResult load_image(const std::string& path, Image* image, OptionFiles*
   HeapPtr<uint8_t> data = read_whole(path, &size, error);
   if (!data) return OptionFilesResult::kFailed;
   DecodedImage decoded;
-  const DecodeResult result = img_decode_file(data.get(), size, &decoded);
-  if (result == DecodeResult::kNoMemory) return OptionFilesResult::kNoMemory;
-  if (result == DecodeResult::kBadFile) {
+  const Status decoding = img_decode_file(data.get(), size, &decoded);
+  if (decoding.kind == StatusKind::kNoMemory) return OptionFilesResult::kNoMemory;
+  if (!decoding.ok()) {
     *error = path + ": not an image this program reads";
     return OptionFilesResult::kFailed;
   }
@@ -54,8 +54,8 @@ OptionFilesResult load_palette(const std::string& path, OptionFiles* files, std:
   if (!data) return OptionFilesResult::kFailed;
   WarningSink sink{&path, &files->warnings};
   const PalWarnings warnings{keep_warning, &sink};
-  if (pal_read_file(data.get(), size, path.c_str(), &files->palette, &warnings) ==
-      PalFileResult::kNoMemory) {
+  if (pal_parse(data.get(), size, path.c_str(), &files->palette, &warnings) == PalSource::kImage &&
+      img_decode_palette(data.get(), size, &files->palette).kind == StatusKind::kNoMemory) {
     return OptionFilesResult::kNoMemory;
   }
   if (files->palette.count > 0) return OptionFilesResult::kLoaded;

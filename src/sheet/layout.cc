@@ -218,11 +218,13 @@ const char* parse_num(const char* text, int32_t* value, int32_t min, int32_t max
   return step_over_number(text);
 }
 
-LayoutResult layout_parse(const char* text, ByteBuffer* csv) {
+Status layout_parse(const char* text, ByteBuffer* csv) {
   const char* p = text;
-  if (std::strncmp(p, kMagic, sizeof kMagic - 1) != 0) return LayoutResult::kNotLayout;
+  if (std::strncmp(p, kMagic, sizeof kMagic - 1) != 0) {
+    return status_bad_input({}, "no \"Kesmirth Layout\" magic");
+  }
   p = past_line_ends(to_line_feed(p));
-  if (!*p) return LayoutResult::kNotLayout;
+  if (!*p) return status_bad_input({}, "no header line after the magic");
   Grid grid;
   p = read_header(p, &grid);
 
@@ -232,5 +234,5 @@ LayoutResult layout_parse(const char* text, ByteBuffer* csv) {
     if (!*p) break;
     p = convert_line(p, grid, csv);
   }
-  return csv->out_of_memory ? LayoutResult::kNoMemory : LayoutResult::kConverted;
+  return csv->out_of_memory ? status_no_memory() : status_ok();
 }

@@ -4,18 +4,14 @@
 #include <cstdint>
 
 #include "base/byte_buffer.h"
-
-/// What layout_parse made of a text.
-enum class LayoutResult {
-  kConverted,  ///< the CSV was appended, even when no frame line gave a row
-  kNotLayout,  ///< no "Kesmirth Layout" magic, or no header line after it
-  kNoMemory,   ///< the CSV could not grow; what it holds is incomplete
-};
+#include "base/status.h"
 
 /// Appends to `csv` the area list that the layout `text` (which ends at its first zero byte)
 /// describes: one row per group of frames, each line's rows side by side in an output image
-/// of its own, CR LF line ends. Nothing is appended for a text that is not a layout.
-LayoutResult layout_parse(const char* text, ByteBuffer* csv);
+/// of its own, CR LF line ends; ok even when no frame line gave a row. Returns kBadInput, with
+/// nothing appended, for a text without the "Kesmirth Layout" magic or without a header line
+/// after it, and kNoMemory when the CSV could not grow (what it holds is then incomplete).
+Status layout_parse(const char* text, ByteBuffer* csv);
 
 /// Reads one number at `text` (after spaces) into *value, clamped to min..max, and returns
 /// the position after it; at the end of the text stores nothing and returns `text`; null

@@ -4,15 +4,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <string>
 
 #include "base/memory.h"
 #include "base/number_scan.h"
-#include "color/color_passes.h"
+#include "compose/sheet_build.h"
 #include "tavrolin/process_end.h"
 #include "tavrolin/progress.h"
 #include "tavrolin/run_adapters.h"
-#include "tavrolin/run_state.h"
+#include "tavrolin/run_settings.h"
 #include "tavrolin/usage.h"
 
 namespace {
@@ -54,73 +56,80 @@ int32_t clamp_int32(int64_t v) {
   return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
 }
 
-void set_output_size(const char* value) {
+void set_output_size(const char* value, RunSettings* settings) {
   int64_t w, h;
   if (!scan_pair(value, &w, &h)) return;
-  g_run.out_w = clamp_int32(w);
-  g_run.out_h = clamp_int32(h);
-  g_run.out_size_out_of_range = !fits_int32(w) || !fits_int32(h);
+  settings->out_w = clamp_int32(w);
+  settings->out_h = clamp_int32(h);
+  settings->out_size_out_of_range = !fits_int32(w) || !fits_int32(h);
 }
 
-int set_minimum_size(const char* value) {
+int set_minimum_size(const char* value, RunSettings* settings) {
   int64_t w, h;
   if (!scan_pair(value, &w, &h)) return kGoOn;
   if (w < 1 || w > kMaxFirstSide || h < 1 || h > kMaxFirstSide) {
     std::fprintf(stderr, "Invalid minimum frame size %s\r\n", value);
     return kExitFailure;
   }
-  g_run.min_w = static_cast<int32_t>(w);
-  g_run.min_h = static_cast<int32_t>(h);
+  settings->min_w = static_cast<int32_t>(w);
+  settings->min_h = static_cast<int32_t>(h);
   return kGoOn;
 }
 
-int load_forced_palette(const char* path) {
-  pal_load(path, &g_run.forced);
-  if (g_run.forced.count > 0) return kGoOn;
+int load_forced_palette(const char* path, RunSettings* settings, InputComment* comment) {
+  pal_load(path, &settings->forced, comment);
+  if (settings->forced.count > 0) return kGoOn;
   std::fprintf(stderr, "Unable to load forced palette %s\r\n", path);
   return kExitFailure;
 }
 
 // Loads an option image into `slot`, replacing what it held; false when it cannot be loaded.
-bool load_option_image(const char* path, Image* slot) {
-  std::free(slot->pixels);
-  *slot = Image{};
-  slot->pixels = img_load(path, &slot->width, &slot->height);
+bool load_option_image(const char* path, OwnedImage* slot, InputComment* comment) {
+  *slot = OwnedImage{};
+  slot->pixels.reset(img_load(path, comment, &slot->width, &slot->height));
   return slot->pixels != nullptr;
 }
 
-int load_replacement(const char* path) {
-  Image& image = g_run.replacement;
-  if (load_option_image(path, &image) && image.width >= 1 && image.height >= 2) return kGoOn;
+int load_replacement(const char* path, RunSettings* settings, InputComment* comment) {
+  const OwnedImage& image = settings->replacement;
+  if (load_option_image(path, &settings->replacement, comment) && image.width >= 1 &&
+      image.height >= 2) {
+    return kGoOn;
+  }
   std::fprintf(stderr, "Unable to load replacement palette %s\r\n", path);
   return kExitFailure;
 }
 
-int load_variant(const char* path) {
-  Image& image = g_run.variant;
-  if (load_option_image(path, &image) && image.width == 8 && image.height == 16) return kGoOn;
+int load_variant(const char* path, RunSettings* settings, InputComment* comment) {
+  const OwnedImage& image = settings->variant;
+  if (load_option_image(path, &settings->variant, comment) && image.width == 8 &&
+      image.height == 16) {
+    return kGoOn;
+  }
   std::fprintf(stderr, "Unable to load variant palette %s\r\n", path);
   return kExitFailure;
 }
 
-int apply_valued_option(char letter, const char* value) {
+int apply_valued_option(char letter, const char* value, RunSettings* settings,
+                        InputComment* comment) {
   switch (letter) {
     case 's':
-      set_output_size(value);
+      set_output_size(value, settings);
       return kGoOn;
     case 'm':
-      return set_minimum_size(value);
+      return set_minimum_size(value, settings);
     case 'f':
-      return load_forced_palette(value);
+      return load_forced_palette(value, settings, comment);
     case 'r':
-      return load_replacement(value);
+      return load_replacement(value, settings, comment);
     default:
-      return load_variant(value);
+      return load_variant(value, settings, comment);
   }
 }
 
 // Scans the command line up to the output argument, loading option files as they are met.
-int scan_command_line(int argc, char** argv, Positionals* pos) {
+int scan_command_line(int argc, char** argv, RunSettings* settings, InputComment* comment,
+                      Positionals* pos) {
   if (argc < 2) usage();
   for (int i = 1; i < argc;) {
     const char* arg = argv[i];
@@ -138,13 +147,13 @@ int scan_command_line(int argc, char** argv, Positionals* pos) {
     char letter = arg[1];
     if (std::strchr("smfrp", letter)) {
       if (i + 1 >= argc) usage();
-      int result = apply_valued_option(letter, argv[i + 1]);
+      int result = apply_valued_option(letter, argv[i + 1], settings, comment);
       if (result != kGoOn) return result;
       i += 2;
     } else if (letter == 't' || letter == 'e' || letter == 'l') {
-      if (letter == 't') g_run.opt_indexed = 0;
-      if (letter == 'e') g_run.opt_empty = 1;
-      if (letter == 'l') g_run.opt_layout = 1;
+      if (letter == 't') settings->indexed = false;
+      if (letter == 'e') settings->empty = true;
+      if (letter == 'l') settings->layout = true;
       ++i;
     } else {
       std::fprintf(stderr, "Unknown flag '%c'\r\n", letter);
@@ -155,76 +164,75 @@ int scan_command_line(int argc, char** argv, Positionals* pos) {
   usage();
 }
 
+// The sizes a run settles before it draws.
+struct SettledSizes {
+  int32_t first_w = 0, first_h = 0;  // the first output image
+  int32_t input_w = 0, input_h = 0;  // copy-all mode: the first input's, its one area's size
+};
+
+bool copy_all_mode(const Positionals& pos) {
+  return std::strcmp(pos.list_path, "-") == 0;
+}
+
 // Settles the size of the first output image (from -s, or from the first input in copy-all
-// mode) and checks every output's size. Returns false when the sizes cannot be used.
-bool settle_sizes(const Positionals& pos) {
-  OutputImage& first = g_run.outputs.items[0];
-  bool requested = g_run.out_w != 0 && g_run.out_h != 0;
-  if (requested) {
-    first.width = g_run.out_w;
-    first.height = g_run.out_h;
-  }
+// mode) and checks every output's size. Returns nothing when the sizes cannot be used.
+std::optional<SettledSizes> settle_sizes(const Positionals& pos, const RunSettings& settings,
+                                         const AreaList& list, InputComment* comment) {
+  const OutputImage& first = list.outputs.items[0];
+  const bool requested = settings.out_w != 0 && settings.out_h != 0;
+  SettledSizes sizes;
+  sizes.first_w = requested ? settings.out_w : first.width;
+  sizes.first_h = requested ? settings.out_h : first.height;
   // Copy-all mode learns the area's size from the first input, also when -s gives the output
   // size: the whole first input is then copied, clipped to that size.
-  if (std::strcmp(pos.list_path, "-") == 0) {
-    int32_t w = 0, h = 0;
-    std::free(img_load(pos.inputs[0], &w, &h));
-    g_run.areas.items[0].width = w;
-    g_run.areas.items[0].height = h;
+  if (copy_all_mode(pos)) {
+    std::free(img_load(pos.inputs[0], comment, &sizes.input_w, &sizes.input_h));
     if (!requested) {
-      first.width = w;
-      first.height = h;
+      sizes.first_w = sizes.input_w;
+      sizes.first_h = sizes.input_h;
     }
   }
-  g_run.out_w = first.width;
-  g_run.out_h = first.height;
-  if (g_run.out_size_out_of_range || first.width < g_run.min_w || first.height < g_run.min_h ||
-      first.width > kMaxFirstSide || first.height > kMaxFirstSide) {
-    return false;
+  if (settings.out_size_out_of_range || sizes.first_w < settings.min_w ||
+      sizes.first_h < settings.min_h || sizes.first_w > kMaxFirstSide ||
+      sizes.first_h > kMaxFirstSide) {
+    return std::nullopt;
   }
-  for (int32_t i = 1; i < g_run.outputs.count; ++i) {
-    const OutputImage& image = g_run.outputs.items[i];
-    if (!image_size_ok(image.width, image.height)) return false;
+  for (int32_t i = 1; i < list.outputs.count; ++i) {
+    const OutputImage& image = list.outputs.items[i];
+    if (!image_size_ok(image.width, image.height)) return std::nullopt;
   }
-  return true;
+  return sizes;
 }
 
-void allocate_outputs() {
-  for (int32_t i = 0; i < g_run.outputs.count; ++i) {
-    OutputImage& image = g_run.outputs.items[i];
-    image.pixels = static_cast<uint8_t*>(
-        mem_calloc(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 4));
-    if (!image.pixels) fatal_no_memory(false);
+// Gives the list the settled sizes: the first output's, and in copy-all mode its one area's.
+void apply_sizes(const Positionals& pos, const SettledSizes& sizes, AreaList* list) {
+  list->outputs.items[0].width = sizes.first_w;
+  list->outputs.items[0].height = sizes.first_h;
+  if (copy_all_mode(pos)) {
+    list->areas.items[0].width = sizes.input_w;
+    list->areas.items[0].height = sizes.input_h;
   }
 }
 
-// Loads every input in order and copies its areas; returns how many inputs failed to load.
-int copy_areas(const Positionals& pos) {
-  const int32_t area_count = g_run.areas.count;
-  const int64_t total = int64_t{pos.input_count} * area_count;
-  int64_t step = 0;
-  int last_shown = -1;
-  int failures = 0;
-  for (int j = 0; j < pos.input_count; ++j) {
-    int32_t w = 0, h = 0;
-    HeapPtr<uint8_t> pixels(img_load(pos.inputs[j], &w, &h));
-    if (!pixels) {
-      progress_break();
-      std::fprintf(stderr, "Unable to load %s\r\n", pos.inputs[j]);
-      ++failures;
-      continue;
-    }
-    for (int32_t k = 0; k < area_count; ++k) {
-      int percent = static_cast<int>((step + k) * 100 / total);
-      if (percent != last_shown) {
-        progress_percent(pos.output, percent);
-        last_shown = percent;
-      }
-      const Area& area = g_run.areas.items[k];
-      if (area.inputidx == j) img_blit(pixels.get(), w, h, &area);
-    }
-    step += area_count;
-  }
+// Draws every area, input by input, with the progress line; returns how many inputs failed
+// to load.
+int32_t draw_areas(const Positionals& pos, AreaList* list, InputComment* comment) {
+  HeapPtr<uint8_t> pixels;
+  SheetInputs inputs;
+  inputs.count = pos.input_count;
+  inputs.load = [&](int32_t index, Image* image) {
+    pixels.reset();
+    pixels.reset(img_load(pos.inputs[index], comment, &image->width, &image->height));
+    image->pixels = pixels.get();
+    return pixels != nullptr;
+  };
+  inputs.progress = [&](int percent) { progress_percent(pos.output, percent); };
+  inputs.load_failed = [&](int32_t index) {
+    progress_break();
+    std::fprintf(stderr, "Unable to load %s\r\n", pos.inputs[index]);
+  };
+  int32_t failures = 0;
+  end_if_no_memory(compose_draw(list->areas, &list->outputs, inputs, &failures), true);
   return failures;
 }
 
@@ -233,79 +241,103 @@ std::string output_file_name(const char* output, const OutputImage& image) {
   return std::string(output) + "_" + image.suffix + ".png";
 }
 
-void run_color_passes(OutputImage& output) {
-  const bool variant = g_run.variant.pixels && output.width > 8 && output.height > 16;
-  const ColorPasses passes{g_run.forced.count > 0 ? &g_run.forced : nullptr,
-                           g_run.replacement.pixels ? &g_run.replacement : nullptr,
-                           variant ? &g_run.variant : nullptr};
-  Image image{output.pixels, output.width, output.height};
-  pal_passes(&image, &passes);
-}
-
-// Writes every output image; returns the run's final status.
-int save_outputs(const char* output) {
-  int status = kExitOk;
-  for (int32_t i = 0; i < g_run.outputs.count; ++i) {
-    OutputImage& image = g_run.outputs.items[i];
-    std::string name = output_file_name(output, image);
-    progress_stage(name.c_str(), "palettes");
-    run_color_passes(image);
-    progress_stage(name.c_str(), "saving  ");
-    if (img_save(image.pixels, image.width, image.height, name.c_str()) == kSaveFailed) {
-      progress_stage(name.c_str(), "FAILED\r\n");
-      status = kExitFailure;
-    } else {
-      progress_stage(name.c_str(), "OK      \r\n");
-    }
-    std::free(image.pixels);
-    image.pixels = nullptr;
+const char* stage_text(SheetStage stage) {
+  switch (stage) {
+    case SheetStage::kPalettes:
+      return "palettes";
+    case SheetStage::kSaving:
+      return "saving  ";
+    case SheetStage::kSaved:
+      return "OK      \r\n";
+    case SheetStage::kFailed:
+      break;
   }
-  return status;
+  return "FAILED\r\n";
 }
 
-int build_sheet(const Positionals& pos) {
-  if (!csv_load(pos.list_path) || g_run.areas.count == 0 || g_run.outputs.count == 0) {
+// Runs the colour passes on every output image and saves it; returns the run's final status.
+int save_outputs(const char* output, const RunSettings& settings, const InputComment& comment,
+                 AreaList* list) {
+  const Image replacement = settings.replacement.view(), variant = settings.variant.view();
+  const SheetColors colors{&settings.forced, &replacement, &variant};
+  const SaveOptions options{settings.indexed, settings.empty, comment.text.get()};
+  std::string name;
+  SheetWriter writer;
+  writer.stage = [&](int32_t index, SheetStage stage) {
+    if (stage == SheetStage::kPalettes) name = output_file_name(output, list->outputs.items[index]);
+    progress_stage(name.c_str(), stage_text(stage));
+  };
+  writer.write = [&](int32_t, const Image& image) {
+    return img_save(image, name.c_str(), options) != kSaveFailed;
+  };
+  return compose_write(&list->outputs, colors, writer) ? kExitOk : kExitFailure;
+}
+
+// Releases the area list however the run ends.
+struct ListHolder {
+  AreaList list;
+  ~ListHolder() { area_list_free(&list); }
+};
+
+int build_sheet(const Positionals& pos, const RunSettings& settings, InputComment* comment) {
+  ListHolder held;
+  AreaList& list = held.list;
+  if (!csv_load(pos.list_path, settings.min_w, settings.min_h, &list) || list.areas.count == 0 ||
+      list.outputs.count == 0) {
     std::fprintf(stderr, "Unable to load %s\r\n", pos.list_path);
     return kExitFailure;
   }
-  if (!settle_sizes(pos)) {
+  const std::optional<SettledSizes> sizes = settle_sizes(pos, settings, list, comment);
+  if (!sizes) {
     std::fputs("Unable to determine output image dimensions\r\n", stderr);
     return kExitFailure;
   }
-  int64_t required = int64_t{g_run.max_inputidx} + 1;
+  apply_sizes(pos, *sizes, &list);
+  int64_t required = int64_t{list.max_inputidx} + 1;
   if (pos.input_count < required) {
     std::fprintf(stderr, "Not enough input images, %" PRId64 " required for this CSV\r\n",
                  required);
     return kExitFailure;
   }
-  allocate_outputs();
-  int failures = copy_areas(pos);
-  table_free(g_run.areas);
+  end_if_no_memory(compose_allocate(&list.outputs), false);
+  const int32_t failures = draw_areas(pos, &list, comment);
+  table_free(list.areas);
   if (failures == pos.input_count) {
     std::printf("\r%s... FAILED\n", pos.output);
     return kExitFailure;
   }
-  return save_outputs(pos.output);
+  return save_outputs(pos.output, settings, *comment, &list);
 }
 
 int run(int argc, char** argv) {
+  RunSettings settings;
+  InputComment comment;
   Positionals pos;
-  int result = scan_command_line(argc, argv, &pos);
+  int result = scan_command_line(argc, argv, &settings, &comment, &pos);
   if (result != kGoOn) return result;
-  if (g_run.opt_layout) {
+  if (settings.layout) {
     if (layout_convert(pos.list_path, pos.output)) return kExitOk;
     std::fprintf(stderr, "Unable to load %s\r\n", pos.list_path);
     return kExitFailure;
   }
   if (pos.input_count == 0) usage();
-  return build_sheet(pos);
+  return build_sheet(pos, settings, &comment);
 }
 
 }  // namespace
 
 int run_main(int argc, char** argv) {
-  int status = run(argc, argv);
+  int status;
+  try {
+    status = run(argc, argv);
+  } catch (const ProcessEnded& end) {
+    status = end.status;
+  } catch (const std::bad_alloc&) {
+    // What the standard library could not allocate (a file name, a callback): the run ends
+    // as when any other allocation fails.
+    report_no_memory(false);
+    status = kExitNoMemory;
+  }
   std::fflush(stdout);
-  run_reset();
   return status;
 }

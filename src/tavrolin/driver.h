@@ -2,7 +2,6 @@
 // area list, copies every area from the inputs, runs the colour passes and saves each image.
 #pragma once
 
-/// Runs the program on its argument vector and returns the exit status. The usage text and
-/// the fatal failures end the process through process_end instead of returning.
-/// Works on g_run, which it releases before returning.
+/// Runs the program on its argument vector and returns the exit status, also for the usage
+/// text and the failures that end the run at once (process_end). Holds nothing once it returns.
 int run_main(int argc, char** argv);

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/atomic_write.h"
 #include "base/byte_buffer.h"
 #include "base/file_io.h"
-#include "base/memory.h"
 #include "color/palette_file.h"
 #include "compose/area_copy.h"
 #include "image/image_loader.h"
@@ -15,21 +15,12 @@
 #include "sheet/layout.h"
 #include "tavrolin/process_end.h"
 #include "tavrolin/progress.h"
-#include "tavrolin/run_state.h"
 
 namespace {
-
-// ---- Reading
 
 void report_row(const Status& status) {
   if (status.kind == StatusKind::kNoMemory) fatal_no_memory(false);
   std::fprintf(stderr, "%s\r\n", status.detail.c_str());
-}
-
-void take_list(AreaList& list) {
-  g_run.areas = list.areas;
-  g_run.outputs = list.outputs;
-  g_run.max_inputidx = list.max_inputidx;
 }
 
 void print_palette_warning(void*, const char* message) {
@@ -38,27 +29,25 @@ void print_palette_warning(void*, const char* message) {
 
 }  // namespace
 
-int csv_load(const char* path) {
-  AreaList list;
+int csv_load(const char* path, int32_t min_w, int32_t min_h, AreaList* list) {
   if (std::strcmp(path, "-") == 0) {
-    if (!csv_copy_all(&list)) fatal_no_memory(false);
-    take_list(list);
+    if (!csv_copy_all(list)) fatal_no_memory(false);
     return 1;
   }
   size_t size = 0;
-  HeapPtr<uint8_t> data(file_read_all(path, &size));
-  if (!data || size == 0) return 0;
+  HeapPtr<uint8_t> data;
+  // A list that cannot be read, memory running out included, is one that does not load.
+  if (!file_read_all(path, &data, &size).ok() || size == 0) return 0;
   const Status read =
-      csv_parse(reinterpret_cast<const char*>(data.get()), size, g_run.min_w, g_run.min_h, &list);
+      csv_parse(reinterpret_cast<const char*>(data.get()), size, min_w, min_h, list);
   if (!read.ok()) {
     report_row(read);
     return 0;
   }
-  take_list(list);
   return 1;
 }
 
-void pal_load(const char* path, Palette* palette) {
+void pal_load(const char* path, Palette* palette, InputComment* comment) {
   *palette = Palette{};
   std::FILE* file = std::fopen(path, "rb");
   if (!file) return;
@@ -67,59 +56,57 @@ void pal_load(const char* path, Palette* palette) {
   std::fclose(file);
   const PalWarnings warnings{print_palette_warning, nullptr};
   if (pal_parse(head, size, path, palette, &warnings) == PalSource::kParsed) return;
-  // An ordinary image, read whole. Running out of memory decoding it is a failure to load.
+  // An ordinary image, read whole. Running out of memory reading or decoding it is a failure
+  // to load: the palette stays empty.
   size_t whole_size = 0;
-  HeapPtr<uint8_t> whole(file_read_all(path, &whole_size));
-  if (whole) pal_read_file(whole.get(), whole_size, path, palette, &warnings);
+  HeapPtr<uint8_t> whole;
+  if (file_read_all(path, &whole, &whole_size).ok()) {
+    img_decode_palette(whole.get(), whole_size, palette);
+  }
   // A palette image's comment, or one captured before it, never reaches the outputs.
-  run_set_comment(nullptr);
+  comment->text.reset();
 }
 
-uint8_t* img_load(const char* path, int32_t* width, int32_t* height) {
+uint8_t* img_load(const char* path, InputComment* comment, int32_t* width, int32_t* height) {
   *width = *height = 0;
   size_t size = 0;
-  HeapPtr<uint8_t> data(file_read_all(path, &size));
-  if (!data) return nullptr;
+  HeapPtr<uint8_t> data;
+  if (!file_read_all(path, &data, &size).ok()) return nullptr;
   DecodedImage decoded;
-  if (img_decode_file(data.get(), size, &decoded) != DecodeResult::kDecoded) return nullptr;
+  if (!img_decode_file(data.get(), size, &decoded).ok()) return nullptr;
   // The first captured text of the run becomes the input comment; later ones are dropped.
-  if (decoded.comment && !g_run.input_comment) {
-    g_run.input_comment = decoded.comment;
-  } else {
-    std::free(decoded.comment);
-  }
+  HeapPtr<char> text(decoded.comment);
+  if (text && !comment->text) comment->text = std::move(text);
   *width = decoded.image.width;
   *height = decoded.image.height;
   return decoded.image.pixels;
 }
 
-void img_blit(const uint8_t* pixels, int32_t width, int32_t height, const Area* area) {
-  if (!pixels || width <= 0 || height <= 0 || !area) return;
-  if (area->outidx < 0 || area->outidx >= g_run.outputs.count) return;
-  OutputImage& out = g_run.outputs.items[area->outidx];
+void img_blit(const Image& input, const Area& area, Table<OutputImage>* outputs) {
+  if (!input.pixels || input.width <= 0 || input.height <= 0) return;
+  if (area.outidx < 0 || area.outidx >= outputs->count) return;
+  OutputImage& out = outputs->items[area.outidx];
   Image output{out.pixels, out.width, out.height};
-  const Image input{const_cast<uint8_t*>(pixels), width, height};
-  if (!img_copy_area(&input, area, &output)) fatal_no_memory(true);
+  end_if_no_memory(img_copy_area(&input, &area, &output), true);
 }
 
-SaveResult img_save(const uint8_t* pixels, int32_t width, int32_t height, const char* path) {
-  const Image image{const_cast<uint8_t*>(pixels), width, height};
+SaveResult img_save(const Image& image, const char* path, const SaveOptions& options) {
   // An image with nothing to show leaves any file of its name alone: none is even opened.
-  if (!g_run.opt_empty && !img_visible(&image)) return kSaveEmpty;
+  if (!options.write_empty && !img_visible(&image)) return kSaveEmpty;
   AtomicWrite out;
   if (!atomic_write_open(&out, path)) {
     progress_break();
     std::fprintf(stderr, "Unable to write %s\r\n", path);
     process_end(kExitFailure);
   }
-  const PngOptions options{g_run.opt_indexed != 0, true, g_run.input_comment};
-  const PngStatus status = img_write_png(out.file, &image, &options);
-  if (status.result == PngResult::kNoMemory) {
+  const PngOptions png{options.indexed, true, options.comment};
+  const Status status = img_write_png(out.file, &image, &png);
+  if (status.kind == StatusKind::kNoMemory) {
     atomic_write_abandon(&out);
     fatal_no_memory(true);
   }
-  if (status.result == PngResult::kFailed) {
-    std::fprintf(stderr, "libpng error: %s\n", status.error);
+  if (!status.ok()) {
+    std::fprintf(stderr, "libpng error: %s\n", status.detail.c_str());
     atomic_write_abandon(&out);
     return kSaveFailed;
   }
@@ -129,13 +116,12 @@ SaveResult img_save(const uint8_t* pixels, int32_t width, int32_t height, const 
 
 int layout_convert(const char* layout_path, const char* csv_path) {
   size_t size = 0;
-  HeapPtr<uint8_t> data(file_read_all(layout_path, &size));
-  if (!data || size == 0) return 0;
+  HeapPtr<uint8_t> data;
+  if (!file_read_all(layout_path, &data, &size).ok() || size == 0) return 0;
   ByteBuffer csv;
-  const LayoutResult result = layout_parse(reinterpret_cast<const char*>(data.get()), &csv);
+  const Status status = layout_parse(reinterpret_cast<const char*>(data.get()), &csv);
   data.reset();
-  const bool written =
-      result == LayoutResult::kConverted && atomic_write_bytes(csv_path, csv.data, csv.size);
+  const bool written = status.ok() && atomic_write_bytes(csv_path, csv.data, csv.size);
   buffer_free(&csv);
   return written ? 1 : 0;
 }

@@ -4,5 +4,5 @@
 /// The whole usage text, as printed.
 extern const char kUsageText[];
 
-/// Prints the usage text on standard output and ends the process with status 0.
+/// Prints the usage text on standard output and ends the run with status 0 (process_end).
 [[noreturn]] void usage();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "image/image_loader.h"
 #include "support/image_fixtures.h"
 #include "support/palette_fixtures.h"
 #include "support/png_support.h"
@@ -20,9 +21,11 @@ class PalLoadTest : public ::testing::Test {
     Palette p{};
     printed.clear();
     const PalWarnings warnings{keep_warning, &printed};
-    EXPECT_EQ(pal_read_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                            name.c_str(), &p, &warnings),
-              PalFileResult::kRead);
+    // As the programs read it: its own formats, else the colours of an image.
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (pal_parse(data, bytes.size(), name.c_str(), &p, &warnings) == PalSource::kImage) {
+      EXPECT_NE(img_decode_palette(data, bytes.size(), &p).kind, StatusKind::kNoMemory);
+    }
     return p;
   }
   static void keep_warning(void* printed, const char* message) {
@@ -182,10 +185,10 @@ TEST_F(PalLoadTest, RunningOutOfMemoryDecodingAnImage) {
   for (long fail_after = 0; fail_after < 8; ++fail_after) {
     Palette p{};
     mem_fail_after(fail_after);
-    const PalFileResult result = pal_read_file(reinterpret_cast<const uint8_t*>(image.data()),
-                                               image.size(), "p.png", &p, nullptr);
+    const Status status =
+        img_decode_palette(reinterpret_cast<const uint8_t*>(image.data()), image.size(), &p);
     mem_fail_after(-1);
-    if (result == PalFileResult::kNoMemory) {
+    if (status.kind == StatusKind::kNoMemory) {
       ++exhausted;
       EXPECT_EQ(p.count, 0);
     } else {

@@ -88,8 +88,8 @@ TEST(PaletteText, Cases) {
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
     Palette p{};
-    pal_read_file(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size(), "palette.txt", &p,
-                  nullptr);
+    pal_parse(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size(), "palette.txt", &p,
+              nullptr);
     EXPECT_EQ(std::vector<uint32_t>(p.colors, p.colors + p.count), c.colors);
   }
 }

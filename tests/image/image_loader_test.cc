@@ -18,12 +18,12 @@ class ImageLoaderTest : public ::testing::Test {
   // Decodes `bytes`; the result is empty (0 x 0) on failure. Keeps the captured comment.
   Rgba load(const std::string& bytes) {
     DecodedImage decoded;
-    const DecodeResult result =
+    const Status status =
         img_decode_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &decoded);
     comment = decoded.comment ? std::optional<std::string>(decoded.comment) : std::nullopt;
     std::free(decoded.comment);
     Rgba image;
-    if (result != DecodeResult::kDecoded) {
+    if (!status.ok()) {
       EXPECT_EQ(decoded.image.pixels, nullptr);
       return image;
     }
@@ -173,28 +173,6 @@ TEST_F(ImageLoaderTest, ATopDownBmpLoadsTheRightWayUp) {
   EXPECT_EQ(load(bmp_file(image)), image);
 }
 
-TEST_F(ImageLoaderTest, RunningOutOfMemoryIsAFailureOfItsOwn) {
-  // Whichever allocation of the decode fails, the file is either decoded all the same or
-  // reported as memory exhausted, never as a bad file.
-  const std::string png = png_file(sample());
-  int exhausted = 0;
-  for (long fail_after = 0; fail_after < 8; ++fail_after) {
-    SCOPED_TRACE(fail_after);
-    DecodedImage decoded;
-    mem_fail_after(fail_after);
-    const DecodeResult result =
-        img_decode_file(reinterpret_cast<const uint8_t*>(png.data()), png.size(), &decoded);
-    mem_fail_after(-1);
-    std::free(decoded.image.pixels);
-    EXPECT_NE(result, DecodeResult::kBadFile);
-    exhausted += result == DecodeResult::kNoMemory;
-  }
-  EXPECT_GT(exhausted, 0);
-  DecodedImage decoded;
-  EXPECT_EQ(img_decode_file(reinterpret_cast<const uint8_t*>("hello"), 5, &decoded),
-            DecodeResult::kBadFile);
-}
-
 // Colours of the GIF tests' global table.
 const std::vector<uint32_t> kGifColors = {pack(255, 0, 0, 0), pack(0, 255, 0, 0),
                                           pack(0, 0, 255, 0), pack(255, 255, 255, 0)};
@@ -202,6 +180,31 @@ constexpr uint32_t kRed = 0xff0000ff, kGreen = 0xff00ff00, kBlue = 0xffff0000, k
 
 GifFrame full_frame(int size, uint8_t index, int disposal = 0) {
   return GifFrame{0, 0, size, size, std::vector<uint8_t>(size_t(size) * size, index), disposal};
+}
+
+TEST_F(ImageLoaderTest, RunningOutOfMemoryIsAFailureOfItsOwn) {
+  // Whichever allocation of the decode fails, the file is either decoded all the same or
+  // reported as memory exhausted, never as a bad file; the next decode starts afresh.
+  const std::string gif = gif_file(16, 16, kGifColors, {full_frame(16, 0), full_frame(16, 1)});
+  for (const std::string& file : {png_file(sample()), gif}) {
+    int exhausted = 0;
+    for (long fail_after = 0; fail_after < 12; ++fail_after) {
+      SCOPED_TRACE(fail_after);
+      DecodedImage decoded;
+      mem_fail_after(fail_after);
+      const Status status =
+          img_decode_file(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &decoded);
+      mem_fail_after(-1);
+      std::free(decoded.image.pixels);
+      std::free(decoded.comment);
+      EXPECT_NE(status.kind, StatusKind::kBadInput);
+      exhausted += status.kind == StatusKind::kNoMemory;
+      DecodedImage bad;
+      EXPECT_EQ(img_decode_file(reinterpret_cast<const uint8_t*>("hello"), 5, &bad).kind,
+                StatusKind::kBadInput);
+    }
+    EXPECT_GT(exhausted, 0);
+  }
 }
 
 TEST_F(ImageLoaderTest, GifFramesAreStacked) {

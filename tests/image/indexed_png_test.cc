@@ -45,15 +45,15 @@ std::string packed_rows(const std::vector<uint8_t>& indexes, int width, int heig
 class IndexedPngTest : public ::testing::Test {
  protected:
   // Writes the indexes as a width x height image over `palette` to a new file `name`.
-  PngResult save(const std::vector<uint8_t>& indexes, int width, int height,
-                 const ExactPalette& palette, const std::string& name = "out.png") {
+  StatusKind save(const std::vector<uint8_t>& indexes, int width, int height,
+                  const ExactPalette& palette, const std::string& name = "out.png") {
     std::FILE* file = std::fopen(dir.path(name).c_str(), "wb");
     EXPECT_NE(file, nullptr);
     const IndexedImage image{indexes.data(), width, height, &palette};
-    const PngStatus status = img_write_indexed_png(file, &image, &options);
+    const Status status = img_write_indexed_png(file, &image, &options);
     std::fclose(file);
-    error = status.error;
-    return status.result;
+    error = status.detail;
+    return status.kind;
   }
   PngRead saved(const std::string& name = "out.png") { return read_png(dir.path(name)); }
   TempDir dir;
@@ -84,7 +84,7 @@ TEST_F(IndexedPngTest, PaletteHoldsEveryEntryAndAlphasUpToTheLastTransparentOne)
   for (const PaletteCase& c : cases) {
     SCOPED_TRACE(c.name);
     options.bit_depth = 8;
-    ASSERT_EQ(save({0, 0}, 2, 1, palette_of(c.entries)), PngResult::kWritten) << error;
+    ASSERT_EQ(save({0, 0}, 2, 1, palette_of(c.entries)), StatusKind::kOk) << error;
     const PngRead png = saved();
     ASSERT_TRUE(png.ok);
     EXPECT_EQ(png.chunk_order(),
@@ -107,7 +107,7 @@ TEST_F(IndexedPngTest, RowsArePackedAtEveryBitDepth) {
         expected.set(i % width, i / width, palette.entries[indexes.back()]);
       }
       options.bit_depth = depth;
-      ASSERT_EQ(save(indexes, width, height, palette), PngResult::kWritten) << error;
+      ASSERT_EQ(save(indexes, width, height, palette), StatusKind::kOk) << error;
       const PngRead png = saved();
       ASSERT_TRUE(png.ok);
       EXPECT_EQ(png.bit_depth, depth);
@@ -129,7 +129,7 @@ TEST_F(IndexedPngTest, FourColourSheetReadsBackExactly) {
                                         0, 1, 1, 0, 2};
   options.bit_depth = pal_least_bit_depth(palette.count);
   options.comment = "sheet";
-  ASSERT_EQ(save(indexes, 5, 3, palette), PngResult::kWritten) << error;
+  ASSERT_EQ(save(indexes, 5, 3, palette), StatusKind::kOk) << error;
   const PngRead png = saved();
   ASSERT_TRUE(png.ok);
   EXPECT_EQ(png.bit_depth, 2);
@@ -175,7 +175,7 @@ TEST_F(IndexedPngTest, WhatTheFileCannotHoldIsRefusedAndNothingWritten) {
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
     options.bit_depth = c.depth;
-    EXPECT_EQ(save(c.indexes, int(c.indexes.size()), 1, c.palette), PngResult::kFailed);
+    EXPECT_EQ(save(c.indexes, int(c.indexes.size()), 1, c.palette), StatusKind::kBadInput);
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(read_file(dir.path("out.png")), "");
   }
@@ -187,7 +187,7 @@ TEST_F(IndexedPngTest, RunningOutOfMemoryIsAFailureOfItsOwn) {
     SCOPED_TRACE(fail_at);
     testing::internal::CaptureStderr();  // libpng warns when its structures cannot be had
     mem_fail_after(fail_at);
-    EXPECT_EQ(save({0, 1}, 2, 1, ramp(2)), PngResult::kNoMemory);
+    EXPECT_EQ(save({0, 1}, 2, 1, ramp(2)), StatusKind::kNoMemory);
     mem_fail_after(-1);
     testing::internal::GetCapturedStderr();
   }
@@ -196,7 +196,7 @@ TEST_F(IndexedPngTest, RunningOutOfMemoryIsAFailureOfItsOwn) {
 TEST_F(IndexedPngTest, LibpngErrorsComeBackWithTheirText) {
   const std::vector<uint8_t> wide(1000001, 0);
   testing::internal::CaptureStderr();  // libpng's warning before the error
-  EXPECT_EQ(save(wide, 1000001, 1, ramp(2)), PngResult::kFailed);
+  EXPECT_EQ(save(wide, 1000001, 1, ramp(2)), StatusKind::kBadInput);
   testing::internal::GetCapturedStderr();
   EXPECT_NE(error, "");
 }

@@ -15,14 +15,14 @@ namespace {
 class PngWriterTest : public ::testing::Test {
  protected:
   // Writes `image` with the fixture's options to a new file `name`.
-  PngResult save(const Rgba& image, const std::string& name = "out.png") {
+  StatusKind save(const Rgba& image, const std::string& name = "out.png") {
     std::FILE* file = std::fopen(dir.path(name).c_str(), "wb");
     EXPECT_NE(file, nullptr);
     const Image view{const_cast<uint8_t*>(image.pixels.data()), image.width, image.height};
-    const PngStatus status = img_write_png(file, &view, &options);
+    const Status status = img_write_png(file, &view, &options);
     std::fclose(file);
-    error = status.error;
-    return status.result;
+    error = status.detail;
+    return status.kind;
   }
   PngRead saved(const std::string& name = "out.png") { return read_png(dir.path(name)); }
   TempDir dir;
@@ -50,7 +50,7 @@ bool every_row_unfiltered(const PngRead& png, int bytes_per_pixel) {
 
 TEST_F(PngWriterTest, IndexedFileHoldsPaletteAndAlphaForEveryEntry) {
   Rgba image = five_colours();
-  ASSERT_EQ(save(image), PngResult::kWritten);
+  ASSERT_EQ(save(image), StatusKind::kOk);
   PngRead png = saved();
   ASSERT_TRUE(png.ok);
   EXPECT_EQ(png.chunk_order(), "IHDR PLTE tRNS IDAT IEND");
@@ -68,7 +68,7 @@ TEST_F(PngWriterTest, MergedColoursShareTheirEntryWithItsFinalColour) {
   Rgba image(2, 1);
   image.set(0, 0, pack(11, 11, 11, 255));
   image.set(1, 0, pack(10, 10, 10, 254));  // near the first: merged into (10, 10, 10, 254)
-  ASSERT_EQ(save(image), PngResult::kWritten);
+  ASSERT_EQ(save(image), StatusKind::kOk);
   PngRead png = saved();
   EXPECT_EQ(png.chunk("PLTE"), "\x0a\x0a\x0a");
   EXPECT_EQ(png.chunk("tRNS"), "\xfe");
@@ -79,7 +79,7 @@ TEST_F(PngWriterTest, TruecolorWritesThePixelBytesUnchanged) {
   options.indexed = false;
   Rgba image = five_colours();
   image.set(4, 1, pack(9, 8, 7, 0));  // transparent, colour bytes kept
-  ASSERT_EQ(save(image), PngResult::kWritten);
+  ASSERT_EQ(save(image), StatusKind::kOk);
   PngRead png = saved();
   EXPECT_EQ(png.chunk_order(), "IHDR IDAT IEND");
   EXPECT_EQ(png.color_type, 6);
@@ -92,7 +92,7 @@ TEST_F(PngWriterTest, TruecolorWritesThePixelBytesUnchanged) {
 
 TEST_F(PngWriterTest, CommentGoesBeforeTheImageData) {
   options.comment = "abc";
-  ASSERT_EQ(save(five_colours()), PngResult::kWritten);
+  ASSERT_EQ(save(five_colours()), StatusKind::kOk);
   PngRead indexed = saved();
   EXPECT_EQ(indexed.chunk_order(), "IHDR PLTE tRNS zTXt IDAT IEND");
   std::string ztxt = indexed.chunk("zTXt");
@@ -100,28 +100,28 @@ TEST_F(PngWriterTest, CommentGoesBeforeTheImageData) {
   EXPECT_EQ(ztxt.substr(0, 9), std::string("Comment\0\0", 9));
   EXPECT_EQ(zlib_inflate(ztxt.substr(9)), "abc");
   options.indexed = false;
-  ASSERT_EQ(save(five_colours(), "true.png"), PngResult::kWritten);
+  ASSERT_EQ(save(five_colours(), "true.png"), StatusKind::kOk);
   EXPECT_EQ(saved("true.png").chunk_order(), "IHDR zTXt IDAT IEND");
   options.comment = "";
-  ASSERT_EQ(save(five_colours(), "empty-comment.png"), PngResult::kWritten);
+  ASSERT_EQ(save(five_colours(), "empty-comment.png"), StatusKind::kOk);
   EXPECT_EQ(saved("empty-comment.png").chunk_order(), "IHDR IDAT IEND");
 }
 
 TEST_F(PngWriterTest, InvisibleImagesAreNotWritten) {
   Rgba faint(4, 4, pack(255, 255, 255, 2));
-  EXPECT_EQ(save(faint), PngResult::kEmpty);
+  EXPECT_EQ(save(faint), StatusKind::kOk);
   EXPECT_EQ(read_file(dir.path("out.png")), "");  // nothing written to the file
   faint.set(3, 3, pack(0, 0, 0, 3));
-  EXPECT_EQ(save(faint, "one-visible.png"), PngResult::kWritten);
+  EXPECT_EQ(save(faint, "one-visible.png"), StatusKind::kOk);
   options.write_empty = true;
-  EXPECT_EQ(save(Rgba(2, 2), "forced.png"), PngResult::kWritten);
+  EXPECT_EQ(save(Rgba(2, 2), "forced.png"), StatusKind::kOk);
   EXPECT_TRUE(saved("forced.png").ok);
 }
 
 TEST_F(PngWriterTest, LibpngErrorsComeBackWithTheirText) {
   Rgba wide(1000001, 1, pack(1, 2, 3, 255));
   testing::internal::CaptureStderr();  // libpng's warning before the error
-  EXPECT_EQ(save(wide), PngResult::kFailed);
+  EXPECT_EQ(save(wide), StatusKind::kBadInput);
   testing::internal::GetCapturedStderr();
   EXPECT_NE(error, "");
 }
@@ -132,7 +132,7 @@ TEST_F(PngWriterTest, RunningOutOfMemoryIsAFailureOfItsOwn) {
     SCOPED_TRACE(fail_at);
     testing::internal::CaptureStderr();  // libpng warns when its structures cannot be had
     mem_fail_after(fail_at);
-    EXPECT_EQ(save(five_colours()), PngResult::kNoMemory);
+    EXPECT_EQ(save(five_colours()), StatusKind::kNoMemory);
     mem_fail_after(-1);
     testing::internal::GetCapturedStderr();
   }
@@ -163,10 +163,10 @@ Rgba busy_picture() {
 // after the row table and the index buffer) the writer calls pal_color itself.
 TEST_F(PngWriterTest, IndexedOutputIsTheSameWithoutThePaletteIndex) {
   const Rgba image = busy_picture();
-  ASSERT_EQ(save(image, "fast.png"), PngResult::kWritten);
+  ASSERT_EQ(save(image, "fast.png"), StatusKind::kOk);
   const long failures = mem_failure_count();
   mem_fail_after(2);
-  ASSERT_EQ(save(image, "plain.png"), PngResult::kWritten);
+  ASSERT_EQ(save(image, "plain.png"), StatusKind::kOk);
   mem_fail_after(-1);
   ASSERT_EQ(mem_failure_count(), failures + 1);
   EXPECT_EQ(read_file(dir.path("fast.png")), read_file(dir.path("plain.png")));

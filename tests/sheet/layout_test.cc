@@ -94,10 +94,9 @@ const std::vector<LayoutCase> kCases = {
 // The CSV that layout_parse makes of `text`, or "failed".
 std::string convert(const std::string& text) {
   ByteBuffer csv;
-  const LayoutResult result = layout_parse(text.c_str(), &csv);
-  std::string made = result == LayoutResult::kConverted
-                         ? std::string(reinterpret_cast<const char*>(csv.data), csv.size)
-                         : "failed";
+  const Status status = layout_parse(text.c_str(), &csv);
+  std::string made =
+      status.ok() ? std::string(reinterpret_cast<const char*>(csv.data), csv.size) : "failed";
   buffer_free(&csv);
   return made;
 }
@@ -137,7 +136,8 @@ TEST(Layout, RowsOfOneLineEndBeforeTheirEdgeOverflows) {
 TEST(Layout, RunningOutOfMemoryIsReported) {
   mem_fail_after(0);
   ByteBuffer csv;
-  EXPECT_EQ(layout_parse((kMagic + "8 8\nab c d (0,0)\n").c_str(), &csv), LayoutResult::kNoMemory);
+  EXPECT_EQ(layout_parse((kMagic + "8 8\nab c d (0,0)\n").c_str(), &csv).kind,
+            StatusKind::kNoMemory);
   mem_fail_after(-1);
   buffer_free(&csv);
 }

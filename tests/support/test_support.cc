@@ -9,10 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/memory.h"
-#include "tavrolin/process_end.h"
-#include "tavrolin/run_state.h"
-
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
@@ -107,22 +103,4 @@ int start_tool(const std::vector<std::string>& args, const std::string& cwd) {
 std::string testdata_dir() {
   std::string dir = TAVROLIN_TESTDATA;
   return fs::is_directory(dir) ? dir : "";
-}
-
-namespace {
-[[noreturn]] void throw_process_end(int status) {
-  throw ProcessEnded{status};
-}
-}  // namespace
-
-void RunStateTest::SetUp() {
-  run_reset();
-  mem_fail_after(-1);
-  process_set_end_hook(throw_process_end);
-}
-
-void RunStateTest::TearDown() {
-  process_set_end_hook(nullptr);
-  mem_fail_after(-1);
-  run_reset();
 }

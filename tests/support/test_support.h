@@ -1,5 +1,4 @@
-// Helpers shared by the tests: scratch folders, files, running the built program, and the
-// run state reset around in-process tests.
+// Helpers shared by the tests: scratch folders, files, running the built program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -56,16 +55,3 @@ int start_tool(const std::vector<std::string>& args, const std::string& cwd);
 
 /// The folder of real files made by other programs, or "" when it is absent.
 std::string testdata_dir();
-
-/// For in-process tests of the run: resets the run state before and after each test and
-/// turns process_end into an exception carrying the status.
-class RunStateTest : public ::testing::Test {
- protected:
-  void SetUp() override;
-  void TearDown() override;
-};
-
-/// Thrown by process_end while a RunStateTest runs.
-struct ProcessEnded {
-  int status;
-};

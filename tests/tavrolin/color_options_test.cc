@@ -190,8 +190,9 @@ TEST_F(ColorOptionsTest, RealPaletteFiles) {
     SCOPED_TRACE(c.file);
     std::string path = root + "/palettes/" + c.file;
     Palette p{};
+    InputComment comment;
     testing::internal::CaptureStdout();
-    pal_load(path.c_str(), &p);
+    pal_load(path.c_str(), &p, &comment);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(p.count, c.count);
     for (size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(p.colors[i], from_argb(c.first[i])) << i;

@@ -10,15 +10,15 @@
 #include "support/png_support.h"
 #include "support/test_support.h"
 #include "tavrolin/driver.h"
+#include "tavrolin/process_end.h"
 #include "tavrolin/run_adapters.h"
-#include "tavrolin/run_state.h"
 
 namespace {
 
-class FaultInjectionTest : public RunStateTest {
+class FaultInjectionTest : public ::testing::Test {
  protected:
+  void TearDown() override { mem_fail_after(-1); }
   void SetUp() override {
-    RunStateTest::SetUp();
     Rgba image(16, 20);
     for (int y = 0; y < 20; ++y)
       for (int x = 0; x < 16; ++x)
@@ -32,7 +32,6 @@ class FaultInjectionTest : public RunStateTest {
 
   // Runs the whole scenario in this process; returns the status and keeps what it printed.
   int run(long fail_after) {
-    run_reset();
     std::vector<std::string> args = {"tavrolin",
                                      "-f",
                                      dir.path("palette.hex"),
@@ -48,12 +47,7 @@ class FaultInjectionTest : public RunStateTest {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     mem_fail_after(fail_after);
-    int status;
-    try {
-      status = run_main(int(argv.size()), argv.data());
-    } catch (const ProcessEnded& end) {
-      status = end.status;
-    }
+    const int status = run_main(int(argv.size()), argv.data());
     mem_fail_after(-1);
     out = testing::internal::GetCapturedStdout();
     err = testing::internal::GetCapturedStderr();
@@ -98,13 +92,15 @@ TEST_F(FaultInjectionTest, LibpngRunningOutOfMemory) {
   // The row table, the index buffer and the palette's index come first, then libpng's own
   // structures.
   Rgba image(4, 4, pack(9, 9, 9, 255));
+  const Image view{image.pixels.data(), 4, 4};
+  const SaveOptions options;
   const std::string path = dir.path("direct.png");
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   mem_fail_after(3);
   int status = -1;
   try {
-    img_save(image.pixels.data(), 4, 4, path.c_str());
+    img_save(view, path.c_str(), options);
   } catch (const ProcessEnded& end) {
     status = end.status;
   }
@@ -117,14 +113,13 @@ TEST_F(FaultInjectionTest, LibpngRunningOutOfMemory) {
   // Later, inside the write, libpng reports the failure itself and the file is removed.
   testing::internal::CaptureStderr();
   mem_fail_after(6);
-  EXPECT_EQ(img_save(image.pixels.data(), 4, 4, path.c_str()), kSaveFailed);
+  EXPECT_EQ(img_save(view, path.c_str(), options), kSaveFailed);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("libpng error: "), std::string::npos);
   EXPECT_FALSE(file_exists(path));
 }
 
 TEST_F(FaultInjectionTest, OutputImagesThatCannotBeAllocated) {
   // The list's buffer, its area and its output image, then the output's pixels.
-  int status;
   std::vector<std::string> args = {"tavrolin", dir.path("list.csv"), dir.path("out.png"),
                                    dir.path("in.png")};
   std::vector<char*> argv;
@@ -132,11 +127,7 @@ TEST_F(FaultInjectionTest, OutputImagesThatCannotBeAllocated) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   mem_fail_after(4);
-  try {
-    status = run_main(int(argv.size()), argv.data());
-  } catch (const ProcessEnded& end) {
-    status = end.status;
-  }
+  const int status = run_main(int(argv.size()), argv.data());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Not enough memory\r\n");
   EXPECT_EQ(status, 1);

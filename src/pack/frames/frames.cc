@@ -92,9 +92,9 @@ class FrameReader {
     HeapPtr<uint8_t> data = pack_read_whole(path, &size, &out_of_memory, &reason);
     if (!data) return out_of_memory ? no_memory(path) : fail(reason);
     DecodedImage decoded;
-    const DecodeResult result = img_decode_file(data.get(), size, &decoded);
-    if (result == DecodeResult::kNoMemory) return no_memory(path);
-    if (result == DecodeResult::kBadFile) return fail(path + ": not an image this program reads");
+    const Status decoding = img_decode_file(data.get(), size, &decoded);
+    if (decoding.kind == StatusKind::kNoMemory) return no_memory(path);
+    if (!decoding.ok()) return fail(path + ": not an image this program reads");
     pixels->reset(decoded.image.pixels);
     const HeapPtr<char> comment(decoded.comment);
     if (comment && !out_->comment) out_->comment = std::string(comment.get());

@@ -221,10 +221,9 @@ bool pack_collect_inputs(const std::vector<std::string>& args,
 
 HeapPtr<uint8_t> pack_read_whole(const std::string& path, size_t* size, bool* no_memory,
                                  std::string* error) {
-  const long failures_before = mem_failure_count();
-  errno = 0;
-  HeapPtr<uint8_t> data(file_read_all(path.c_str(), size));
-  *no_memory = !data && mem_failure_count() != failures_before;
-  if (!data) *error = path + ": " + (errno ? std::strerror(errno) : "cannot be read");
+  HeapPtr<uint8_t> data;
+  const Status status = file_read_all(path.c_str(), &data, size);
+  *no_memory = status.kind == StatusKind::kNoMemory;
+  if (!status.ok()) *error = status_message(status);
   return data;
 }

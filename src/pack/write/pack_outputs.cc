@@ -11,7 +11,7 @@
 #include "base/atomic_write.h"
 #include "base/exit_status.h"
 #include "base/memory.h"
-#include "color/color_passes.h"
+#include "compose/sheet_build.h"
 #include "image/png_writer.h"
 #include "pack/formats/data_file.h"
 #include "pack/frames/inputs.h"
@@ -33,11 +33,7 @@ bool write_file(const std::string& path, const std::string& bytes) {
 
 // The sheet's pixels through the colour passes, as tavrolin makes them before saving.
 void run_passes(Image* sheet, const OptionFiles& options) {
-  const bool variant = options.variant.pixels && sheet->width > 8 && sheet->height > 16;
-  const ColorPasses passes{options.palette.count > 0 ? &options.palette : nullptr,
-                           options.replacement.pixels ? &options.replacement : nullptr,
-                           variant ? &options.variant : nullptr};
-  pal_passes(sheet, &passes);
+  compose_run_passes(sheet, SheetColors{&options.palette, &options.replacement, &options.variant});
 }
 
 // How many RGBA colours the sheet holds; a run of one colour is looked up once.

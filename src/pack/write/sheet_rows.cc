@@ -106,7 +106,7 @@ bool pack_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& ro
     area.srcx = row.x, area.srcy = row.y;
     area.dstx = row.dst_x, area.dsty = row.dst_y;
     if (row.rotate) std::strcpy(area.operators, "r");
-    if (!img_copy_area(&box, &area, &(*sheets)[size_t(row.sheet)])) return false;
+    if (!img_copy_area(&box, &area, &(*sheets)[size_t(row.sheet)]).ok()) return false;
   }
   return true;
 }
