@@ -15,7 +15,7 @@ namespace {
 // Reads the whole file; on failure sets `error` to "FILE: REASON" (memory running out throws).
 HeapPtr<uint8_t> read_whole(const std::string& path, size_t* size, std::string* error) {
   bool no_memory = false;
-  HeapPtr<uint8_t> data = pack_read_whole(path, size, &no_memory, error);
+  HeapPtr<uint8_t> data = frames_read_whole(path, size, &no_memory, error);
   if (no_memory) throw std::bad_alloc();
   return data;
 }

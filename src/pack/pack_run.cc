@@ -48,7 +48,7 @@ std::vector<std::string> own_outputs(const PackCommand& c) {
     for (const auto& entry : std::filesystem::directory_iterator(
              folder.empty() ? std::filesystem::path(".") : folder, ignored)) {
       const std::string path = (folder / entry.path().filename()).string();
-      if (is_numbered_name(*first, path)) own.push_back(path);
+      if (write_is_numbered_name(*first, path)) own.push_back(path);
     }
   }
   return own;
@@ -68,12 +68,12 @@ void check_outputs_apart(const PackCommand& c) {
       {"--depfile", &c.depfile, false},      {"--swap-lut", &c.swap_lut, false}};
   for (size_t i = 0; i < std::size(outputs); ++i) {
     if (outputs[i].path->empty()) continue;
-    const std::string a = pack_normalised_path(*outputs[i].path);
+    const std::string a = frames_normalised_path(*outputs[i].path);
     for (size_t j = i + 1; j < std::size(outputs); ++j) {
       if (outputs[j].path->empty()) continue;
-      const std::string b = pack_normalised_path(*outputs[j].path);
-      const bool numbered = (outputs[i].numbered && is_numbered_name(a, b)) ||
-                            (outputs[j].numbered && is_numbered_name(b, a));
+      const std::string b = frames_normalised_path(*outputs[j].path);
+      const bool numbered = (outputs[i].numbered && write_is_numbered_name(a, b)) ||
+                            (outputs[j].numbered && write_is_numbered_name(b, a));
       if (a == b || numbered) {
         fail(*outputs[j].path + ": given to " + outputs[i].option + " and " + outputs[j].option +
              ", which would write over each other");
@@ -99,7 +99,7 @@ FrameOptions frame_options(const PackCommand& c) {
 std::vector<InputFile> collect(const PackCommand& c, std::vector<std::string>* folders) {
   std::vector<InputFile> inputs;
   std::string error;
-  if (!pack_collect_inputs(c.inputs, own_outputs(c), &inputs, folders, &error)) fail(error);
+  if (!frames_collect_inputs(c.inputs, own_outputs(c), &inputs, folders, &error)) fail(error);
   for (const InputFile& input : inputs) {
     if (input.path.find_first_of("\r\n") != std::string::npos) {
       fail(input.path + ": a path with a line break cannot be named in the area list");
@@ -113,12 +113,12 @@ std::vector<InputFile> collect(const PackCommand& c, std::vector<std::string>* f
        {&c.sheet, &c.data, &c.swap_index, &c.list, &c.depfile, &c.swap_lut}) {
     if (output->empty()) continue;
     const bool numbered = output == &c.sheet || output == &c.data || output == &c.swap_index;
-    outputs.emplace_back(pack_normalised_path(*output), numbered);
+    outputs.emplace_back(frames_normalised_path(*output), numbered);
   }
   for (const InputFile& input : inputs) {
-    const std::string path = pack_normalised_path(input.path);
+    const std::string path = frames_normalised_path(input.path);
     for (const auto& [out, numbered] : outputs) {
-      if (path == out || (numbered && is_numbered_name(out, path))) {
+      if (path == out || (numbered && write_is_numbered_name(out, path))) {
         fail(input.path + ": given as an input and as an output, which would write over it");
       }
     }
@@ -129,7 +129,7 @@ std::vector<InputFile> collect(const PackCommand& c, std::vector<std::string>* f
 FrameSet read_frames(const PackCommand& c, const std::vector<InputFile>& inputs) {
   FrameSet set;
   std::string error;
-  const FramesResult result = pack_read_frames(inputs, frame_options(c), &set, &error);
+  const FramesResult result = frames_read(inputs, frame_options(c), &set, &error);
   if (result == FramesResult::kNoMemory) throw std::bad_alloc();
   if (result == FramesResult::kFailed) fail(error);
   if (set.frames.empty()) fail("no frame to pack: every input is empty (see --keep-empty)");
@@ -144,12 +144,12 @@ std::map<std::string, ListedPlace> earlier_places(const PackCommand& c, bool* re
   size_t size = 0;
   bool no_memory = false;
   std::string unread;  // a list that cannot be read is one that is not there yet
-  HeapPtr<uint8_t> data = pack_read_whole(c.list, &size, &no_memory, &unread);
+  HeapPtr<uint8_t> data = frames_read_whole(c.list, &size, &no_memory, &unread);
   if (no_memory) throw std::bad_alloc();
   if (!data) return places;
   *read = true;
   const std::string text(reinterpret_cast<const char*>(data.get()), size);
-  switch (pack_read_list(text, pack_packing_line(c), &places)) {
+  switch (write_read_list(text, write_packing_line(c), &places)) {
     case ListUse::kPlaces:
       break;
     case ListUse::kNotOurs:
@@ -179,7 +179,7 @@ PackOptions packer_options(const PackCommand& c) {
 PackResult pack_turned_within_sheets(std::vector<PackItem>* items, const PackOptions& options) {
   constexpr int kRounds = 8;
   for (int round = 0;; ++round) {
-    PackResult packed = pack_frames(*items, options);
+    PackResult packed = place_pack(*items, options);
     if (packed.too_large >= 0 || !options.rotate) return packed;
     bool repack = false;
     for (size_t i = 0; i < items->size(); ++i) {
@@ -303,7 +303,7 @@ int run(int argc, char** argv) {
   progress.stage("packing");
   std::vector<SheetSize> sizes;
   const std::vector<FramePlace> places = place_frames(c, set.frames, inputs, earlier, &sizes);
-  const SheetRows rows = pack_rows(set.frames, places, sizes, c.extrude);
+  const SheetRows rows = write_rows(set.frames, places, sizes, c.extrude);
   PackOutputs outputs{c, inputs, set.frames, places, rows, options, folders, list_read};
   const int status = pack_write_outputs(outputs, &progress);
   option_files_free(&options);

@@ -112,8 +112,8 @@ std::string text_of(const Json& document) {
 
 }  // namespace
 
-bool data_file_sheet(const DataSheet& sheet, const DataFileOptions& options, std::string* out,
-                     DataFileError* error) {
+bool format_json_sheet(const DataSheet& sheet, const DataFileOptions& options, std::string* out,
+                       DataFileError* error) {
   std::unordered_set<std::string_view> names;
   if (!check_sheet(sheet, &names, error) || !check_utf8(options.version, error)) return false;
   for (const std::string& pack : options.related_packs) {
@@ -134,8 +134,8 @@ bool data_file_sheet(const DataSheet& sheet, const DataFileOptions& options, std
   return true;
 }
 
-bool data_file_multi_atlas(const std::vector<DataSheet>& sheets, const std::string& version,
-                           std::string* out, DataFileError* error) {
+bool format_json_multi_atlas(const std::vector<DataSheet>& sheets, const std::string& version,
+                             std::string* out, DataFileError* error) {
   std::unordered_set<std::string_view> names;
   for (const DataSheet& sheet : sheets) {
     if (!check_sheet(sheet, &names, error)) return false;

@@ -74,12 +74,12 @@ struct DataFileError {
 /// Makes in *out the bytes of the data file of one sheet. Returns false with *error set (and
 /// *out left as it was) when a text given (a name, file name, version or related pack) is not
 /// UTF-8, or two frames share a name.
-bool data_file_sheet(const DataSheet& sheet, const DataFileOptions& options, std::string* out,
-                     DataFileError* error);
+bool format_json_sheet(const DataSheet& sheet, const DataFileOptions& options, std::string* out,
+                       DataFileError* error);
 
 /// Makes in *out the bytes of one multi-atlas data file for all `sheets`, in their order, each
 /// with its frames listed; `version` is meta "version". Returns false with *error set (and *out
 /// left as it was) when a text given is not UTF-8, or two frames of any of the sheets share a
 /// name (the engine keeps the frames of all of them under one key).
-bool data_file_multi_atlas(const std::vector<DataSheet>& sheets, const std::string& version,
-                           std::string* out, DataFileError* error);
+bool format_json_multi_atlas(const std::vector<DataSheet>& sheets, const std::string& version,
+                             std::string* out, DataFileError* error);

@@ -49,7 +49,7 @@ class FrameReader {
 
   FramesResult add_input(int32_t index) {
     const InputFile& input = inputs_[size_t(index)];
-    const std::string problem = pack_name_problem(input.name);
+    const std::string problem = frames_name_problem(input.name);
     if (!problem.empty()) return fail(input.path + ": " + problem);
     HeapPtr<uint8_t> pixels;
     int32_t width = 0, height = 0, frame_h = 0;
@@ -63,7 +63,7 @@ class FrameReader {
         const FrameRect rect{(j % cutting.columns) * cutting.cell.w,
                              k * cutting.frame_h + j / cutting.columns * cutting.cell.h,
                              cutting.cell.w, cutting.cell.h};
-        const std::string name = pack_frame_name(input.name, k, cutting.frames, j, cutting.cells);
+        const std::string name = frames_frame_name(input.name, k, cutting.frames, j, cutting.cells);
         if (!add_frame(image, rect, index, name)) return FramesResult::kFailed;
       }
     }
@@ -89,7 +89,7 @@ class FrameReader {
     size_t size = 0;
     bool out_of_memory = false;
     std::string reason;
-    HeapPtr<uint8_t> data = pack_read_whole(path, &size, &out_of_memory, &reason);
+    HeapPtr<uint8_t> data = frames_read_whole(path, &size, &out_of_memory, &reason);
     if (!data) return out_of_memory ? no_memory(path) : fail(reason);
     DecodedImage decoded;
     const DecodeResult result = img_decode_file(data.get(), size, &decoded);
@@ -108,7 +108,7 @@ class FrameReader {
   // grid does not divide it.
   bool cut(const std::string& path, int32_t width, int32_t height, int32_t frame_h,
            Cutting* cutting) {
-    const GridSize grid = pack_grid_for(options_, path);
+    const GridSize grid = frames_grid_for(options_, path);
     cutting->frame_h = frame_h;
     cutting->frames = height / frame_h;
     const bool has_grid = grid.w >= 1 && grid.h >= 1;
@@ -125,7 +125,7 @@ class FrameReader {
 
   bool add_frame(const Image& image, const FrameRect& rect, int32_t input,
                  const std::string& name) {
-    const FrameRect opaque = frame_opaque_box(image, rect);
+    const FrameRect opaque = frames_opaque_box(image, rect);
     const bool empty = opaque.w == 0;
     if (empty && !options_.keep_empty) return true;
     Frame frame;
@@ -143,7 +143,7 @@ class FrameReader {
     frame.w = box.w;
     frame.h = box.h;
     if (!claim_name(frame)) return false;
-    frame.pixels = frame_copy_box(image, rect, box);
+    frame.pixels = frames_copy_box(image, rect, box);
     duplicates_.place(out_->frames, &frame);
     out_->frames.push_back(std::move(frame));
     return true;
@@ -167,19 +167,19 @@ class FrameReader {
 
 }  // namespace
 
-GridSize pack_grid_for(const FrameOptions& options, const std::string& path) {
+GridSize frames_grid_for(const FrameOptions& options, const std::string& path) {
   // Normalising asks the system for the current folder, once a path: not for the inputs of a
   // run without path grids, which is most runs.
   if (options.path_grids.empty()) return options.grid;
-  const std::string normal = pack_normalised_path(path);
+  const std::string normal = frames_normalised_path(path);
   for (auto it = options.path_grids.rbegin(); it != options.path_grids.rend(); ++it) {
-    if (path_holds(pack_normalised_path(it->path), normal)) return it->grid;
+    if (path_holds(frames_normalised_path(it->path), normal)) return it->grid;
   }
   return options.grid;
 }
 
-FramesResult pack_read_frames(const std::vector<InputFile>& inputs, const FrameOptions& options,
-                              FrameSet* out, std::string* error) {
+FramesResult frames_read(const std::vector<InputFile>& inputs, const FrameOptions& options,
+                         FrameSet* out, std::string* error) {
   *out = FrameSet{};
   error->clear();
   FrameReader reader(inputs, options, out);

@@ -30,13 +30,13 @@ struct FrameOptions {
   bool keep_empty = false;           ///< keep frames whose every alpha is 0
 };
 
-/// What pack_read_frames made.
+/// What frames_read made.
 struct FrameSet {
   std::vector<Frame> frames;           ///< input by input, each input's in reading order
   std::optional<std::string> comment;  ///< the first "Comment" text captured, in input order
 };
 
-/// How pack_read_frames ended.
+/// How frames_read ended.
 enum class FramesResult {
   kRead,
   kFailed,    ///< an input could not be read or cut, or a frame name is refused
@@ -46,11 +46,11 @@ enum class FramesResult {
 /// The grid that applies to the input at `path`: the last of `options.path_grids` whose path
 /// is that file or a folder holding it (both compared as normalised absolute paths), else
 /// the default grid.
-GridSize pack_grid_for(const FrameOptions& options, const std::string& path);
+GridSize frames_grid_for(const FrameOptions& options, const std::string& path);
 
 /// Reads and decodes every input in turn, releasing each decoded image before the next, and
 /// fills `out` with their frames:
-/// - an input's image is cut by its grid (pack_grid_for) into cells in reading order, and an
+/// - an input's image is cut by its grid (frames_grid_for) into cells in reading order, and an
 ///   animated GIF (more than one frame) into its frames first, each then cut by the grid;
 /// - a frame is named after its input, with "_k" for GIF frame k when there are several and
 ///   "_j" for cell j when there are several (frame k's cell j is "name_k_j");
@@ -61,7 +61,7 @@ GridSize pack_grid_for(const FrameOptions& options, const std::string& path);
 /// Returns kFailed or kNoMemory with `error` set and `out` emptied; the messages name the
 /// input's path: "PATH: REASON" (the system's reason) for one that cannot be read, "PATH: not
 /// an image this program reads", "PATH: WxH is not a multiple of the grid WxH" (the image's
-/// size, or a GIF's canvas, then the grid), "PATH: " and pack_name_problem's text (frame_name.h),
+/// size, or a GIF's canvas, then the grid), "PATH: " and frames_name_problem's text (frame_name.h),
 /// "PATH and PATH both give the frame name "NAME"", "PATH: out of memory".
-FramesResult pack_read_frames(const std::vector<InputFile>& inputs, const FrameOptions& options,
-                              FrameSet* out, std::string* error);
+FramesResult frames_read(const std::vector<InputFile>& inputs, const FrameOptions& options,
+                         FrameSet* out, std::string* error);

@@ -54,7 +54,7 @@ class OwnOutputs {
       if (stat(path.c_str(), &info) == 0) {
         ids_.insert(file_id(info));
       } else {
-        const std::string normal = pack_normalised_path(path);
+        const std::string normal = frames_normalised_path(path);
         names_.insert(file_name_of(normal));
         paths_.insert(normal);
       }
@@ -67,7 +67,7 @@ class OwnOutputs {
     if (ids_.contains(file_id(info))) return true;
     // Only a path of the same file name can normalise to an output's path; the name is
     // compared first, as normalising costs a system call.
-    return names_.contains(file_name_of(path)) && paths_.contains(pack_normalised_path(path));
+    return names_.contains(file_name_of(path)) && paths_.contains(frames_normalised_path(path));
   }
 
  private:
@@ -90,7 +90,7 @@ class InputWalk {
     struct stat info;
     if (stat(arg.c_str(), &info) != 0) return fail(system_error(arg));
     if (!S_ISDIR(info.st_mode)) {
-      found.push_back({{arg, pack_input_name(file_name_of(arg))}, file_id(info)});
+      found.push_back({{arg, frames_input_name(file_name_of(arg))}, file_id(info)});
       return true;
     }
     std::vector<FileId> ancestors{file_id(info)};
@@ -127,9 +127,9 @@ class InputWalk {
         ancestors->push_back(file_id(info));
         if (!read_folder(child, child_relative, ancestors)) return false;
         ancestors->pop_back();
-      } else if (S_ISREG(info.st_mode) && pack_is_image_name(name) &&
+      } else if (S_ISREG(info.st_mode) && frames_is_image_name(name) &&
                  !own_outputs_.contains(child, info)) {
-        found.push_back({{child, pack_input_name(child_relative)}, file_id(info)});
+        found.push_back({{child, frames_input_name(child_relative)}, file_id(info)});
       }
     }
     return true;
@@ -174,12 +174,12 @@ std::vector<InputFile> sorted_unique(std::vector<Found> found) {
 
 }  // namespace
 
-std::string pack_normalised_path(const std::string& path) {
+std::string frames_normalised_path(const std::string& path) {
   std::error_code ignored;
   return std::filesystem::absolute(path, ignored).lexically_normal().string();
 }
 
-bool pack_is_image_name(const std::string& name) {
+bool frames_is_image_name(const std::string& name) {
   static const char* const kExtensions[] = {".png", ".jpg", ".jpeg", ".gif", ".tga", ".bmp",
                                             ".ppm", ".pgm", ".pnm",  ".psd", ".pic"};
   const size_t dot = name.rfind('.');
@@ -191,7 +191,7 @@ bool pack_is_image_name(const std::string& name) {
          std::end(kExtensions);
 }
 
-std::string pack_input_name(const std::string& relative) {
+std::string frames_input_name(const std::string& relative) {
   const size_t slash = relative.rfind('/');
   const size_t start = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = relative.rfind('.');
@@ -199,10 +199,10 @@ std::string pack_input_name(const std::string& relative) {
   return relative.substr(0, dot);
 }
 
-bool pack_collect_inputs(const std::vector<std::string>& args,
-                         const std::vector<std::string>& own_outputs,
-                         std::vector<InputFile>* inputs, std::vector<std::string>* folders,
-                         std::string* error) {
+bool frames_collect_inputs(const std::vector<std::string>& args,
+                           const std::vector<std::string>& own_outputs,
+                           std::vector<InputFile>* inputs, std::vector<std::string>* folders,
+                           std::string* error) {
   inputs->clear();
   folders->clear();
   InputWalk walk(own_outputs);
@@ -219,8 +219,8 @@ bool pack_collect_inputs(const std::vector<std::string>& args,
   return true;
 }
 
-HeapPtr<uint8_t> pack_read_whole(const std::string& path, size_t* size, bool* no_memory,
-                                 std::string* error) {
+HeapPtr<uint8_t> frames_read_whole(const std::string& path, size_t* size, bool* no_memory,
+                                   std::string* error) {
   const long failures_before = mem_failure_count();
   errno = 0;
   HeapPtr<uint8_t> data(file_read_all(path.c_str(), size));

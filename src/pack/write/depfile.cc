@@ -74,8 +74,8 @@ DepfileProblem append_path(std::string_view path, Role role, std::string* out) {
 
 }  // namespace
 
-bool pack_depfile(const std::string& target, const std::vector<std::string>& prerequisites,
-                  std::string* out, DepfileError* error) {
+bool write_depfile_text(const std::string& target, const std::vector<std::string>& prerequisites,
+                        std::string* out, DepfileError* error) {
   std::string text;
   DepfileProblem problem = append_path(target, Role::kTarget, &text);
   if (problem != DepfileProblem::kNone) {

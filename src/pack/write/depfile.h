@@ -35,5 +35,5 @@ struct DepfileError {
 /// continued by " \" but the last, then a newline ("target:" and a newline for none).
 /// Returns false with *error set for the first path (target first) that cannot be written,
 /// leaving *out as it was.
-bool pack_depfile(const std::string& target, const std::vector<std::string>& prerequisites,
-                  std::string* out, DepfileError* error);
+bool write_depfile_text(const std::string& target, const std::vector<std::string>& prerequisites,
+                        std::string* out, DepfileError* error);

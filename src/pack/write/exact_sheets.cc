@@ -65,7 +65,7 @@ bool ExactSheetMapper::map(const Image& sheet, int32_t s, ExactSheet* mapped) {
   const ExactMapOutcome outcome =
       pal_exact_map(&mapper_, &sheet, out.command.strict_palette, mapped->indexes.get());
   if (outcome.problem == ExactMapProblem::kNone) return true;
-  const std::string pixel = numbered_name(out.command.sheet, int(s)) + ": pixel (" +
+  const std::string pixel = write_numbered_name(out.command.sheet, int(s)) + ": pixel (" +
                             std::to_string(outcome.x) + ", " + std::to_string(outcome.y) + ")";
   const std::string& palette = out.command.exact_palette;
   if (outcome.problem == ExactMapProblem::kNoTransparentEntry) {
@@ -78,26 +78,27 @@ bool ExactSheetMapper::map(const Image& sheet, int32_t s, ExactSheet* mapped) {
   return false;
 }
 
-std::string exact_sheet_png(const PackOutputs& out, const ExactSheet& sheet,
-                            const std::string& name) {
+std::string write_exact_sheet_png(const PackOutputs& out, const ExactSheet& sheet,
+                                  const std::string& name) {
   const ExactFiles& exact = exact_of(out);
   const ExactPalette palette = sheet_palette(exact);
   const IndexedImage image{sheet.indexes.get(), sheet.width, sheet.height, &palette};
   IndexedPngOptions options;
   options.bit_depth = exact.bit_depth;
   options.comment = out.options.comment ? out.options.comment->c_str() : nullptr;
-  return png_bytes([&](std::FILE* file) { return img_write_indexed_png(file, &image, &options); },
-                   name);
+  return write_png_bytes(
+      [&](std::FILE* file) { return img_write_indexed_png(file, &image, &options); }, name);
 }
 
-std::string exact_index_png(const PackOutputs& out, const ExactSheet& sheet,
-                            const std::string& name) {
+std::string write_exact_index_png(const PackOutputs& out, const ExactSheet& sheet,
+                                  const std::string& name) {
   const ExactPalette palette = sheet_palette(exact_of(out));
   const IndexedImage image{sheet.indexes.get(), sheet.width, sheet.height, &palette};
-  return png_bytes([&](std::FILE* file) { return img_write_index_image_png(file, &image); }, name);
+  return write_png_bytes([&](std::FILE* file) { return img_write_index_image_png(file, &image); },
+                         name);
 }
 
-std::string exact_lut_png(const PackOutputs& out, const std::string& name) {
+std::string write_exact_lut_png(const PackOutputs& out, const std::string& name) {
   const ExactFiles& exact = exact_of(out);
   const ExactPalette palette = sheet_palette(exact);
   std::vector<uint32_t> rows(palette.entries, palette.entries + palette.count);
@@ -109,5 +110,6 @@ std::string exact_lut_png(const PackOutputs& out, const std::string& name) {
   }
   const Image lut{pixels.data(), exact.palette.count, int32_t(1 + exact.swaps.size())};
   const PngOptions options{false, true, nullptr};
-  return png_bytes([&](std::FILE* file) { return img_write_png(file, &lut, &options); }, name);
+  return write_png_bytes([&](std::FILE* file) { return img_write_png(file, &lut, &options); },
+                         name);
 }

@@ -39,13 +39,13 @@ class ExactSheetMapper {
 
 /// The PNG file of a mapped sheet: its palette the exact palette, entry for entry, at the
 /// run's bit depth. Empty, with the failure reported, when libpng fails.
-std::string exact_sheet_png(const PackOutputs& out, const ExactSheet& sheet,
-                            const std::string& name);
+std::string write_exact_sheet_png(const PackOutputs& out, const ExactSheet& sheet,
+                                  const std::string& name);
 
 /// The sheet's index image for palette-swap shaders: grey level the entry, alpha the entry's.
-std::string exact_index_png(const PackOutputs& out, const ExactSheet& sheet,
-                            const std::string& name);
+std::string write_exact_index_png(const PackOutputs& out, const ExactSheet& sheet,
+                                  const std::string& name);
 
 /// The lookup image: row 0 the exact palette as the sheets hold it, row k the k-th swap
 /// palette's entries, one pixel an entry.
-std::string exact_lut_png(const PackOutputs& out, const std::string& name);
+std::string write_exact_lut_png(const PackOutputs& out, const std::string& name);

@@ -18,10 +18,11 @@ std::string number(int64_t v) {
 std::string rebuild_command(const PackCommand& c) {
   std::string line = "tavrolin -e";
   if (c.truecolor || !c.exact_palette.empty()) line += " -t";
-  if (!c.palette.empty()) line += " -f " + shell_word(c.palette);
-  if (!c.replace.empty()) line += " -r " + shell_word(c.replace);
-  if (!c.variant.empty()) line += " -p " + shell_word(c.variant);
-  return line + " " + shell_word(c.list.empty() ? "LIST" : c.list) + " " + shell_word(c.sheet);
+  if (!c.palette.empty()) line += " -f " + write_shell_word(c.palette);
+  if (!c.replace.empty()) line += " -r " + write_shell_word(c.replace);
+  if (!c.variant.empty()) line += " -p " + write_shell_word(c.variant);
+  return line + " " + write_shell_word(c.list.empty() ? "LIST" : c.list) + " " +
+         write_shell_word(c.sheet);
 }
 
 std::string row_text(const SheetRow& row, const std::vector<Frame>& frames) {
@@ -74,7 +75,7 @@ bool is_row(const std::string& line) {
 
 }  // namespace
 
-std::string shell_word(const std::string& word) {
+std::string write_shell_word(const std::string& word) {
   const bool plain = !word.empty() && word.find_first_not_of(
                                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                           "0123456789_./,:=+-@%") == std::string::npos;
@@ -84,7 +85,7 @@ std::string shell_word(const std::string& word) {
   return quoted + "'";
 }
 
-std::string pack_packing_line(const PackCommand& c) {
+std::string write_packing_line(const PackCommand& c) {
   std::string line = "max-size " + number(c.max_w) + "x" + number(c.max_h) + ", padding " +
                      number(c.padding) + ", border " + number(c.border) + ", extrude " +
                      number(c.extrude);
@@ -98,10 +99,10 @@ std::string pack_packing_line(const PackCommand& c) {
   return line;
 }
 
-std::string pack_list_text(const PackCommand& command, const std::vector<InputFile>& inputs,
-                           const std::vector<Frame>& frames, const SheetRows& rows) {
+std::string write_list_text(const PackCommand& command, const std::vector<InputFile>& inputs,
+                            const std::vector<Frame>& frames, const SheetRows& rows) {
   std::string text = std::string(kFirstLine) + kPackVersion + "\n";
-  text += kPackingPrefix + pack_packing_line(command) + "\n";
+  text += kPackingPrefix + write_packing_line(command) + "\n";
   text += command.exact_palette.empty()
               ? "# The sheets are rebuilt by this command, the inputs after it in their order:\n"
               : "# The sheets' colours before --exact-palette maps them are rebuilt by this "
@@ -114,8 +115,8 @@ std::string pack_list_text(const PackCommand& command, const std::vector<InputFi
   return text;
 }
 
-ListUse pack_read_list(const std::string& text, const std::string& packing_line,
-                       std::map<std::string, ListedPlace>* places) {
+ListUse write_read_list(const std::string& text, const std::string& packing_line,
+                        std::map<std::string, ListedPlace>* places) {
   const std::vector<std::string> lines = lines_of(text);
   if (lines.size() < 2 || lines[0].rfind(kFirstLine, 0) != 0) return ListUse::kNotOurs;
   if (lines[1] != kPackingPrefix + packing_line) return ListUse::kOptionsChanged;

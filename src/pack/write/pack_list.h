@@ -13,13 +13,13 @@
 #include "pack/write/sheet_rows.h"
 
 /// The header line that records the options a layout depends on.
-std::string pack_packing_line(const PackCommand& command);
+std::string write_packing_line(const PackCommand& command);
 
 /// The whole area list: header comments (the program and version, the packing line, the
 /// rebuilding tavrolin command, one "# input N: PATH" line per input), then one row per
 /// SheetRow, frame rows with the frame's name in a tenth field.
-std::string pack_list_text(const PackCommand& command, const std::vector<InputFile>& inputs,
-                           const std::vector<Frame>& frames, const SheetRows& rows);
+std::string write_list_text(const PackCommand& command, const std::vector<InputFile>& inputs,
+                            const std::vector<Frame>& frames, const SheetRows& rows);
 
 /// A frame's place in an earlier list: its sheet, the corner of its box, its size unturned.
 struct ListedPlace {
@@ -36,9 +36,9 @@ enum class ListUse {
 
 /// Reads the earlier list `text`: by frame name, the place each named row gives, when the
 /// list is tavrolin-pack's and was packed as `packing_line` says.
-ListUse pack_read_list(const std::string& text, const std::string& packing_line,
-                       std::map<std::string, ListedPlace>* places);
+ListUse write_read_list(const std::string& text, const std::string& packing_line,
+                        std::map<std::string, ListedPlace>* places);
 
 /// `word` as a POSIX shell reads it back: as it is when it needs no quoting, else in single
 /// quotes.
-std::string shell_word(const std::string& word);
+std::string write_shell_word(const std::string& word);

@@ -68,16 +68,16 @@ bool write_exact_sheets(const PackOutputs& out, std::vector<HeapPtr<uint8_t>>* p
   }
   for (size_t s = 0; s < mapped.size(); ++s) {
     progress->stage("writing " + std::to_string(s + 1) + "/" + std::to_string(mapped.size()));
-    const std::string name = numbered_name(c.sheet, int(s));
-    const std::string bytes = exact_sheet_png(out, mapped[s], name);
+    const std::string name = write_numbered_name(c.sheet, int(s));
+    const std::string bytes = write_exact_sheet_png(out, mapped[s], name);
     if (bytes.empty() || !write_file(name, bytes)) return false;
     if (c.swap_index.empty()) continue;
-    const std::string index_name = numbered_name(c.swap_index, int(s));
-    const std::string index = exact_index_png(out, mapped[s], index_name);
+    const std::string index_name = write_numbered_name(c.swap_index, int(s));
+    const std::string index = write_exact_index_png(out, mapped[s], index_name);
     if (index.empty() || !write_file(index_name, index)) return false;
   }
   if (c.swap_lut.empty()) return true;
-  const std::string lut = exact_lut_png(out, c.swap_lut);
+  const std::string lut = write_exact_lut_png(out, c.swap_lut);
   return !lut.empty() && write_file(c.swap_lut, lut);
 }
 
@@ -94,12 +94,12 @@ bool write_sheets(const PackOutputs& out, PackProgress* progress) {
     if (!pixels[s]) throw std::bad_alloc();
     sheets[s] = Image{pixels[s].get(), sizes[s].width, sizes[s].height};
   }
-  if (!pack_draw(out.frames, out.rows.rows, &sheets)) throw std::bad_alloc();
+  if (!write_draw(out.frames, out.rows.rows, &sheets)) throw std::bad_alloc();
   if (out.options.exact) return write_exact_sheets(out, &pixels, &sheets, progress);
   const PngOptions png{!c.truecolor, true,
                        out.options.comment ? out.options.comment->c_str() : nullptr};
   for (size_t s = 0; s < sheets.size(); ++s) {
-    const std::string name = numbered_name(c.sheet, int(s));
+    const std::string name = write_numbered_name(c.sheet, int(s));
     progress->stage("writing " + std::to_string(s + 1) + "/" + std::to_string(sheets.size()));
     run_passes(&sheets[s], out.options);
     const size_t colors = c.truecolor ? 0 : distinct_colors(sheets[s]);
@@ -108,8 +108,8 @@ bool write_sheets(const PackOutputs& out, PackProgress* progress) {
                   " colours, more than an indexed sheet holds: near ones are merged (--truecolor "
                   "keeps them all)");
     }
-    const std::string bytes =
-        png_bytes([&](std::FILE* file) { return img_write_png(file, &sheets[s], &png); }, name);
+    const std::string bytes = write_png_bytes(
+        [&](std::FILE* file) { return img_write_png(file, &sheets[s], &png); }, name);
     if (bytes.empty() || !write_file(name, bytes)) return false;
     pixels[s].reset();
   }
@@ -119,8 +119,8 @@ bool write_sheets(const PackOutputs& out, PackProgress* progress) {
 // `path` as a file beside `data` names it: relative to the data file's folder.
 std::string relative_to_data(const std::string& data, const std::string& path) {
   const std::filesystem::path folder =
-      std::filesystem::path(pack_normalised_path(data)).parent_path();
-  return std::filesystem::path(pack_normalised_path(path)).lexically_relative(folder).string();
+      std::filesystem::path(frames_normalised_path(data)).parent_path();
+  return std::filesystem::path(frames_normalised_path(path)).lexically_relative(folder).string();
 }
 
 // The sheets' frames for the data files.
@@ -128,7 +128,7 @@ std::vector<DataSheet> data_sheets(const PackOutputs& out) {
   const PackCommand& c = out.command;
   std::vector<DataSheet> sheets(out.rows.sizes.size());
   for (size_t s = 0; s < sheets.size(); ++s) {
-    sheets[s].image = relative_to_data(c.data, numbered_name(c.sheet, int(s)));
+    sheets[s].image = relative_to_data(c.data, write_numbered_name(c.sheet, int(s)));
     sheets[s].width = out.rows.sizes[s].width;
     sheets[s].height = out.rows.sizes[s].height;
     if (out.options.exact) {
@@ -164,7 +164,7 @@ bool write_data(const PackOutputs& out) {
   std::string text;
   DataFileError error;
   if (c.multi_atlas) {
-    if (!data_file_multi_atlas(sheets, kPackVersion, &text, &error))
+    if (!format_json_multi_atlas(sheets, kPackVersion, &text, &error))
       return data_failed(c.data, error);
     return write_file(c.data, text);
   }
@@ -172,13 +172,14 @@ bool write_data(const PackOutputs& out) {
     DataFileOptions options;
     options.listing = c.array_format ? FrameListing::kArray : FrameListing::kHash;
     options.version = kPackVersion;
-    const std::string name = numbered_name(c.data, int(s));
+    const std::string name = write_numbered_name(c.data, int(s));
     // Each sheet's file names the others, as engines that load one of them follow.
     for (size_t other = 0; other < sheets.size(); ++other) {
       if (other != s)
-        options.related_packs.push_back(relative_to_data(name, numbered_name(c.data, int(other))));
+        options.related_packs.push_back(
+            relative_to_data(name, write_numbered_name(c.data, int(other))));
     }
-    if (!data_file_sheet(sheets[s], options, &text, &error)) return data_failed(name, error);
+    if (!format_json_sheet(sheets[s], options, &text, &error)) return data_failed(name, error);
     if (!write_file(name, text)) return false;
   }
   return true;
@@ -196,7 +197,7 @@ bool write_depfile(const PackOutputs& out) {
   read.insert(read.end(), out.folders.begin(), out.folders.end());
   std::string text;
   DepfileError error;
-  if (!pack_depfile(c.sheet, read, &text, &error)) {
+  if (!write_depfile_text(c.sheet, read, &text, &error)) {
     pack_report(c.depfile + ": " + error.path + " cannot be spelled in a depfile" +
                 (error.problem == DepfileProblem::kLineBreak ? " (it holds a line break)" : ""));
     return false;
@@ -228,7 +229,7 @@ int pack_write_outputs(const PackOutputs& out, PackProgress* progress) {
   const PackCommand& c = out.command;
   bool ok = write_sheets(out, progress);
   if (ok && !c.list.empty()) {
-    ok = write_file(c.list, pack_list_text(c, out.inputs, out.frames, out.rows));
+    ok = write_file(c.list, write_list_text(c, out.inputs, out.frames, out.rows));
   }
   if (ok && !c.data.empty()) ok = write_data(out);
   if (ok && !c.depfile.empty()) ok = write_depfile(out);

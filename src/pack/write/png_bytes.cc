@@ -5,7 +5,8 @@
 
 #include "pack/write/pack_outputs.h"
 
-std::string png_bytes(const std::function<PngStatus(std::FILE*)>& write, const std::string& name) {
+std::string write_png_bytes(const std::function<PngStatus(std::FILE*)>& write,
+                            const std::string& name) {
   char* data = nullptr;
   size_t size = 0;
   std::FILE* memory = open_memstream(&data, &size);

@@ -9,4 +9,5 @@
 
 /// The bytes that `write` puts into a file; an empty string, with the failure reported as
 /// "NAME: libpng's message", when it fails. Memory running out throws std::bad_alloc.
-std::string png_bytes(const std::function<PngStatus(std::FILE*)>& write, const std::string& name);
+std::string write_png_bytes(const std::function<PngStatus(std::FILE*)>& write,
+                            const std::string& name);

@@ -51,8 +51,8 @@ void add_strips(std::vector<SheetRow>* rows, const Frame& f, const SheetRow& own
 
 }  // namespace
 
-SheetRows pack_rows(const std::vector<Frame>& frames, const std::vector<FramePlace>& places,
-                    const std::vector<SheetSize>& sizes, int32_t extrude) {
+SheetRows write_rows(const std::vector<Frame>& frames, const std::vector<FramePlace>& places,
+                     const std::vector<SheetSize>& sizes, int32_t extrude) {
   SheetRows out;
   std::vector<SheetSize> reach(sizes.size());
   // As the area list's reader sizes an image: by each row's rectangle before its operators.
@@ -93,8 +93,8 @@ SheetRows pack_rows(const std::vector<Frame>& frames, const std::vector<FramePla
   return out;
 }
 
-bool pack_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
-               std::vector<Image>* sheets) {
+bool write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
+                std::vector<Image>* sheets) {
   for (const SheetRow& row : rows) {
     if (row.sizing) continue;
     const Frame& f = frames[size_t(row.frame)];

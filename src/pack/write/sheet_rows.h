@@ -44,10 +44,10 @@ struct SheetRows {
 /// sizing row at its far corner. `places` has one entry per frame. An image's size follows
 /// from its rows as they are before their operators turn them (so a turned row reaches as far
 /// as its unturned rectangle would): the sizes returned are the larger of that and `sizes`.
-SheetRows pack_rows(const std::vector<Frame>& frames, const std::vector<FramePlace>& places,
-                    const std::vector<SheetSize>& sizes, int32_t extrude);
+SheetRows write_rows(const std::vector<Frame>& frames, const std::vector<FramePlace>& places,
+                     const std::vector<SheetSize>& sizes, int32_t extrude);
 
 /// Draws every row but the sizing ones into `sheets` (zeroed, of the sizes given), from the
 /// frames' pixels, through the area copy. False when memory runs out.
-bool pack_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
-               std::vector<Image>* sheets);
+bool write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
+                std::vector<Image>* sheets);

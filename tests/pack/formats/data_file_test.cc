@@ -50,7 +50,7 @@ DataFileOptions options(FrameListing listing) {
 std::string sheet_file(const DataSheet& sheet, const DataFileOptions& options) {
   std::string out;
   DataFileError error;
-  EXPECT_TRUE(data_file_sheet(sheet, options, &out, &error)) << error.text;
+  EXPECT_TRUE(format_json_sheet(sheet, options, &out, &error)) << error.text;
   return out;
 }
 
@@ -192,7 +192,7 @@ TEST(DataFileTest, MultiAtlasListsEverySheetUnderTextures) {
   second.frames = {dust};
   std::string out;
   DataFileError error;
-  ASSERT_TRUE(data_file_multi_atlas({hero({idle()}), second}, "1.0", &out, &error)) << error.text;
+  ASSERT_TRUE(format_json_multi_atlas({hero({idle()}), second}, "1.0", &out, &error)) << error.text;
   EXPECT_EQ(out, R"({
   "textures": [
     {
@@ -338,7 +338,7 @@ TEST(DataFileTest, TextThatJsonCannotHoldAndRepeatedNamesFail) {
       if (!c.related_pack.empty()) with_pack.related_packs = {c.related_pack};
       std::string out = "untouched";
       DataFileError error;
-      EXPECT_FALSE(data_file_sheet(sheet, with_pack, &out, &error));
+      EXPECT_FALSE(format_json_sheet(sheet, with_pack, &out, &error));
       EXPECT_EQ(error.problem, c.problem);
       EXPECT_EQ(error.text, c.text);
       EXPECT_EQ(out, "untouched");
@@ -352,7 +352,7 @@ TEST(DataFileTest, MultiAtlasFailsForANameInTwoSheets) {
   second.image = "hero-1.png";
   std::string out = "untouched";
   DataFileError error;
-  EXPECT_FALSE(data_file_multi_atlas({hero({idle(), walk()}), second}, "1.0", &out, &error));
+  EXPECT_FALSE(format_json_multi_atlas({hero({idle(), walk()}), second}, "1.0", &out, &error));
   EXPECT_EQ(error.problem, DataFileProblem::kDuplicateName);
   EXPECT_EQ(error.text, "walk");
   EXPECT_EQ(out, "untouched");

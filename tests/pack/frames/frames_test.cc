@@ -77,7 +77,7 @@ class FramesTest : public ::testing::Test {
     return InputFile{dir.write(file, bytes), name};
   }
   FramesResult read(const std::vector<InputFile>& inputs, const FrameOptions& options = {}) {
-    return pack_read_frames(inputs, options, &set, &error);
+    return frames_read(inputs, options, &set, &error);
   }
   std::vector<std::string> described() const {
     std::vector<std::string> lines;

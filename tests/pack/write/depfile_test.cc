@@ -19,7 +19,7 @@ using Paths = std::vector<std::string>;
 std::string depfile(const std::string& target, const Paths& prerequisites) {
   std::string out;
   DepfileError error;
-  EXPECT_TRUE(pack_depfile(target, prerequisites, &out, &error)) << error.path;
+  EXPECT_TRUE(write_depfile_text(target, prerequisites, &out, &error)) << error.path;
   return out;
 }
 
@@ -94,7 +94,7 @@ TEST(DepfileTest, PathsMakeOrNinjaCannotReadBackAreRefused) {
     if (c.place != Place::kTarget) prerequisites.push_back(c.path);
     std::string out = "untouched";
     DepfileError error;
-    EXPECT_FALSE(pack_depfile(target, prerequisites, &out, &error));
+    EXPECT_FALSE(write_depfile_text(target, prerequisites, &out, &error));
     EXPECT_EQ(error.problem, c.problem);
     EXPECT_EQ(error.path, c.path);
     EXPECT_EQ(out, "untouched");

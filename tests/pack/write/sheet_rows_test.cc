@@ -46,12 +46,12 @@ TEST(SheetRows, ExtrudedPixelsRepeatTheEdgeTheyStandBy) {
     const int32_t e = 2, X = 3, Y = 4;
     const std::vector<Frame> frames = {frame_of(4, 3)};
     const Frame& f = frames[0];
-    const SheetRows rows = pack_rows(frames, {FramePlace{0, X, Y, rotated}}, {{16, 16}}, e);
+    const SheetRows rows = write_rows(frames, {FramePlace{0, X, Y, rotated}}, {{16, 16}}, e);
     ASSERT_EQ(rows.sizes.size(), 1u);
     EXPECT_EQ(rows.sizes[0].width, 16);
     Sheet sheet(rows.sizes[0].width, rows.sizes[0].height);
     std::vector<Image> sheets = {sheet.image};
-    ASSERT_TRUE(pack_draw(frames, rows.rows, &sheets));
+    ASSERT_TRUE(write_draw(frames, rows.rows, &sheets));
     const int32_t dw = rotated ? f.h : f.w, dh = rotated ? f.w : f.h;
     auto drawn = [&](int32_t x, int32_t y) {  // the box's pixel at drawn (x, y)
       return rotated ? box_pixel(f, y, f.h - 1 - x) : box_pixel(f, x, y);
@@ -70,20 +70,20 @@ TEST(SheetRows, ExtrudedPixelsRepeatTheEdgeTheyStandBy) {
 
 TEST(SheetRows, ASheetLargerThanItsFramesGetsASizingRow) {
   const std::vector<Frame> frames = {frame_of(2, 2)};
-  const SheetRows rows = pack_rows(frames, {FramePlace{0, 0, 0, false}}, {{8, 4}}, 0);
+  const SheetRows rows = write_rows(frames, {FramePlace{0, 0, 0, false}}, {{8, 4}}, 0);
   ASSERT_EQ(rows.rows.size(), 2u);
   EXPECT_TRUE(rows.rows[1].sizing);
   EXPECT_EQ(rows.rows[1].dst_x, 7);
   EXPECT_EQ(rows.rows[1].dst_y, 3);
   // Frames that reach the size need none.
-  EXPECT_EQ(pack_rows(frames, {FramePlace{0, 0, 0, false}}, {{2, 2}}, 0).rows.size(), 1u);
+  EXPECT_EQ(write_rows(frames, {FramePlace{0, 0, 0, false}}, {{2, 2}}, 0).rows.size(), 1u);
 }
 
 // The area list's reader sizes an image by each row's rectangle before it is turned: a turned
 // frame near the bottom reaches further down as written than as drawn.
 TEST(SheetRows, TurnedRowsSizeTheSheetAsTheirUnturnedRectangle) {
   const std::vector<Frame> frames = {frame_of(2, 6)};
-  const SheetRows rows = pack_rows(frames, {FramePlace{0, 0, 0, true}}, {{6, 2}}, 0);
+  const SheetRows rows = write_rows(frames, {FramePlace{0, 0, 0, true}}, {{6, 2}}, 0);
   EXPECT_EQ(rows.sizes[0].width, 6);
   EXPECT_EQ(rows.sizes[0].height, 6);
 }
@@ -93,14 +93,14 @@ TEST(SheetRows, ADuplicateDrawsItsOriginalsPlaceWithoutStrips) {
   frames[1].duplicate_of = 0;
   frames[1].pixels.clear();
   const SheetRows rows =
-      pack_rows(frames, {FramePlace{0, 1, 1, false}, FramePlace{0, 1, 1, false}}, {{4, 4}}, 1);
+      write_rows(frames, {FramePlace{0, 1, 1, false}, FramePlace{0, 1, 1, false}}, {{4, 4}}, 1);
   int named = 0, strips = 0;
   for (const SheetRow& row : rows.rows) (row.named ? named : strips) += 1;
   EXPECT_EQ(named, 2);
   EXPECT_EQ(strips, 4 + 4);  // one frame's four edges and four corners
   Sheet sheet(4, 4);
   std::vector<Image> sheets = {sheet.image};
-  ASSERT_TRUE(pack_draw(frames, rows.rows, &sheets));
+  ASSERT_TRUE(write_draw(frames, rows.rows, &sheets));
   EXPECT_EQ(sheet.at(1, 1), box_pixel(frames[0], 0, 0));
 }
 
