@@ -5,11 +5,7 @@
 #include <string>
 #include <vector>
 
-/// A grid that cuts inputs into frames: for every input, or for one file or folder.
-struct GridSpec {
-  int32_t w = 0, h = 0;
-  std::string path;  ///< empty for every input
-};
+#include "pack/frames/frames.h"
 
 /// Everything the command line says.
 struct PackCommand {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,24 +16,16 @@
 #include "pack/frames/frames.h"
 #include "pack/frames/inputs.h"
 #include "pack/option_files.h"
+#include "pack/pack_messages.h"
 #include "pack/pack_options.h"
 #include "pack/place/packer.h"
 #include "pack/write/output_names.h"
 #include "pack/write/pack_list.h"
 #include "pack/write/pack_outputs.h"
 #include "pack/write/sheet_rows.h"
+#include "pack/write/write_options.h"
 
 namespace {
-
-// A failure that ends the run: its message is already out.
-struct RunEnded {
-  int status;
-};
-
-[[noreturn]] void fail(const std::string& message) {
-  pack_report(message);
-  throw RunEnded{kExitFailure};
-}
 
 // The files of earlier runs that this run writes again: its own outputs, which a folder walk
 // passes over (a sheet inside the sprite folder must not become a sprite).
@@ -56,7 +49,7 @@ std::vector<std::string> own_outputs(const PackCommand& c) {
 
 // Refuses a command whose outputs would overwrite each other: the same path given for two of
 // them, or one of them named as another's numbered sheet or data file.
-void check_outputs_apart(const PackCommand& c) {
+Status check_outputs_apart(const PackCommand& c) {
   struct Output {
     const char* option;
     const std::string* path;
@@ -75,11 +68,13 @@ void check_outputs_apart(const PackCommand& c) {
       const bool numbered = (outputs[i].numbered && write_is_numbered_name(a, b)) ||
                             (outputs[j].numbered && write_is_numbered_name(b, a));
       if (a == b || numbered) {
-        fail(*outputs[j].path + ": given to " + outputs[i].option + " and " + outputs[j].option +
-             ", which would write over each other");
+        return status_bad_input(*outputs[j].path, std::string("given to ") + outputs[i].option +
+                                                      " and " + outputs[j].option +
+                                                      ", which would write over each other");
       }
     }
   }
+  return status_ok();
 }
 
 FrameOptions frame_options(const PackCommand& c) {
@@ -96,16 +91,17 @@ FrameOptions frame_options(const PackCommand& c) {
   return options;
 }
 
-std::vector<InputFile> collect(const PackCommand& c, std::vector<std::string>* folders) {
-  std::vector<InputFile> inputs;
-  std::string error;
-  if (!frames_collect_inputs(c.inputs, own_outputs(c), &inputs, folders, &error)) fail(error);
-  for (const InputFile& input : inputs) {
+Status collect(const PackCommand& c, std::vector<InputFile>* inputs,
+               std::vector<std::string>* folders) {
+  const Status collected = frames_collect_inputs(c.inputs, own_outputs(c), inputs, folders);
+  if (!collected.ok()) return collected;
+  for (const InputFile& input : *inputs) {
     if (input.path.find_first_of("\r\n") != std::string::npos) {
-      fail(input.path + ": a path with a line break cannot be named in the area list");
+      return status_bad_input(input.path,
+                              "a path with a line break cannot be named in the area list");
     }
   }
-  if (inputs.empty()) fail("no image found in the inputs given");
+  if (inputs->empty()) return status_bad_input({}, "no image found in the inputs given");
   // A file named as an input is read even when it is one of the outputs: writing it would
   // lose it.
   std::vector<std::pair<std::string, bool>> outputs;  // normalised, and whether numbered
@@ -115,41 +111,42 @@ std::vector<InputFile> collect(const PackCommand& c, std::vector<std::string>* f
     const bool numbered = output == &c.sheet || output == &c.data || output == &c.swap_index;
     outputs.emplace_back(frames_normalised_path(*output), numbered);
   }
-  for (const InputFile& input : inputs) {
+  for (const InputFile& input : *inputs) {
     const std::string path = frames_normalised_path(input.path);
     for (const auto& [out, numbered] : outputs) {
       if (path == out || (numbered && write_is_numbered_name(out, path))) {
-        fail(input.path + ": given as an input and as an output, which would write over it");
+        return status_bad_input(input.path,
+                                "given as an input and as an output, which would write over it");
       }
     }
   }
-  return inputs;
+  return status_ok();
 }
 
-FrameSet read_frames(const PackCommand& c, const std::vector<InputFile>& inputs) {
-  FrameSet set;
-  std::string error;
-  const FramesResult result = frames_read(inputs, frame_options(c), &set, &error);
-  if (result == FramesResult::kNoMemory) throw std::bad_alloc();
-  if (result == FramesResult::kFailed) fail(error);
-  if (set.frames.empty()) fail("no frame to pack: every input is empty (see --keep-empty)");
-  return set;
+Status read_frames(const PackCommand& c, const std::vector<InputFile>& inputs, FrameSet* set) {
+  const Status read = frames_read(inputs, frame_options(c), set);
+  if (!read.ok()) return read;
+  if (set->frames.empty()) {
+    return status_bad_input({}, "no frame to pack: every input is empty (see --keep-empty)");
+  }
+  return status_ok();
 }
 
-// The places of the earlier list, or none when it cannot be used (which the run says).
-std::map<std::string, ListedPlace> earlier_places(const PackCommand& c, bool* read) {
-  std::map<std::string, ListedPlace> places;
+// The places of the earlier list, or none when it cannot be used (which the run says); *read
+// tells whether there was a list to read.
+Status earlier_places(const PackCommand& c, const WriteOptions& o,
+                      std::map<std::string, ListedPlace>* places, bool* read) {
   *read = false;
-  if (c.list.empty() || c.repack) return places;
+  if (c.list.empty() || c.repack) return status_ok();
   size_t size = 0;
-  bool no_memory = false;
-  std::string unread;  // a list that cannot be read is one that is not there yet
-  HeapPtr<uint8_t> data = frames_read_whole(c.list, &size, &no_memory, &unread);
-  if (no_memory) throw std::bad_alloc();
-  if (!data) return places;
+  HeapPtr<uint8_t> data;
+  const Status status = frames_read_whole(c.list, &data, &size);
+  if (status.kind == StatusKind::kNoMemory) return status;
+  // A list that cannot be read is one that is not there yet.
+  if (!status.ok()) return status_ok();
   *read = true;
   const std::string text(reinterpret_cast<const char*>(data.get()), size);
-  switch (write_read_list(text, write_packing_line(c), &places)) {
+  switch (write_read_list(text, write_packing_line(o), places)) {
     case ListUse::kPlaces:
       break;
     case ListUse::kNotOurs:
@@ -159,7 +156,7 @@ std::map<std::string, ListedPlace> earlier_places(const PackCommand& c, bool* re
       pack_report(c.list + ": packed with other options; packing anew");
       break;
   }
-  return places;
+  return status_ok();
 }
 
 PackOptions packer_options(const PackCommand& c) {
@@ -197,11 +194,11 @@ PackResult pack_turned_within_sheets(std::vector<PackItem>* items, const PackOpt
   }
 }
 
-// Packs the frames that are no duplicate; returns every frame's place.
-std::vector<FramePlace> place_frames(const PackCommand& c, const std::vector<Frame>& frames,
-                                     const std::vector<InputFile>& inputs,
-                                     const std::map<std::string, ListedPlace>& earlier,
-                                     std::vector<SheetSize>* sizes) {
+// Packs the frames that are no duplicate; sets every frame's place and the sheets' sizes.
+Status place_frames(const PackCommand& c, const std::vector<Frame>& frames,
+                    const std::vector<InputFile>& inputs,
+                    const std::map<std::string, ListedPlace>& earlier,
+                    std::vector<FramePlace>* places, std::vector<SheetSize>* sizes) {
   std::vector<PackItem> items;
   std::vector<size_t> item_of(frames.size());
   for (size_t i = 0; i < frames.size(); ++i) {
@@ -224,21 +221,23 @@ std::vector<FramePlace> place_frames(const PackCommand& c, const std::vector<Fra
     for (size_t i = 0; i < frames.size(); ++i) {
       if (frames[i].duplicate_of < 0 && item_of[i] == size_t(packed.too_large)) {
         const Frame& f = frames[i];
-        fail(inputs[size_t(f.input)].path + ": the frame " + f.name + " (" + std::to_string(f.w) +
-             "x" + std::to_string(f.h) + ") is larger than a sheet can hold (--max-size " +
-             std::to_string(c.max_w) + "x" + std::to_string(c.max_h) + ", --border " +
-             std::to_string(c.border) + ", --extrude " + std::to_string(c.extrude) + ")");
+        return status_bad_input(
+            inputs[size_t(f.input)].path,
+            "the frame " + f.name + " (" + std::to_string(f.w) + "x" + std::to_string(f.h) +
+                ") is larger than a sheet can hold (--max-size " + std::to_string(c.max_w) + "x" +
+                std::to_string(c.max_h) + ", --border " + std::to_string(c.border) +
+                ", --extrude " + std::to_string(c.extrude) + ")");
       }
     }
   }
-  std::vector<FramePlace> places(frames.size());
+  places->resize(frames.size());
   for (size_t i = 0; i < frames.size(); ++i) {
     const size_t original = frames[i].duplicate_of >= 0 ? size_t(frames[i].duplicate_of) : i;
     const PackPlace& p = packed.places[item_of[original]];
-    places[i] = FramePlace{p.sheet, p.x, p.y, p.rotated};
+    (*places)[i] = FramePlace{p.sheet, p.x, p.y, p.rotated};
   }
   for (const PackSheet& s : packed.sheets) sizes->push_back(SheetSize{s.width, s.height});
-  return places;
+  return status_ok();
 }
 
 // "kept N, moved N, added N, removed N", frame names against the earlier list.
@@ -265,6 +264,71 @@ std::string summary(const std::vector<Frame>& frames, const std::vector<FramePla
          std::to_string(added) + ", removed " + std::to_string(removed);
 }
 
+// What the writers take of the command line.
+WriteOptions write_options(const PackCommand& c) {
+  WriteOptions o;
+  o.sheet = c.sheet, o.data = c.data, o.list = c.list, o.depfile = c.depfile;
+  o.array_format = c.array_format, o.multi_atlas = c.multi_atlas;
+  o.swap_index = c.swap_index, o.swap_lut = c.swap_lut;
+  o.version = kPackVersion;
+  o.grids = c.grids;
+  o.trim = c.trim, o.rotate = c.rotate, o.pot = c.pot;
+  o.max_w = c.max_w, o.max_h = c.max_h;
+  o.padding = c.padding, o.border = c.border, o.extrude = c.extrude;
+  o.truecolor = c.truecolor, o.strict_palette = c.strict_palette;
+  o.palette = c.palette, o.replace = c.replace, o.variant = c.variant;
+  o.exact_palette = c.exact_palette;
+  o.swap_palettes = c.swap_palettes;
+  return o;
+}
+
+// Everything a run loads and makes, from the colour files to the frames' places.
+struct Run {
+  SheetColors colors;
+  std::vector<InputFile> inputs;
+  std::vector<std::string> folders;
+  FrameSet set;
+  bool list_read = false;
+  std::map<std::string, ListedPlace> earlier;
+  std::vector<FramePlace> places;
+  std::vector<SheetSize> sizes;
+
+  Run() = default;
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+  ~Run() { option_files_free(&colors); }
+};
+
+// Reads, packs and writes; on success sets *summary to the line that tells the frames'
+// places against the earlier list (when there is a list).
+Status make(const PackCommand& c, PackProgress* progress, std::optional<std::string>* summary) {
+  Status status = check_outputs_apart(c);
+  if (!status.ok()) return status;
+  Run run;
+  status = option_files_load(c, &run.colors);
+  if (!status.ok()) return status;
+  std::fputs(run.colors.warnings.c_str(), stderr);
+  status = collect(c, &run.inputs, &run.folders);
+  if (!status.ok()) return status;
+  progress->stage("reading");
+  status = read_frames(c, run.inputs, &run.set);
+  if (!status.ok()) return status;
+  if (!run.colors.comment) run.colors.comment = run.set.comment;
+  const WriteOptions options = write_options(c);
+  status = earlier_places(c, options, &run.earlier, &run.list_read);
+  if (!status.ok()) return status;
+  progress->stage("packing");
+  status = place_frames(c, run.set.frames, run.inputs, run.earlier, &run.places, &run.sizes);
+  if (!status.ok()) return status;
+  const SheetRows rows = write_rows(run.set.frames, run.places, run.sizes, c.extrude);
+  const WriteRun written{options, run.inputs, run.set.frames, run.places,
+                         rows,    run.colors, run.folders,    run.list_read};
+  const WriteEvents events{pack_report, [&](const std::string& what) { progress->stage(what); }};
+  status = write_outputs(written, events);
+  if (status.ok() && !c.list.empty()) *summary = ::summary(run.set.frames, run.places, run.earlier);
+  return status;
+}
+
 int run(int argc, char** argv) {
   PackCommand c;
   std::string error;
@@ -281,48 +345,23 @@ int run(int argc, char** argv) {
     case CommandResult::kRun:
       break;
   }
-  check_outputs_apart(c);
   PackProgress progress(!c.quiet && isatty(2));
-  OptionFiles options;
-  switch (option_files_load(c, &options, &error)) {
-    case OptionFilesResult::kNoMemory:
-      throw std::bad_alloc();
-    case OptionFilesResult::kFailed:
-      fail(error);
-    case OptionFilesResult::kLoaded:
-      break;
-  }
-  std::fputs(options.warnings.c_str(), stderr);
-  std::vector<std::string> folders;
-  const std::vector<InputFile> inputs = collect(c, &folders);
-  progress.stage("reading");
-  FrameSet set = read_frames(c, inputs);
-  if (!options.comment) options.comment = set.comment;
-  bool list_read = false;
-  const std::map<std::string, ListedPlace> earlier = earlier_places(c, &list_read);
-  progress.stage("packing");
-  std::vector<SheetSize> sizes;
-  const std::vector<FramePlace> places = place_frames(c, set.frames, inputs, earlier, &sizes);
-  const SheetRows rows = write_rows(set.frames, places, sizes, c.extrude);
-  PackOutputs outputs{c, inputs, set.frames, places, rows, options, folders, list_read};
-  const int status = pack_write_outputs(outputs, &progress);
-  option_files_free(&options);
+  std::optional<std::string> summary;
+  const Status status = make(c, &progress, &summary);
+  if (!status.ok()) pack_report(pack_failure_message(status));
   progress.done();
-  if (status == kExitOk && !c.quiet && !c.list.empty()) {
-    std::printf("%s\n", summary(set.frames, places, earlier).c_str());
-  }
-  return status;
+  if (summary && !c.quiet) std::printf("%s\n", summary->c_str());
+  return exit_status_of(status);
 }
 
 }  // namespace
 
 int pack_main(int argc, char** argv) {
+  // Memory the standard containers could not get ends the run here, as a status of its own.
   try {
     return run(argc, argv);
-  } catch (const RunEnded& ended) {
-    return ended.status;
   } catch (const std::bad_alloc&) {
-    pack_report("out of memory");
-    return kExitNoMemory;
+    pack_report(pack_failure_message(status_no_memory()));
+    return exit_status_of(status_no_memory());
   }
 }

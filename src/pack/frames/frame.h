@@ -1,6 +1,7 @@
-// The frames of a packing run: every sprite, or every cell of a sprite sheet cut by a grid,
-// or every frame of an animated GIF, with its name, where its pixels come from and the box of
-// them that is placed.
+// The records every stage of a packing run shares: the inputs, the frames (every sprite, or
+// every cell of a sprite sheet cut by a grid, or every frame of an animated GIF) with their
+// name, their source box and the trimmed box of it that is placed, where each frame went and
+// the size of each sheet. The stages above pass these along rather than copies of their fields.
 #pragma once
 
 #include <cstdint>
@@ -29,4 +30,16 @@ struct Frame {
                                 ///< duplicate, whose pixels are its original's)
 
   bool trimmed() const { return w != source_w || h != source_h; }
+};
+
+/// Where a frame went: its sheet and the top-left corner of its placed box there (inside its
+/// extrusion); a rotated frame is turned a quarter turn clockwise, h wide and w high.
+struct FramePlace {
+  int32_t sheet = 0, x = 0, y = 0;
+  bool rotated = false;
+};
+
+/// A sheet's size.
+struct SheetSize {
+  int32_t width = 0, height = 0;
 };

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -24,9 +23,9 @@ FileId file_id(const struct stat& info) {
   return {info.st_dev, info.st_ino};
 }
 
-// What the system says of the path that the last call failed on, as the run reports it.
-std::string system_error(const std::string& path) {
-  return path + ": " + std::strerror(errno);
+// What the system says of the path that the last call failed on.
+Status system_error(const std::string& path) {
+  return status_system_error(path, errno);
 }
 
 std::string join(const std::string& folder, const std::string& name) {
@@ -99,11 +98,11 @@ class InputWalk {
 
   std::vector<Found> found;
   std::vector<std::string> folders;
-  std::string error;
+  Status error;
 
  private:
-  bool fail(std::string message) {
-    error = std::move(message);
+  bool fail(Status failure) {
+    error = std::move(failure);
     return false;
   }
 
@@ -122,7 +121,8 @@ class InputWalk {
       if (stat(child.c_str(), &info) != 0) return fail(system_error(child));
       if (S_ISDIR(info.st_mode)) {
         if (std::find(ancestors->begin(), ancestors->end(), file_id(info)) != ancestors->end()) {
-          return fail(child + ": a symbolic link loop (the folder is inside itself)");
+          return fail(
+              status_bad_input(child, "a symbolic link loop (the folder is inside itself)"));
         }
         ancestors->push_back(file_id(info));
         if (!read_folder(child, child_relative, ancestors)) return false;
@@ -199,32 +199,27 @@ std::string frames_input_name(const std::string& relative) {
   return relative.substr(0, dot);
 }
 
-bool frames_collect_inputs(const std::vector<std::string>& args,
-                           const std::vector<std::string>& own_outputs,
-                           std::vector<InputFile>* inputs, std::vector<std::string>* folders,
-                           std::string* error) {
+Status frames_collect_inputs(const std::vector<std::string>& args,
+                             const std::vector<std::string>& own_outputs,
+                             std::vector<InputFile>* inputs, std::vector<std::string>* folders) {
   inputs->clear();
   folders->clear();
   InputWalk walk(own_outputs);
   for (const std::string& arg : args) {
-    if (!walk.add_argument(arg)) {
-      *error = walk.error;
-      return false;
-    }
+    if (!walk.add_argument(arg)) return walk.error;
   }
   *inputs = sorted_unique(std::move(walk.found));
   std::sort(walk.folders.begin(), walk.folders.end());
   walk.folders.erase(std::unique(walk.folders.begin(), walk.folders.end()), walk.folders.end());
   *folders = std::move(walk.folders);
-  return true;
+  return status_ok();
 }
 
-HeapPtr<uint8_t> frames_read_whole(const std::string& path, size_t* size, bool* no_memory,
-                                   std::string* error) {
+Status frames_read_whole(const std::string& path, HeapPtr<uint8_t>* data, size_t* size) {
   const long failures_before = mem_failure_count();
   errno = 0;
-  HeapPtr<uint8_t> data(file_read_all(path.c_str(), size));
-  *no_memory = !data && mem_failure_count() != failures_before;
-  if (!data) *error = path + ": " + (errno ? std::strerror(errno) : "cannot be read");
-  return data;
+  data->reset(file_read_all(path.c_str(), size));
+  if (*data) return status_ok();
+  if (mem_failure_count() != failures_before) return status_no_memory(path);
+  return status_system_error(path, errno);
 }

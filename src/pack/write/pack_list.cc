@@ -15,7 +15,7 @@ std::string number(int64_t v) {
 }
 
 // The tavrolin command that rebuilds the sheets from this list; the inputs follow it.
-std::string rebuild_command(const PackCommand& c) {
+std::string rebuild_command(const WriteOptions& c) {
   std::string line = "tavrolin -e";
   if (c.truecolor || !c.exact_palette.empty()) line += " -t";
   if (!c.palette.empty()) line += " -f " + write_shell_word(c.palette);
@@ -85,7 +85,7 @@ std::string write_shell_word(const std::string& word) {
   return quoted + "'";
 }
 
-std::string write_packing_line(const PackCommand& c) {
+std::string write_packing_line(const WriteOptions& c) {
   std::string line = "max-size " + number(c.max_w) + "x" + number(c.max_h) + ", padding " +
                      number(c.padding) + ", border " + number(c.border) + ", extrude " +
                      number(c.extrude);
@@ -99,9 +99,9 @@ std::string write_packing_line(const PackCommand& c) {
   return line;
 }
 
-std::string write_list_text(const PackCommand& command, const std::vector<InputFile>& inputs,
+std::string write_list_text(const WriteOptions& command, const std::vector<InputFile>& inputs,
                             const std::vector<Frame>& frames, const SheetRows& rows) {
-  std::string text = std::string(kFirstLine) + kPackVersion + "\n";
+  std::string text = std::string(kFirstLine) + command.version + "\n";
   text += kPackingPrefix + write_packing_line(command) + "\n";
   text += command.exact_palette.empty()
               ? "# The sheets are rebuilt by this command, the inputs after it in their order:\n"

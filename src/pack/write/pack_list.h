@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "pack/frames/frame.h"
-#include "pack/pack_options.h"
 #include "pack/write/sheet_rows.h"
+#include "pack/write/write_options.h"
 
 /// The header line that records the options a layout depends on.
-std::string write_packing_line(const PackCommand& command);
+std::string write_packing_line(const WriteOptions& options);
 
 /// The whole area list: header comments (the program and version, the packing line, the
 /// rebuilding tavrolin command, one "# input N: PATH" line per input), then one row per
 /// SheetRow, frame rows with the frame's name in a tenth field.
-std::string write_list_text(const PackCommand& command, const std::vector<InputFile>& inputs,
+std::string write_list_text(const WriteOptions& options, const std::vector<InputFile>& inputs,
                             const std::vector<Frame>& frames, const SheetRows& rows);
 
 /// A frame's place in an earlier list: its sheet, the corner of its box, its size unturned.

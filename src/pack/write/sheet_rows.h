@@ -10,13 +10,6 @@
 #include "base/image.h"
 #include "pack/frames/frame.h"
 
-/// Where a frame went: its sheet and the top-left corner of its placed box there (inside its
-/// extrusion); a rotated frame is turned a quarter turn clockwise, h wide and w high.
-struct FramePlace {
-  int32_t sheet = 0, x = 0, y = 0;
-  bool rotated = false;
-};
-
 /// One row: a rectangle of a frame's placed box (x, y relative to the box), drawn at (dst_x,
 /// dst_y) of its sheet, turned clockwise when `rotate`.
 struct SheetRow {
@@ -26,11 +19,6 @@ struct SheetRow {
   bool rotate = false;
   bool named = false;   ///< the frame's own row, which carries its name
   bool sizing = false;  ///< the 1 x 1 erase row at a sheet's far corner, which draws nothing
-};
-
-/// A sheet's size.
-struct SheetSize {
-  int32_t width = 0, height = 0;
 };
 
 /// The rows of the sheets and the sizes they give the sheets.

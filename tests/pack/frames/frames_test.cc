@@ -76,8 +76,13 @@ class FramesTest : public ::testing::Test {
     if (name.empty()) name = std::filesystem::path(file).stem().string();
     return InputFile{dir.write(file, bytes), name};
   }
+  // How a read ended, as the cases tell them apart; `error` is its message.
+  enum class FramesResult { kRead, kFailed, kNoMemory };
   FramesResult read(const std::vector<InputFile>& inputs, const FrameOptions& options = {}) {
-    return frames_read(inputs, options, &set, &error);
+    const Status status = frames_read(inputs, options, &set);
+    error = status_message(status);
+    if (status.ok()) return FramesResult::kRead;
+    return status.kind == StatusKind::kNoMemory ? FramesResult::kNoMemory : FramesResult::kFailed;
   }
   std::vector<std::string> described() const {
     std::vector<std::string> lines;

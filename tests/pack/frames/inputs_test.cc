@@ -23,7 +23,9 @@ Collected collect(const std::vector<std::string>& args,
                   const std::vector<std::string>& own_outputs = {}) {
   Collected got;
   std::vector<InputFile> inputs;
-  got.ok = frames_collect_inputs(args, own_outputs, &inputs, &got.folders, &got.error);
+  const Status status = frames_collect_inputs(args, own_outputs, &inputs, &got.folders);
+  got.ok = status.ok();
+  got.error = status_message(status);
   for (const InputFile& input : inputs) got.paths.push_back(input.path + " = " + input.name);
   return got;
 }

@@ -1,0 +1,76 @@
+// The JSON texture-atlas format behind the formats' interface: the run's sheets and frames as
+// data_file.h's sheets, their files named relative to each data file's folder.
+#include <filesystem>
+
+#include "pack/formats/data_file.h"
+#include "pack/formats/format.h"
+#include "pack/frames/inputs.h"
+
+namespace {
+
+// `path` as a file beside `data` names it: relative to the data file's folder.
+std::string relative_to_data(const std::string& data, const std::string& path) {
+  const std::filesystem::path folder =
+      std::filesystem::path(frames_normalised_path(data)).parent_path();
+  return std::filesystem::path(frames_normalised_path(path)).lexically_relative(folder).string();
+}
+
+// The sheets' frames for the data files, named as the first data file's folder sees them.
+std::vector<DataSheet> data_sheets(const FormatInput& in) {
+  const std::string& data = in.data_files.front();
+  std::vector<DataSheet> sheets(in.sheets.size());
+  for (size_t s = 0; s < sheets.size(); ++s) {
+    sheets[s].image = relative_to_data(data, in.sheet_files[s]);
+    sheets[s].width = in.sheets[s].width;
+    sheets[s].height = in.sheets[s].height;
+    if (!in.exact_palette.empty()) {
+      sheets[s].palette = DataPalette{relative_to_data(data, in.exact_palette), in.bit_depth};
+    }
+  }
+  for (size_t i = 0; i < in.frames.size(); ++i) {
+    const Frame& f = in.frames[i];
+    const FramePlace& p = in.places[i];
+    DataFrame frame;
+    frame.name = f.name;
+    frame.x = p.x, frame.y = p.y, frame.w = f.w, frame.h = f.h;
+    frame.rotated = p.rotated;
+    frame.trim_x = f.trim_x, frame.trim_y = f.trim_y;
+    frame.source_w = f.source_w, frame.source_h = f.source_h;
+    sheets[size_t(p.sheet)].frames.push_back(frame);
+  }
+  return sheets;
+}
+
+Status refused(const std::string& path, const DataFileError& error) {
+  return status_bad_input(path, error.problem == DataFileProblem::kDuplicateName
+                                    ? "two frames are named " + error.text
+                                    : error.text + " is not UTF-8, which a JSON data file must be");
+}
+
+}  // namespace
+
+Status format_json(const FormatInput& in, std::vector<FormatFile>* files) {
+  files->clear();
+  const std::vector<DataSheet> sheets = data_sheets(in);
+  std::string text;
+  DataFileError error;
+  if (in.multi_atlas) {
+    const std::string& name = in.data_files.front();
+    if (!format_json_multi_atlas(sheets, in.version, &text, &error)) return refused(name, error);
+    files->push_back({name, text});
+    return status_ok();
+  }
+  for (size_t s = 0; s < sheets.size(); ++s) {
+    DataFileOptions options;
+    options.listing = in.array_format ? FrameListing::kArray : FrameListing::kHash;
+    options.version = in.version;
+    const std::string& name = in.data_files[s];
+    // Each sheet's file names the others, as engines that load one of them follow.
+    for (size_t other = 0; other < sheets.size(); ++other) {
+      if (other != s) options.related_packs.push_back(relative_to_data(name, in.data_files[other]));
+    }
+    if (!format_json_sheet(sheets[s], options, &text, &error)) return refused(name, error);
+    files->push_back({name, text});
+  }
+  return status_ok();
+}

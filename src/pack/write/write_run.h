@@ -1,0 +1,23 @@
+// What the writing stage takes of a packing run: its settings, the frames and where they went,
+// the rows that draw them, and the colour files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pack/frames/frame.h"
+#include "pack/write/sheet_colors.h"
+#include "pack/write/sheet_rows.h"
+#include "pack/write/write_options.h"
+
+/// Everything the writers need of the run.
+struct WriteRun {
+  const WriteOptions& options;
+  const std::vector<InputFile>& inputs;
+  const std::vector<Frame>& frames;
+  const std::vector<FramePlace>& places;  ///< one per frame
+  const SheetRows& rows;
+  const SheetColors& colors;
+  const std::vector<std::string>& folders;  ///< every input folder read
+  bool list_read;                           ///< the earlier area list was read
+};
