@@ -7,13 +7,16 @@
 //
 // The bytes depend on the input alone: keys in a fixed order, frames in the order given,
 // two-space indentation, UTF-8 as it is (quotes, backslashes and control characters escaped),
-// and a final newline. Memory running out throws std::bad_alloc, as in the rest of the packing.
+// and a final newline. Memory running out throws std::bad_alloc (from the JSON library and the
+// standard containers), which the program catches once, at its top.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "base/status.h"
 
 /// One frame as the engines see it.
 struct DataFrame {
@@ -58,28 +61,15 @@ struct DataFileOptions {
                                            ///< this one's folder, which PixiJS then loads too
 };
 
-/// Why a data file could not be made.
-enum class DataFileProblem {
-  kNone,
-  kNotUtf8,        ///< a name or file name is not UTF-8, which JSON text must be
-  kDuplicateName,  ///< two frames share a name, which engines would take for one frame
-};
-
-/// The problem and the name or file name that has it, as given.
-struct DataFileError {
-  DataFileProblem problem = DataFileProblem::kNone;
-  std::string text;
-};
-
-/// Makes in *out the bytes of the data file of one sheet. Returns false with *error set (and
-/// *out left as it was) when a text given (a name, file name, version or related pack) is not
-/// UTF-8, or two frames share a name.
-bool format_json_sheet(const DataSheet& sheet, const DataFileOptions& options, std::string* out,
-                       DataFileError* error);
+/// Makes in *out the bytes of the data file of one sheet. Returns kBadInput (no path; *out
+/// left as it was) when a text given (a name, file name, version or related pack) is not UTF-8
+/// ("TEXT is not UTF-8, which a JSON data file must be"), or two frames share a name ("two
+/// frames are named NAME").
+Status format_json_sheet(const DataSheet& sheet, const DataFileOptions& options, std::string* out);
 
 /// Makes in *out the bytes of one multi-atlas data file for all `sheets`, in their order, each
-/// with its frames listed; `version` is meta "version". Returns false with *error set (and *out
-/// left as it was) when a text given is not UTF-8, or two frames of any of the sheets share a
-/// name (the engine keeps the frames of all of them under one key).
-bool format_json_multi_atlas(const std::vector<DataSheet>& sheets, const std::string& version,
-                             std::string* out, DataFileError* error);
+/// with its frames listed; `version` is meta "version". Fails as format_json_sheet does, also
+/// when two frames of different sheets share a name (the engine keeps the frames of all of
+/// them under one key).
+Status format_json_multi_atlas(const std::vector<DataSheet>& sheets, const std::string& version,
+                               std::string* out);

@@ -41,10 +41,10 @@ std::vector<DataSheet> data_sheets(const FormatInput& in) {
   return sheets;
 }
 
-Status refused(const std::string& path, const DataFileError& error) {
-  return status_bad_input(path, error.problem == DataFileProblem::kDuplicateName
-                                    ? "two frames are named " + error.text
-                                    : error.text + " is not UTF-8, which a JSON data file must be");
+// The failure `made` of the data file at `path`, which it names.
+Status of_file(const std::string& path, Status made) {
+  made.path = path;
+  return made;
 }
 
 }  // namespace
@@ -53,10 +53,10 @@ Status format_json(const FormatInput& in, std::vector<FormatFile>* files) {
   files->clear();
   const std::vector<DataSheet> sheets = data_sheets(in);
   std::string text;
-  DataFileError error;
   if (in.multi_atlas) {
     const std::string& name = in.data_files.front();
-    if (!format_json_multi_atlas(sheets, in.version, &text, &error)) return refused(name, error);
+    const Status made = format_json_multi_atlas(sheets, in.version, &text);
+    if (!made.ok()) return of_file(name, made);
     files->push_back({name, text});
     return status_ok();
   }
@@ -69,7 +69,8 @@ Status format_json(const FormatInput& in, std::vector<FormatFile>* files) {
     for (size_t other = 0; other < sheets.size(); ++other) {
       if (other != s) options.related_packs.push_back(relative_to_data(name, in.data_files[other]));
     }
-    if (!format_json_sheet(sheets[s], options, &text, &error)) return refused(name, error);
+    const Status made = format_json_sheet(sheets[s], options, &text);
+    if (!made.ok()) return of_file(name, made);
     files->push_back({name, text});
   }
   return status_ok();

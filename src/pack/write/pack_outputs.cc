@@ -111,7 +111,8 @@ Status write_sheets(const WriteRun& run, const WriteEvents& events) {
     if (!pixels[s]) return status_no_memory(write_numbered_name(o.sheet, int(s)));
     sheets[s] = Image{pixels[s].get(), sizes[s].width, sizes[s].height};
   }
-  if (!write_draw(run.frames, run.rows.rows, &sheets)) return status_no_memory(o.sheet);
+  const Status drawn = write_draw(run.frames, run.rows.rows, &sheets);
+  if (!drawn.ok()) return drawn;
   if (run.colors.exact) return write_exact_sheets(run, &pixels, &sheets, events);
   const PngOptions png{!o.truecolor, true,
                        run.colors.comment ? run.colors.comment->c_str() : nullptr};
@@ -174,14 +175,8 @@ Status write_depfile(const WriteRun& run) {
   if (run.list_read) read.push_back(o.list);
   read.insert(read.end(), run.folders.begin(), run.folders.end());
   std::string text;
-  DepfileError error;
-  if (!write_depfile_text(o.sheet, read, &text, &error)) {
-    return status_bad_input(
-        o.depfile,
-        error.path + " cannot be spelled in a depfile" +
-            (error.problem == DepfileProblem::kLineBreak ? " (it holds a line break)" : ""));
-  }
-  return write_file(o.depfile, text);
+  const Status made = write_depfile_text(o.depfile, o.sheet, read, &text);
+  return made.ok() ? write_file(o.depfile, text) : made;
 }
 
 }  // namespace

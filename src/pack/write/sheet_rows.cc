@@ -93,8 +93,8 @@ SheetRows write_rows(const std::vector<Frame>& frames, const std::vector<FramePl
   return out;
 }
 
-bool write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
-                std::vector<Image>* sheets) {
+Status write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
+                  std::vector<Image>* sheets) {
   for (const SheetRow& row : rows) {
     if (row.sizing) continue;
     const Frame& f = frames[size_t(row.frame)];
@@ -106,7 +106,7 @@ bool write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& r
     area.srcx = row.x, area.srcy = row.y;
     area.dstx = row.dst_x, area.dsty = row.dst_y;
     if (row.rotate) std::strcpy(area.operators, "r");
-    if (!img_copy_area(&box, &area, &(*sheets)[size_t(row.sheet)])) return false;
+    if (!img_copy_area(&box, &area, &(*sheets)[size_t(row.sheet)])) return status_no_memory();
   }
-  return true;
+  return status_ok();
 }

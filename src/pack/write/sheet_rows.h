@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/image.h"
+#include "base/status.h"
 #include "pack/frames/frame.h"
 
 /// One row: a rectangle of a frame's placed box (x, y relative to the box), drawn at (dst_x,
@@ -36,6 +37,6 @@ SheetRows write_rows(const std::vector<Frame>& frames, const std::vector<FramePl
                      const std::vector<SheetSize>& sizes, int32_t extrude);
 
 /// Draws every row but the sizing ones into `sheets` (zeroed, of the sizes given), from the
-/// frames' pixels, through the area copy. False when memory runs out.
-bool write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
-                std::vector<Image>* sheets);
+/// frames' pixels, through the area copy. Returns kNoMemory when memory runs out.
+Status write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
+                  std::vector<Image>* sheets);

@@ -49,8 +49,8 @@ DataFileOptions options(FrameListing listing) {
 
 std::string sheet_file(const DataSheet& sheet, const DataFileOptions& options) {
   std::string out;
-  DataFileError error;
-  EXPECT_TRUE(format_json_sheet(sheet, options, &out, &error)) << error.text;
+  const Status status = format_json_sheet(sheet, options, &out);
+  EXPECT_TRUE(status.ok()) << status.detail;
   return out;
 }
 
@@ -191,8 +191,8 @@ TEST(DataFileTest, MultiAtlasListsEverySheetUnderTextures) {
   dust.w = dust.h = dust.source_w = dust.source_h = 8;
   second.frames = {dust};
   std::string out;
-  DataFileError error;
-  ASSERT_TRUE(format_json_multi_atlas({hero({idle()}), second}, "1.0", &out, &error)) << error.text;
+  const Status status = format_json_multi_atlas({hero({idle()}), second}, "1.0", &out);
+  ASSERT_TRUE(status.ok()) << status.detail;
   EXPECT_EQ(out, R"({
   "textures": [
     {
@@ -298,6 +298,14 @@ TEST(DataFileTest, NamesAreEscapedAsJsonAndUtf8IsKept) {
   }
 }
 
+// Why a data file is refused, and the detail that says so of `text`.
+enum class DataFileProblem { kNotUtf8, kDuplicateName };
+std::string refusal(DataFileProblem problem, const std::string& text) {
+  return problem == DataFileProblem::kNotUtf8
+             ? text + " is not UTF-8, which a JSON data file must be"
+             : "two frames are named " + text;
+}
+
 struct FailureCase {
   const char* what;
   std::vector<std::string> names;  // the frames' names, in one sheet
@@ -337,10 +345,9 @@ TEST(DataFileTest, TextThatJsonCannotHoldAndRepeatedNamesFail) {
       DataFileOptions with_pack = options(listing);
       if (!c.related_pack.empty()) with_pack.related_packs = {c.related_pack};
       std::string out = "untouched";
-      DataFileError error;
-      EXPECT_FALSE(format_json_sheet(sheet, with_pack, &out, &error));
-      EXPECT_EQ(error.problem, c.problem);
-      EXPECT_EQ(error.text, c.text);
+      const Status status = format_json_sheet(sheet, with_pack, &out);
+      EXPECT_EQ(status.kind, StatusKind::kBadInput);
+      EXPECT_EQ(status.detail, refusal(c.problem, c.text));
       EXPECT_EQ(out, "untouched");
     }
   }
@@ -351,10 +358,9 @@ TEST(DataFileTest, MultiAtlasFailsForANameInTwoSheets) {
   DataSheet second = hero({walk()});
   second.image = "hero-1.png";
   std::string out = "untouched";
-  DataFileError error;
-  EXPECT_FALSE(format_json_multi_atlas({hero({idle(), walk()}), second}, "1.0", &out, &error));
-  EXPECT_EQ(error.problem, DataFileProblem::kDuplicateName);
-  EXPECT_EQ(error.text, "walk");
+  const Status status = format_json_multi_atlas({hero({idle(), walk()}), second}, "1.0", &out);
+  EXPECT_EQ(status.kind, StatusKind::kBadInput);
+  EXPECT_EQ(status.detail, refusal(DataFileProblem::kDuplicateName, "walk"));
   EXPECT_EQ(out, "untouched");
 }
 

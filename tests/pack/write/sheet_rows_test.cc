@@ -51,7 +51,7 @@ TEST(SheetRows, ExtrudedPixelsRepeatTheEdgeTheyStandBy) {
     EXPECT_EQ(rows.sizes[0].width, 16);
     Sheet sheet(rows.sizes[0].width, rows.sizes[0].height);
     std::vector<Image> sheets = {sheet.image};
-    ASSERT_TRUE(write_draw(frames, rows.rows, &sheets));
+    ASSERT_TRUE(write_draw(frames, rows.rows, &sheets).ok());
     const int32_t dw = rotated ? f.h : f.w, dh = rotated ? f.w : f.h;
     auto drawn = [&](int32_t x, int32_t y) {  // the box's pixel at drawn (x, y)
       return rotated ? box_pixel(f, y, f.h - 1 - x) : box_pixel(f, x, y);
@@ -100,7 +100,7 @@ TEST(SheetRows, ADuplicateDrawsItsOriginalsPlaceWithoutStrips) {
   EXPECT_EQ(strips, 4 + 4);  // one frame's four edges and four corners
   Sheet sheet(4, 4);
   std::vector<Image> sheets = {sheet.image};
-  ASSERT_TRUE(write_draw(frames, rows.rows, &sheets));
+  ASSERT_TRUE(write_draw(frames, rows.rows, &sheets).ok());
   EXPECT_EQ(sheet.at(1, 1), box_pixel(frames[0], 0, 0));
 }
 
