@@ -156,23 +156,23 @@ Status make(const PackCommand& c, PackProgress* progress, std::optional<std::str
 
 int run(int argc, char** argv) {
   PackCommand c;
-  std::string error;
-  switch (pack_parse_command(argc, argv, &c, &error)) {
-    case CommandResult::kHelp:
-      std::fputs(kPackHelp, stdout);
-      return kExitOk;
-    case CommandResult::kVersion:
-      std::printf("tavrolin-pack %s\n", kPackVersion);
-      return kExitOk;
-    case CommandResult::kError:
-      pack_report(error);
-      return kExitFailure;
-    case CommandResult::kRun:
-      break;
+  CommandAction action = CommandAction::kRun;
+  Status status = pack_parse_command(argc, argv, &c, &action);
+  if (!status.ok()) {
+    pack_report(pack_failure_message(status));
+    return exit_status_of(status);
+  }
+  if (action == CommandAction::kHelp) {
+    std::fputs(kPackHelp, stdout);
+    return kExitOk;
+  }
+  if (action == CommandAction::kVersion) {
+    std::printf("tavrolin-pack %s\n", kPackVersion);
+    return kExitOk;
   }
   PackProgress progress(!c.quiet && isatty(2));
   std::optional<std::string> summary;
-  const Status status = make(c, &progress, &summary);
+  status = make(c, &progress, &summary);
   if (!status.ok()) pack_report(pack_failure_message(status));
   progress.done();
   if (summary && !c.quiet) std::printf("%s\n", summary->c_str());
