@@ -64,6 +64,19 @@ Status write_png_file(const std::string& name, Make make) {
   return made.ok() ? write_file(name, bytes) : made;
 }
 
+// Writes the `s`-th sheet mapped onto the exact palette and, when asked for, its index image.
+Status write_mapped_sheet(const WriteRun& run, const ExactSheet& mapped, size_t s) {
+  const WriteOptions& o = run.options;
+  const std::string name = write_numbered_name(o.sheet, int(s));
+  const Status status = write_png_file(
+      name, [&](std::string* bytes) { return write_exact_sheet_png(run, mapped, name, bytes); });
+  if (!status.ok() || o.swap_index.empty()) return status;
+  const std::string index_name = write_numbered_name(o.swap_index, int(s));
+  return write_png_file(index_name, [&](std::string* bytes) {
+    return write_exact_index_png(run, mapped, index_name, bytes);
+  });
+}
+
 // Maps every drawn sheet onto the exact palette, so that nothing is written when one pixel
 // cannot be mapped, then writes the sheets, their index images and the lookup image.
 Status write_exact_sheets(const WriteRun& run, std::vector<HeapPtr<uint8_t>>* pixels,
@@ -79,18 +92,7 @@ Status write_exact_sheets(const WriteRun& run, std::vector<HeapPtr<uint8_t>>* pi
   }
   for (size_t s = 0; s < mapped.size(); ++s) {
     events.reach(writing_stage(s, mapped.size()));
-    const std::string name = write_numbered_name(o.sheet, int(s));
-    Status status = write_png_file(name, [&](std::string* bytes) {
-      return write_exact_sheet_png(run, mapped[s], name, bytes);
-    });
-    if (!status.ok() || o.swap_index.empty()) {
-      if (!status.ok()) return status;
-      continue;
-    }
-    const std::string index_name = write_numbered_name(o.swap_index, int(s));
-    status = write_png_file(index_name, [&](std::string* bytes) {
-      return write_exact_index_png(run, mapped[s], index_name, bytes);
-    });
+    const Status status = write_mapped_sheet(run, mapped[s], s);
     if (!status.ok()) return status;
   }
   if (o.swap_lut.empty()) return status_ok();
