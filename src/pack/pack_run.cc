@@ -154,39 +154,41 @@ Status make(const PackCommand& c, PackProgress* progress, std::optional<std::str
   return status;
 }
 
-int run(int argc, char** argv) {
+// Does what the command line asks for: a refusal, the help or version text on standard
+// output, or the run, its progress shown on *progress and the summary line left in *summary.
+Status run(int argc, char** argv, PackProgress* progress, std::optional<std::string>* summary) {
   PackCommand c;
   CommandAction action = CommandAction::kRun;
-  Status status = pack_parse_command(argc, argv, &c, &action);
-  if (!status.ok()) {
-    pack_report(pack_failure_message(status));
-    return exit_status_of(status);
-  }
+  const Status parsed = pack_parse_command(argc, argv, &c, &action);
+  if (!parsed.ok()) return parsed;
   if (action == CommandAction::kHelp) {
     std::fputs(kPackHelp, stdout);
-    return kExitOk;
+    return status_ok();
   }
   if (action == CommandAction::kVersion) {
     std::printf("tavrolin-pack %s\n", kPackVersion);
-    return kExitOk;
+    return status_ok();
   }
-  PackProgress progress(!c.quiet && isatty(2));
-  std::optional<std::string> summary;
-  status = make(c, &progress, &summary);
-  if (!status.ok()) pack_report(pack_failure_message(status));
-  progress.done();
-  if (summary && !c.quiet) std::printf("%s\n", summary->c_str());
-  return exit_status_of(status);
+  *progress = PackProgress(!c.quiet && isatty(2));
+  const Status made = make(c, progress, summary);
+  if (c.quiet) summary->reset();
+  return made;
 }
 
 }  // namespace
 
 int pack_main(int argc, char** argv) {
+  PackProgress progress(false);
+  std::optional<std::string> summary;
+  Status status;
   // Memory the standard containers could not get ends the run here, as a status of its own.
   try {
-    return run(argc, argv);
+    status = run(argc, argv, &progress, &summary);
   } catch (const std::bad_alloc&) {
-    pack_report(pack_failure_message(status_no_memory()));
-    return exit_status_of(status_no_memory());
+    status = status_no_memory();
   }
+  if (!status.ok()) pack_report(pack_failure_message(status));
+  progress.done();
+  if (summary) std::printf("%s\n", summary->c_str());
+  return exit_status_of(status);
 }
