@@ -52,9 +52,9 @@ Status pack_place_frames(const PackCommand& c, const std::vector<Frame>& frames,
     if (f.duplicate_of >= 0) continue;
     item_of[i] = items.size();
     PackItem item;
-    item.w = f.w, item.h = f.h;
+    item.w = f.box.w, item.h = f.box.h;
     const auto listed = earlier.find(f.name);
-    if (listed != earlier.end() && listed->second.w == f.w && listed->second.h == f.h) {
+    if (listed != earlier.end() && listed->second.w == f.box.w && listed->second.h == f.box.h) {
       item.has_kept = true;
       item.kept_sheet = listed->second.sheet;
       item.kept_x = listed->second.x, item.kept_y = listed->second.y;
@@ -69,7 +69,7 @@ Status pack_place_frames(const PackCommand& c, const std::vector<Frame>& frames,
         const Frame& f = frames[i];
         return status_bad_input(
             inputs[size_t(f.input)].path,
-            "the frame " + f.name + " (" + std::to_string(f.w) + "x" + std::to_string(f.h) +
+            "the frame " + f.name + " (" + std::to_string(f.box.w) + "x" + std::to_string(f.box.h) +
                 ") is larger than a sheet can hold (--max-size " + std::to_string(c.max_w) + "x" +
                 std::to_string(c.max_h) + ", --border " + std::to_string(c.border) +
                 ", --extrude " + std::to_string(c.extrude) + ")");
@@ -100,7 +100,7 @@ std::string pack_summary(const std::vector<Frame>& frames, const std::vector<Fra
     const ListedPlace& l = listed->second;
     const FramePlace& p = places[i];
     const bool same = l.sheet == p.sheet && l.x == p.x && l.y == p.y && l.rotated == p.rotated &&
-                      l.w == frames[i].w && l.h == frames[i].h;
+                      l.w == frames[i].box.w && l.h == frames[i].box.h;
     ++(same ? kept : moved);
   }
   int removed = 0;

@@ -32,10 +32,10 @@ std::vector<DataSheet> data_sheets(const FormatInput& in) {
     const FramePlace& p = in.places[i];
     DataFrame frame;
     frame.name = f.name;
-    frame.x = p.x, frame.y = p.y, frame.w = f.w, frame.h = f.h;
+    frame.x = p.x, frame.y = p.y, frame.w = f.box.w, frame.h = f.box.h;
     frame.rotated = p.rotated;
-    frame.trim_x = f.trim_x, frame.trim_y = f.trim_y;
-    frame.source_w = f.source_w, frame.source_h = f.source_h;
+    frame.trim_x = f.box.x, frame.trim_y = f.box.y;
+    frame.source_w = f.source.w, frame.source_h = f.source.h;
     sheets[size_t(p.sheet)].frames.push_back(frame);
   }
   return sheets;

@@ -6,12 +6,7 @@
 #include <vector>
 
 #include "base/image.h"
-
-/// A rectangle of pixels: its corner and size.
-struct FrameRect {
-  int32_t x = 0, y = 0;
-  int32_t w = 0, h = 0;
-};
+#include "pack/frames/frame.h"
 
 /// The smallest box within `rect` (a rectangle inside `image`) that holds every pixel of
 /// `rect` whose alpha is above 0, relative to rect's corner; 0 x 0 when there is none.

@@ -121,17 +121,11 @@ class FrameReader {
     Frame frame;
     frame.name = name;
     frame.input = input;
-    frame.x = rect.x;
-    frame.y = rect.y;
-    frame.source_w = rect.w;
-    frame.source_h = rect.h;
+    frame.source = rect;
     const FrameRect box = !options_.trim ? FrameRect{0, 0, rect.w, rect.h}
                           : empty        ? FrameRect{0, 0, 1, 1}
                                          : opaque;
-    frame.trim_x = box.x;
-    frame.trim_y = box.y;
-    frame.w = box.w;
-    frame.h = box.h;
+    frame.box = box;
     const Status claimed = claim_name(frame);
     if (!claimed.ok()) return claimed;
     frame.pixels = frames_copy_box(image, rect, box);

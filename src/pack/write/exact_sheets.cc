@@ -36,7 +36,7 @@ std::string owner_of(const WriteRun& run, int32_t s, int32_t x, int32_t y) {
   for (size_t i = 0; i < run.frames.size(); ++i) {
     const FramePlace& p = run.places[i];
     const Frame& f = run.frames[i];
-    const int32_t w = p.rotated ? f.h : f.w, h = p.rotated ? f.w : f.h;
+    const int32_t w = p.rotated ? f.box.h : f.box.w, h = p.rotated ? f.box.w : f.box.h;
     if (p.sheet == s && x >= p.x - e && x < p.x + w + e && y >= p.y - e && y < p.y + h + e)
       return "frame " + f.name;
   }

@@ -34,8 +34,8 @@ std::string row_text(const SheetRow& row, const std::vector<Frame>& frames) {
   }
   const Frame& f = frames[size_t(row.frame)];
   std::string text = number(row.w) + "," + number(row.h) + "," +
-                     number(int64_t{f.x} + f.trim_x + row.x) + "," +
-                     number(int64_t{f.y} + f.trim_y + row.y) + "," + number(row.dst_x) + "," +
+                     number(int64_t{f.source.x} + f.box.x + row.x) + "," +
+                     number(int64_t{f.source.y} + f.box.y + row.y) + "," + number(row.dst_x) + "," +
                      number(row.dst_y) + "," + number(f.input) + "," + (row.rotate ? "r" : "") +
                      "," + (row.sheet ? number(row.sheet) : "");
   if (row.named) text += "," + f.name;

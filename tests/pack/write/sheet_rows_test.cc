@@ -12,8 +12,8 @@ namespace {
 Frame frame_of(int32_t w, int32_t h) {
   Frame f;
   f.name = "f";
-  f.w = f.source_w = w;
-  f.h = f.source_h = h;
+  f.box.w = f.source.w = w;
+  f.box.h = f.source.h = h;
   for (int32_t i = 0; i < w * h; ++i) {
     for (uint8_t c : {uint8_t(10 + i), uint8_t(100 + i), uint8_t(3 * i), uint8_t(255)}) {
       f.pixels.push_back(c);
@@ -23,7 +23,7 @@ Frame frame_of(int32_t w, int32_t h) {
 }
 
 uint32_t box_pixel(const Frame& f, int32_t x, int32_t y) {
-  const uint8_t* p = &f.pixels[size_t(y * f.w + x) * 4];
+  const uint8_t* p = &f.pixels[size_t(y * f.box.w + x) * 4];
   return pack(p[0], p[1], p[2], p[3]);
 }
 
@@ -52,9 +52,9 @@ TEST(SheetRows, ExtrudedPixelsRepeatTheEdgeTheyStandBy) {
     Sheet sheet(rows.sizes[0].width, rows.sizes[0].height);
     std::vector<Image> sheets = {sheet.image};
     ASSERT_TRUE(write_draw(frames, rows.rows, &sheets).ok());
-    const int32_t dw = rotated ? f.h : f.w, dh = rotated ? f.w : f.h;
+    const int32_t dw = rotated ? f.box.h : f.box.w, dh = rotated ? f.box.w : f.box.h;
     auto drawn = [&](int32_t x, int32_t y) {  // the box's pixel at drawn (x, y)
-      return rotated ? box_pixel(f, y, f.h - 1 - x) : box_pixel(f, x, y);
+      return rotated ? box_pixel(f, y, f.box.h - 1 - x) : box_pixel(f, x, y);
     };
     for (int32_t y = Y - e; y < Y + dh + e; ++y) {
       for (int32_t x = X - e; x < X + dw + e; ++x) {
