@@ -67,11 +67,12 @@ Json rect_of(int32_t x, int32_t y, int32_t w, int32_t h) {
 Json frame_record(const DataFrame& frame, bool with_filename) {
   Json record;
   if (with_filename) record["filename"] = frame.name;
-  record["frame"] = rect_of(frame.x, frame.y, frame.w, frame.h);
-  record["rotated"] = frame.rotated;
+  const FrameRect& box = frame.box;
+  record["frame"] = rect_of(frame.place.x, frame.place.y, box.w, box.h);
+  record["rotated"] = frame.place.rotated;
   record["trimmed"] = frame.trimmed();
-  record["spriteSourceSize"] = rect_of(frame.trim_x, frame.trim_y, frame.w, frame.h);
-  record["sourceSize"] = size_of(frame.source_w, frame.source_h);
+  record["spriteSourceSize"] = rect_of(box.x, box.y, box.w, box.h);
+  record["sourceSize"] = size_of(frame.source.w, frame.source.h);
   return record;
 }
 

@@ -17,18 +17,19 @@
 #include <vector>
 
 #include "base/status.h"
+#include "pack/frames/frame.h"
 
-/// One frame as the engines see it.
+/// One frame as the engines see it, in the records of the run's frames (frame.h).
 struct DataFrame {
-  std::string name;                ///< the engines' key for it (UTF-8), unique in the file
-  int32_t x = 0, y = 0;            ///< the top-left corner of its box in the sheet
-  int32_t w = 0, h = 0;            ///< the box's size, unrotated (a rotated box covers h x w)
-  bool rotated = false;            ///< the box lies in the sheet turned a quarter turn clockwise
-  int32_t trim_x = 0, trim_y = 0;  ///< the box's top-left corner in the untrimmed frame
-  int32_t source_w = 0, source_h = 0;  ///< the untrimmed frame's size
+  std::string name;  ///< the engines' key for it (UTF-8), unique in the file
+  FramePlace place;  ///< the top-left corner of its box in the sheet, and whether the box lies
+                     ///< turned a quarter turn clockwise (its sheet is the DataSheet's)
+  FrameRect box;     ///< the box's corner in the untrimmed frame, its size unrotated (a
+                     ///< rotated box covers h x w)
+  FrameRect source;  ///< the untrimmed frame: its size (its corner is not written)
 
   /// Whether the box is less than the whole frame.
-  bool trimmed() const { return w != source_w || h != source_h; }
+  bool trimmed() const { return box.w != source.w || box.h != source.h; }
 };
 
 /// The exact palette of an indexed sheet, written as meta "palette" and "bitDepth".

@@ -30,13 +30,7 @@ std::vector<DataSheet> data_sheets(const FormatInput& in) {
   for (size_t i = 0; i < in.frames.size(); ++i) {
     const Frame& f = in.frames[i];
     const FramePlace& p = in.places[i];
-    DataFrame frame;
-    frame.name = f.name;
-    frame.x = p.x, frame.y = p.y, frame.w = f.box.w, frame.h = f.box.h;
-    frame.rotated = p.rotated;
-    frame.trim_x = f.box.x, frame.trim_y = f.box.y;
-    frame.source_w = f.source.w, frame.source_h = f.source.h;
-    sheets[size_t(p.sheet)].frames.push_back(frame);
+    sheets[size_t(p.sheet)].frames.push_back(DataFrame{f.name, p, f.box, f.source});
   }
   return sheets;
 }

@@ -12,22 +12,22 @@ namespace {
 DataFrame walk() {
   DataFrame frame;
   frame.name = "walk";
-  frame.w = frame.source_w = 16;
-  frame.h = frame.source_h = 24;
+  frame.box.w = frame.source.w = 16;
+  frame.box.h = frame.source.h = 24;
   return frame;
 }
 
 DataFrame idle() {
   DataFrame frame;
   frame.name = "idle";
-  frame.x = 16;
-  frame.w = 10;
-  frame.h = 14;
-  frame.rotated = true;
-  frame.trim_x = 3;
-  frame.trim_y = 5;
-  frame.source_w = 16;
-  frame.source_h = 24;
+  frame.place.x = 16;
+  frame.box.w = 10;
+  frame.box.h = 14;
+  frame.place.rotated = true;
+  frame.box.x = 3;
+  frame.box.y = 5;
+  frame.source.w = 16;
+  frame.source.h = 24;
   return frame;
 }
 
@@ -188,7 +188,7 @@ TEST(DataFileTest, MultiAtlasListsEverySheetUnderTextures) {
   second.palette = DataPalette{"gb.hex", 8};
   DataFrame dust;
   dust.name = "dust";
-  dust.w = dust.h = dust.source_w = dust.source_h = 8;
+  dust.box.w = dust.box.h = dust.source.w = dust.source.h = 8;
   second.frames = {dust};
   std::string out;
   const Status status = format_json_multi_atlas({hero({idle()}), second}, "1.0", &out);
