@@ -138,8 +138,8 @@ Status write_sheets(const WriteRun& run, const WriteEvents& events) {
   return status_ok();
 }
 
-// The data files in the JSON format; the next formats come in beside it.
-Status write_data(const WriteRun& run) {
+// Writes the data files that `format` makes of the run.
+Status write_data(const WriteRun& run, FormatWriter format) {
   const WriteOptions& o = run.options;
   std::vector<std::string> sheet_files, data_files;
   for (size_t s = 0; s < run.rows.sizes.size(); ++s) {
@@ -158,7 +158,7 @@ Status write_data(const WriteRun& run) {
                           o.array_format,
                           o.multi_atlas};
   std::vector<FormatFile> files;
-  const Status made = format_json(input, &files);
+  const Status made = format(input, &files);
   for (const FormatFile& file : files) {
     const Status written = write_file(file.name, file.bytes);
     if (!written.ok()) return written;
@@ -189,7 +189,7 @@ Status write_outputs(const WriteRun& run, const WriteEvents& events) {
   if (status.ok() && !o.list.empty()) {
     status = write_file(o.list, write_list_text(o, run.inputs, run.frames, run.rows));
   }
-  if (status.ok() && !o.data.empty()) status = write_data(run);
+  if (status.ok() && !o.data.empty()) status = write_data(run, format_json);
   if (status.ok() && !o.depfile.empty()) status = write_depfile(run);
   return status;
 }
