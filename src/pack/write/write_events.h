@@ -10,9 +10,11 @@ struct WriteEvents {
   std::function<void(const std::string&)> note;   ///< a message that is not a failure
   std::function<void(const std::string&)> stage;  ///< the stage reached ("writing 2/3")
 
+  /// Passes `message` to `note`, if there is one.
   void say(const std::string& message) const {
     if (note) note(message);
   }
+  /// Passes `what` to `stage`, if there is one.
   void reach(const std::string& what) const {
     if (stage) stage(what);
   }

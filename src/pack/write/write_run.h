@@ -13,11 +13,11 @@
 /// Everything the writers need of the run.
 struct WriteRun {
   const WriteOptions& options;
-  const std::vector<InputFile>& inputs;
-  const std::vector<Frame>& frames;
-  const std::vector<FramePlace>& places;  ///< one per frame
-  const SheetRows& rows;
-  const SheetColors& colors;
+  const std::vector<InputFile>& inputs;     ///< in the run's order
+  const std::vector<Frame>& frames;         ///< in the run's order
+  const std::vector<FramePlace>& places;    ///< one per frame
+  const SheetRows& rows;                    ///< the rows that draw the sheets, and their sizes
+  const SheetColors& colors;                ///< the colour files loaded
   const std::vector<std::string>& folders;  ///< every input folder read
   bool list_read;                           ///< the earlier area list was read
 };
