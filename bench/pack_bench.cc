@@ -51,7 +51,7 @@ void BM_PackFrames(benchmark::State& state) {
   options.max_w = options.max_h = kSheet;
   PackResult result;
   for (auto _ : state) {
-    result = pack_frames(items, options);
+    result = place_pack(items, options);
     benchmark::DoNotOptimize(result.places.data());
   }
   std::vector<int64_t> sheet_areas, frame_areas(result.sheets.size());
@@ -141,7 +141,7 @@ BENCHMARK(BM_DecodeSprites)->Unit(benchmark::kMillisecond);
 // PNG (the project's writer: level 9, no filter).
 void BM_WriteSheet(benchmark::State& state) {
   const std::vector<PackItem> items = frame_sizes(10000);
-  const PackResult layout = pack_frames(items, PackOptions{});
+  const PackResult layout = place_pack(items, PackOptions{});
   const PackSheet& size = layout.sheets[0];
   std::vector<uint8_t> pixels(size_t(size.width) * size_t(size.height) * 4);
   SeededRandom random(7);

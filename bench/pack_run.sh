@@ -162,7 +162,7 @@ declare -A ir
 for count in "${counts[@]}"; do
   pushd "$work/corpus-$count" >/dev/null
   for p in fresh again floor; do ir[$count-$p]=$(instructions "$p"); done
-  packing=$(under fresh.callgrind pack_frames)
+  packing=$(under fresh.callgrind place_pack)
   decoding=$(under fresh.callgrind img_decode_file)
   writing=$(under fresh.callgrind png_write_image)
   data=$(under fresh.callgrind data_file_sheet)

@@ -1,4 +1,4 @@
-// A plain MaxRects packer, as the method is usually written, to measure pack_frames against:
+// A plain MaxRects packer, as the method is usually written, to measure place_pack against:
 // one placement rule, the frames in one order, each into the first open sheet where it fits,
 // a new sheet when none has room. No rotation, padding or border.
 #pragma once
@@ -21,7 +21,7 @@ struct ReferenceSize {
 };
 
 /// The reference's layout: per sheet, its area cut down to the box of its frames (what
-/// pack_frames' sheets are too) and the area of its frames.
+/// place_pack's sheets are too) and the area of its frames.
 struct ReferenceLayout {
   std::vector<int64_t> sheet_areas, frame_areas;
 };

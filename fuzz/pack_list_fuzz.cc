@@ -19,12 +19,12 @@ bool same(const ListedPlace& a, const ListedPlace& b) {
 }
 
 // The list tavrolin-pack would write for frames at these places.
-std::string written_again(const PackCommand& command, const Places& places) {
+std::string written_again(const WriteOptions& command, const Places& places) {
   std::vector<Frame> frames;
   SheetRows rows;
   for (const auto& [name, p] : places) {
     Frame f;
-    f.name = name, f.w = p.w, f.h = p.h;
+    f.name = name, f.box.w = p.w, f.box.h = p.h;
     SheetRow row;
     row.frame = int32_t(frames.size());
     row.w = p.w, row.h = p.h;
@@ -34,17 +34,17 @@ std::string written_again(const PackCommand& command, const Places& places) {
     frames.push_back(f);
     rows.rows.push_back(row);
   }
-  return pack_list_text(command, {}, frames, rows);
+  return write_list_text(command, {}, frames, rows);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const PackCommand command;
-  const std::string packing = pack_packing_line(command);
+  const WriteOptions command;
+  const std::string packing = write_packing_line(command);
   Places places;
-  const ListUse use = pack_read_list(text, packing, &places);
+  const ListUse use = write_read_list(text, packing, &places);
   if (use != ListUse::kPlaces && !places.empty()) __builtin_trap();
   if (text.rfind("# tavrolin-pack ", 0) != 0 && use != ListUse::kNotOurs) __builtin_trap();
   for (const auto& [name, p] : places) {
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (use != ListUse::kPlaces) return 0;
   Places again;
-  if (pack_read_list(written_again(command, places), packing, &again) != ListUse::kPlaces ||
+  if (write_read_list(written_again(command, places), packing, &again) != ListUse::kPlaces ||
       again.size() != places.size()) {
     __builtin_trap();
   }

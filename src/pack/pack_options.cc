@@ -267,10 +267,17 @@ bool palette_options_agree(const PackCommand& c, std::string* error) {
   return true;
 }
 
+// A command line that is refused: the message says why, with no file to name.
+Status refused(std::string message) {
+  return status_bad_input({}, std::move(message));
+}
+
 }  // namespace
 
-CommandResult pack_parse_command(int argc, char** argv, PackCommand* command, std::string* error) {
+Status pack_parse_command(int argc, char** argv, PackCommand* command, CommandAction* action) {
   *command = PackCommand{};
+  *action = CommandAction::kRun;
+  std::string error;
   optind = 0;  // a fresh scan, also on a second call
   opterr = 0;
   for (;;) {
@@ -283,9 +290,11 @@ CommandResult pack_parse_command(int argc, char** argv, PackCommand* command, st
         command->quiet = true;
         break;
       case 'h':
-        return CommandResult::kHelp;
+        *action = CommandAction::kHelp;
+        return status_ok();
       case 'V':
-        return CommandResult::kVersion;
+        *action = CommandAction::kVersion;
+        return status_ok();
       case kMultiAtlas:
         command->multi_atlas = true;
         break;
@@ -311,29 +320,25 @@ CommandResult pack_parse_command(int argc, char** argv, PackCommand* command, st
         command->strict_palette = true;
         break;
       case ':':
-        *error = (optopt ? option_name(optopt) : given) + ": needs a value";
-        return CommandResult::kError;
+        return refused((optopt ? option_name(optopt) : given) + ": needs a value");
       case '?':
-        *error = std::string("unknown option ")
-                     .append(quoted(optopt ? std::string(1, '-').append(1, char(optopt)).c_str()
-                                           : given.c_str()))
-                     .append(" (see --help)");
-        return CommandResult::kError;
+        return refused(
+            std::string("unknown option ")
+                .append(quoted(optopt ? std::string(1, '-').append(1, char(optopt)).c_str()
+                                      : given.c_str()))
+                .append(" (see --help)"));
       default:
-        if (!apply_valued(option, optarg, command, error)) {
-          *error = option_name(option) + ": " + *error;
-          return CommandResult::kError;
+        if (!apply_valued(option, optarg, command, &error)) {
+          return refused(option_name(option) + ": " + error);
         }
     }
   }
   for (int i = optind; i < argc; ++i) command->inputs.push_back(argv[i]);
   if (command->sheet.empty()) {
-    *error = "no --sheet given: name the first sheet to write (see --help)";
-    return CommandResult::kError;
+    return refused("no --sheet given: name the first sheet to write (see --help)");
   }
   if (command->inputs.empty()) {
-    *error = "no input given: name sprite files or folders (see --help)";
-    return CommandResult::kError;
+    return refused("no input given: name sprite files or folders (see --help)");
   }
-  return palette_options_agree(*command, error) ? CommandResult::kRun : CommandResult::kError;
+  return palette_options_agree(*command, &error) ? status_ok() : refused(error);
 }

@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
-/// A grid that cuts inputs into frames: for every input, or for one file or folder.
-struct GridSpec {
-  int32_t w = 0, h = 0;
-  std::string path;  ///< empty for every input
-};
+#include "base/status.h"
+#include "pack/frames/frames.h"
 
 /// Everything the command line says.
 struct PackCommand {
@@ -39,17 +36,17 @@ struct PackCommand {
   bool quiet = false;
 };
 
-/// What parsing the command line ended in.
-enum class CommandResult {
+/// What a command line asks for besides its settings.
+enum class CommandAction {
   kRun,      ///< `command` holds a run to make
   kHelp,     ///< --help: the help text is to be printed, status 0
   kVersion,  ///< --version
-  kError,    ///< `error` says what is wrong, status 2
 };
 
-/// Parses argv (argv[0] is the program). On kError, `error` is the message without the
-/// program's name in front ("--padding: 'x' is not a number from 0 to 1024").
-CommandResult pack_parse_command(int argc, char** argv, PackCommand* command, std::string* error);
+/// Parses argv (argv[0] is the program) into *command and *action. Returns kBadInput with no
+/// path when the command line is refused, the detail the message without the program's name in
+/// front ("--padding: 'x' is not a number from 0 to 1024").
+Status pack_parse_command(int argc, char** argv, PackCommand* command, CommandAction* action);
 
 /// The --help text: the synopsis and every option, one line each.
 extern const char kPackHelp[];

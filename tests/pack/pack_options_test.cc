@@ -13,16 +13,16 @@ std::string parse(std::vector<std::string> args, PackCommand* command) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::string error;
-  switch (pack_parse_command(int(args.size()), argv.data(), command, &error)) {
-    case CommandResult::kRun:
+  CommandAction action = CommandAction::kRun;
+  const Status status = pack_parse_command(int(args.size()), argv.data(), command, &action);
+  if (!status.ok()) return status_message(status);
+  switch (action) {
+    case CommandAction::kRun:
       return "";
-    case CommandResult::kHelp:
+    case CommandAction::kHelp:
       return "help";
-    case CommandResult::kVersion:
+    case CommandAction::kVersion:
       return "version";
-    case CommandResult::kError:
-      return error;
   }
   return "?";
 }

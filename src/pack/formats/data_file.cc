@@ -24,23 +24,23 @@ bool is_utf8(const std::string& text) {
   }
 }
 
-// Whether `text` is UTF-8; reports it into *error when not.
-bool check_utf8(const std::string& text, DataFileError* error) {
+// Whether `text` is UTF-8; sets *error to why not when not.
+bool check_utf8(const std::string& text, Status* error) {
   if (is_utf8(text)) return true;
-  *error = {DataFileProblem::kNotUtf8, text};
+  *error = status_bad_input({}, text + " is not UTF-8, which a JSON data file must be");
   return false;
 }
 
 // Checks the sheet's image name and its frames' names, which must also differ from those
 // already in `names`, which it extends; reports the first one at fault into *error.
 bool check_sheet(const DataSheet& sheet, std::unordered_set<std::string_view>* names,
-                 DataFileError* error) {
+                 Status* error) {
   if (!check_utf8(sheet.image, error)) return false;
   if (sheet.palette && !check_utf8(sheet.palette->file, error)) return false;
   for (const DataFrame& frame : sheet.frames) {
     if (!check_utf8(frame.name, error)) return false;
     if (!names->insert(frame.name).second) {
-      *error = {DataFileProblem::kDuplicateName, frame.name};
+      *error = status_bad_input({}, "two frames are named " + frame.name);
       return false;
     }
   }
@@ -67,11 +67,12 @@ Json rect_of(int32_t x, int32_t y, int32_t w, int32_t h) {
 Json frame_record(const DataFrame& frame, bool with_filename) {
   Json record;
   if (with_filename) record["filename"] = frame.name;
-  record["frame"] = rect_of(frame.x, frame.y, frame.w, frame.h);
-  record["rotated"] = frame.rotated;
+  const FrameRect& box = frame.box;
+  record["frame"] = rect_of(frame.place.x, frame.place.y, box.w, box.h);
+  record["rotated"] = frame.place.rotated;
   record["trimmed"] = frame.trimmed();
-  record["spriteSourceSize"] = rect_of(frame.trim_x, frame.trim_y, frame.w, frame.h);
-  record["sourceSize"] = size_of(frame.source_w, frame.source_h);
+  record["spriteSourceSize"] = rect_of(box.x, box.y, box.w, box.h);
+  record["sourceSize"] = size_of(frame.source.w, frame.source.h);
   return record;
 }
 
@@ -112,12 +113,12 @@ std::string text_of(const Json& document) {
 
 }  // namespace
 
-bool data_file_sheet(const DataSheet& sheet, const DataFileOptions& options, std::string* out,
-                     DataFileError* error) {
+Status format_json_sheet(const DataSheet& sheet, const DataFileOptions& options, std::string* out) {
   std::unordered_set<std::string_view> names;
-  if (!check_sheet(sheet, &names, error) || !check_utf8(options.version, error)) return false;
+  Status error;
+  if (!check_sheet(sheet, &names, &error) || !check_utf8(options.version, &error)) return error;
   for (const std::string& pack : options.related_packs) {
-    if (!check_utf8(pack, error)) return false;
+    if (!check_utf8(pack, &error)) return error;
   }
   Json document;
   document["frames"] =
@@ -131,16 +132,17 @@ bool data_file_sheet(const DataSheet& sheet, const DataFileOptions& options, std
   if (!options.related_packs.empty()) meta["related_multi_packs"] = options.related_packs;
   document["meta"] = std::move(meta);
   *out = text_of(document);
-  return true;
+  return status_ok();
 }
 
-bool data_file_multi_atlas(const std::vector<DataSheet>& sheets, const std::string& version,
-                           std::string* out, DataFileError* error) {
+Status format_json_multi_atlas(const std::vector<DataSheet>& sheets, const std::string& version,
+                               std::string* out) {
   std::unordered_set<std::string_view> names;
+  Status error;
   for (const DataSheet& sheet : sheets) {
-    if (!check_sheet(sheet, &names, error)) return false;
+    if (!check_sheet(sheet, &names, &error)) return error;
   }
-  if (!check_utf8(version, error)) return false;
+  if (!check_utf8(version, &error)) return error;
   Json textures = Json::array();
   for (const DataSheet& sheet : sheets) {
     Json texture;
@@ -156,5 +158,5 @@ bool data_file_multi_atlas(const std::vector<DataSheet>& sheets, const std::stri
   document["textures"] = std::move(textures);
   document["meta"] = meta_start(version);
   *out = text_of(document);
-  return true;
+  return status_ok();
 }

@@ -7,7 +7,8 @@
 //
 // The bytes depend on the input alone: keys in a fixed order, frames in the order given,
 // two-space indentation, UTF-8 as it is (quotes, backslashes and control characters escaped),
-// and a final newline. Memory running out throws std::bad_alloc, as in the rest of the packing.
+// and a final newline. Memory running out throws std::bad_alloc (from the JSON library and the
+// standard containers), which the program catches once, at its top.
 #pragma once
 
 #include <cstdint>
@@ -15,17 +16,20 @@
 #include <string>
 #include <vector>
 
-/// One frame as the engines see it.
+#include "base/status.h"
+#include "pack/frames/frame.h"
+
+/// One frame as the engines see it, in the records of the run's frames (frame.h).
 struct DataFrame {
-  std::string name;                ///< the engines' key for it (UTF-8), unique in the file
-  int32_t x = 0, y = 0;            ///< the top-left corner of its box in the sheet
-  int32_t w = 0, h = 0;            ///< the box's size, unrotated (a rotated box covers h x w)
-  bool rotated = false;            ///< the box lies in the sheet turned a quarter turn clockwise
-  int32_t trim_x = 0, trim_y = 0;  ///< the box's top-left corner in the untrimmed frame
-  int32_t source_w = 0, source_h = 0;  ///< the untrimmed frame's size
+  std::string name;  ///< the engines' key for it (UTF-8), unique in the file
+  FramePlace place;  ///< the top-left corner of its box in the sheet, and whether the box lies
+                     ///< turned a quarter turn clockwise (its sheet is the DataSheet's)
+  FrameRect box;     ///< the box's corner in the untrimmed frame, its size unrotated (a
+                     ///< rotated box covers h x w)
+  FrameRect source;  ///< the untrimmed frame: its size (its corner is not written)
 
   /// Whether the box is less than the whole frame.
-  bool trimmed() const { return w != source_w || h != source_h; }
+  bool trimmed() const { return box.w != source.w || box.h != source.h; }
 };
 
 /// The exact palette of an indexed sheet, written as meta "palette" and "bitDepth".
@@ -58,28 +62,15 @@ struct DataFileOptions {
                                            ///< this one's folder, which PixiJS then loads too
 };
 
-/// Why a data file could not be made.
-enum class DataFileProblem {
-  kNone,
-  kNotUtf8,        ///< a name or file name is not UTF-8, which JSON text must be
-  kDuplicateName,  ///< two frames share a name, which engines would take for one frame
-};
-
-/// The problem and the name or file name that has it, as given.
-struct DataFileError {
-  DataFileProblem problem = DataFileProblem::kNone;
-  std::string text;
-};
-
-/// Makes in *out the bytes of the data file of one sheet. Returns false with *error set (and
-/// *out left as it was) when a text given (a name, file name, version or related pack) is not
-/// UTF-8, or two frames share a name.
-bool data_file_sheet(const DataSheet& sheet, const DataFileOptions& options, std::string* out,
-                     DataFileError* error);
+/// Makes in *out the bytes of the data file of one sheet. Returns kBadInput (no path; *out
+/// left as it was) when a text given (a name, file name, version or related pack) is not UTF-8
+/// ("TEXT is not UTF-8, which a JSON data file must be"), or two frames share a name ("two
+/// frames are named NAME").
+Status format_json_sheet(const DataSheet& sheet, const DataFileOptions& options, std::string* out);
 
 /// Makes in *out the bytes of one multi-atlas data file for all `sheets`, in their order, each
-/// with its frames listed; `version` is meta "version". Returns false with *error set (and *out
-/// left as it was) when a text given is not UTF-8, or two frames of any of the sheets share a
-/// name (the engine keeps the frames of all of them under one key).
-bool data_file_multi_atlas(const std::vector<DataSheet>& sheets, const std::string& version,
-                           std::string* out, DataFileError* error);
+/// with its frames listed; `version` is meta "version". Fails as format_json_sheet does, also
+/// when two frames of different sheets share a name (the engine keeps the frames of all of
+/// them under one key).
+Status format_json_multi_atlas(const std::vector<DataSheet>& sheets, const std::string& version,
+                               std::string* out);

@@ -1,6 +1,7 @@
-// The frames of a packing run: every sprite, or every cell of a sprite sheet cut by a grid,
-// or every frame of an animated GIF, with its name, where its pixels come from and the box of
-// them that is placed.
+// The records every stage of a packing run shares: the inputs, the frames (every sprite, or
+// every cell of a sprite sheet cut by a grid, or every frame of an animated GIF) with their
+// name, their source box and the trimmed box of it that is placed, where each frame went and
+// the size of each sheet. The stages above pass these along rather than copies of their fields.
 #pragma once
 
 #include <cstdint>
@@ -14,19 +15,37 @@ struct InputFile {
                      ///< file name), without its extension, "/" between folders
 };
 
+/// A rectangle of pixels: its corner and size.
+struct FrameRect {
+  int32_t x = 0, y = 0;
+  int32_t w = 0, h = 0;
+};
+
 /// One frame.
 struct Frame {
-  std::string name;             ///< unique in the run: the input's name, "_k" for cut or GIF frames
-  int32_t input = 0;            ///< index of its InputFile
-  int32_t x = 0, y = 0;         ///< the frame's rectangle in its decoded input image (a GIF's
-  int32_t source_w = 0;         ///< frames stacked top to bottom); source_w x source_h is the
-  int32_t source_h = 0;         ///< size before trimming
-  int32_t trim_x = 0;           ///< the placed box within that rectangle: all of it, or with
-  int32_t trim_y = 0;           ///< trimming the box of its pixels whose alpha is above 0
-  int32_t w = 0, h = 0;         ///< the placed box's size, unrotated
+  std::string name;   ///< unique in the run: the input's name, "_k" for cut or GIF frames
+  int32_t input = 0;  ///< index of its InputFile
+  FrameRect source;   ///< the frame's rectangle in its decoded input image (a GIF's frames
+                      ///< stacked top to bottom), its size before trimming
+  FrameRect box;      ///< the placed box, relative to source's corner: all of it, or with
+                      ///< trimming the box of its pixels whose alpha is above 0; its size is
+                      ///< the frame's unrotated size in the sheet
   int32_t duplicate_of = -1;    ///< an earlier frame whose placed pixels are the same, or -1
-  std::vector<uint8_t> pixels;  ///< the placed box's RGBA pixels, w * h * 4 bytes (empty for a
-                                ///< duplicate, whose pixels are its original's)
+  std::vector<uint8_t> pixels;  ///< the placed box's RGBA pixels, box.w * box.h * 4 bytes
+                                ///< (empty for a duplicate, whose pixels are its original's)
 
-  bool trimmed() const { return w != source_w || h != source_h; }
+  /// Whether the placed box is less than the whole frame.
+  bool trimmed() const { return box.w != source.w || box.h != source.h; }
+};
+
+/// Where a frame went: its sheet and the top-left corner of its placed box there (inside its
+/// extrusion); a rotated frame is turned a quarter turn clockwise, h wide and w high.
+struct FramePlace {
+  int32_t sheet = 0, x = 0, y = 0;
+  bool rotated = false;
+};
+
+/// A sheet's size.
+struct SheetSize {
+  int32_t width = 0, height = 0;
 };

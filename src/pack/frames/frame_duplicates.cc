@@ -7,7 +7,8 @@ namespace {
 // A hash of a box's size and bytes, eight bytes at a step (pixels come four bytes each).
 uint64_t box_hash(const Frame& frame) {
   constexpr uint64_t kPrime = 0x100000001b3;
-  uint64_t hash = 0xcbf29ce484222325 ^ (uint64_t(uint32_t(frame.w)) << 32 | uint32_t(frame.h));
+  uint64_t hash =
+      0xcbf29ce484222325 ^ (uint64_t(uint32_t(frame.box.w)) << 32 | uint32_t(frame.box.h));
   const uint8_t* bytes = frame.pixels.data();
   size_t left = frame.pixels.size();
   for (; left >= 8; bytes += 8, left -= 8) {
@@ -21,7 +22,7 @@ uint64_t box_hash(const Frame& frame) {
 }
 
 bool same_box(const Frame& a, const Frame& b) {
-  return a.w == b.w && a.h == b.h && a.pixels == b.pixels;
+  return a.box.w == b.box.w && a.box.h == b.box.h && a.pixels == b.pixels;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ size_t utf8_sequence(const std::string& text, size_t at) {
 
 }  // namespace
 
-std::string pack_name_problem(const std::string& stem) {
+std::string frames_name_problem(const std::string& stem) {
   for (size_t at = 0; at < stem.size();) {
     const size_t length = utf8_sequence(stem, at);
     if (length == 0) return "the frame name is not valid UTF-8";
@@ -39,8 +39,8 @@ std::string pack_name_problem(const std::string& stem) {
   return "";
 }
 
-std::string pack_frame_name(const std::string& stem, int64_t frame, int64_t frames, int64_t cell,
-                            int64_t cells) {
+std::string frames_frame_name(const std::string& stem, int64_t frame, int64_t frames, int64_t cell,
+                              int64_t cells) {
   std::string name = stem;
   // Appended piece by piece: GCC 12 warns (wrongly) of overlapping copies in "_" + string.
   if (frames > 1) name.append("_").append(std::to_string(frame));

@@ -7,10 +7,10 @@
 /// Why `stem` cannot name frames, as the end of a message ("the frame name is not valid
 /// UTF-8", "the frame name holds a control character": a byte below 0x20, or 0x7f), or ""
 /// when it can.
-std::string pack_name_problem(const std::string& stem);
+std::string frames_name_problem(const std::string& stem);
 
 /// The name of frame `frame` of `frames` (an animated GIF's), cell `cell` of `cells` (a
 /// grid's) of the input named `stem`: the stem, "_frame" added when frames > 1, then "_cell"
 /// when cells > 1.
-std::string pack_frame_name(const std::string& stem, int64_t frame, int64_t frames, int64_t cell,
-                            int64_t cells);
+std::string frames_frame_name(const std::string& stem, int64_t frame, int64_t frames, int64_t cell,
+                              int64_t cells);

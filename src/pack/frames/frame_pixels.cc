@@ -10,7 +10,7 @@ const uint8_t* pixel_of(const Image& image, int64_t x, int64_t y) {
 
 }  // namespace
 
-FrameRect frame_opaque_box(const Image& image, const FrameRect& rect) {
+FrameRect frames_opaque_box(const Image& image, const FrameRect& rect) {
   int32_t left = rect.w, right = -1, top = rect.h, bottom = -1;
   for (int32_t y = 0; y < rect.h; ++y) {
     const uint8_t* row = pixel_of(image, rect.x, rect.y + y);
@@ -28,8 +28,8 @@ FrameRect frame_opaque_box(const Image& image, const FrameRect& rect) {
   return FrameRect{left, top, right - left + 1, bottom - top + 1};
 }
 
-std::vector<uint8_t> frame_copy_box(const Image& image, const FrameRect& rect,
-                                    const FrameRect& box) {
+std::vector<uint8_t> frames_copy_box(const Image& image, const FrameRect& rect,
+                                     const FrameRect& box) {
   const size_t row_bytes = size_t(box.w) * 4;
   // Reserved, then appended row by row: the bytes are written once, not zeroed first.
   std::vector<uint8_t> pixels;

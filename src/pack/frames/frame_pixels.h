@@ -6,18 +6,13 @@
 #include <vector>
 
 #include "base/image.h"
-
-/// A rectangle of pixels: its corner and size.
-struct FrameRect {
-  int32_t x = 0, y = 0;
-  int32_t w = 0, h = 0;
-};
+#include "pack/frames/frame.h"
 
 /// The smallest box within `rect` (a rectangle inside `image`) that holds every pixel of
 /// `rect` whose alpha is above 0, relative to rect's corner; 0 x 0 when there is none.
-FrameRect frame_opaque_box(const Image& image, const FrameRect& rect);
+FrameRect frames_opaque_box(const Image& image, const FrameRect& rect);
 
 /// The RGBA pixels of `box` (relative to `rect`'s corner, inside it) of `image`, row by row:
 /// box.w * box.h * 4 bytes. Throws std::bad_alloc when memory runs out.
-std::vector<uint8_t> frame_copy_box(const Image& image, const FrameRect& rect,
-                                    const FrameRect& box);
+std::vector<uint8_t> frames_copy_box(const Image& image, const FrameRect& rect,
+                                     const FrameRect& box);

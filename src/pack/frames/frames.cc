@@ -1,7 +1,6 @@
 #include "pack/frames/frames.h"
 
 #include <cstdlib>
-#include <new>
 #include <unordered_map>
 
 #include "base/memory.h"
@@ -47,114 +46,98 @@ class FrameReader {
   FrameReader(const std::vector<InputFile>& inputs, const FrameOptions& options, FrameSet* out)
       : inputs_(inputs), options_(options), out_(out) {}
 
-  FramesResult add_input(int32_t index) {
+  Status add_input(int32_t index) {
     const InputFile& input = inputs_[size_t(index)];
-    const std::string problem = pack_name_problem(input.name);
-    if (!problem.empty()) return fail(input.path + ": " + problem);
+    const std::string problem = frames_name_problem(input.name);
+    if (!problem.empty()) return status_bad_input(input.path, problem);
     HeapPtr<uint8_t> pixels;
     int32_t width = 0, height = 0, frame_h = 0;
-    const FramesResult decoded = decode(input.path, &pixels, &width, &height, &frame_h);
-    if (decoded != FramesResult::kRead) return decoded;
+    Status status = decode(input.path, &pixels, &width, &height, &frame_h);
+    if (!status.ok()) return status;
     Cutting cutting;
-    if (!cut(input.path, width, height, frame_h, &cutting)) return FramesResult::kFailed;
+    status = cut(input.path, width, height, frame_h, &cutting);
+    if (!status.ok()) return status;
     const Image image{pixels.get(), width, height};
     for (int32_t k = 0; k < cutting.frames; ++k) {
       for (int32_t j = 0; j < cutting.cells; ++j) {
         const FrameRect rect{(j % cutting.columns) * cutting.cell.w,
                              k * cutting.frame_h + j / cutting.columns * cutting.cell.h,
                              cutting.cell.w, cutting.cell.h};
-        const std::string name = pack_frame_name(input.name, k, cutting.frames, j, cutting.cells);
-        if (!add_frame(image, rect, index, name)) return FramesResult::kFailed;
+        const std::string name = frames_frame_name(input.name, k, cutting.frames, j, cutting.cells);
+        status = add_frame(image, rect, index, name);
+        if (!status.ok()) return status;
       }
     }
-    return FramesResult::kRead;
+    return status_ok();
   }
-
-  const std::string& error() const { return error_; }
 
  private:
-  FramesResult fail(std::string message, FramesResult result = FramesResult::kFailed) {
-    error_ = std::move(message);
-    return result;
-  }
-
-  FramesResult no_memory(const std::string& path) {
-    return fail(path + ": out of memory", FramesResult::kNoMemory);
-  }
-
   // Reads and decodes the file at `path`, keeping the run's first comment, and sets the
   // image and the height of its GIF frames.
-  FramesResult decode(const std::string& path, HeapPtr<uint8_t>* pixels, int32_t* width,
-                      int32_t* height, int32_t* frame_h) {
+  Status decode(const std::string& path, HeapPtr<uint8_t>* pixels, int32_t* width, int32_t* height,
+                int32_t* frame_h) {
     size_t size = 0;
-    bool out_of_memory = false;
-    std::string reason;
-    HeapPtr<uint8_t> data = pack_read_whole(path, &size, &out_of_memory, &reason);
-    if (!data) return out_of_memory ? no_memory(path) : fail(reason);
+    HeapPtr<uint8_t> data;
+    const Status read = frames_read_whole(path, &data, &size);
+    if (!read.ok()) return read;
     DecodedImage decoded;
     const Status decoding = img_decode_file(data.get(), size, &decoded);
-    if (decoding.kind == StatusKind::kNoMemory) return no_memory(path);
-    if (!decoding.ok()) return fail(path + ": not an image this program reads");
+    if (decoding.kind == StatusKind::kNoMemory) return status_no_memory(path);
+    if (!decoding.ok()) return status_bad_input(path, "not an image this program reads");
     pixels->reset(decoded.image.pixels);
     const HeapPtr<char> comment(decoded.comment);
     if (comment && !out_->comment) out_->comment = std::string(comment.get());
     *width = decoded.image.width;
     *height = decoded.image.height;
     *frame_h = gif_frame_height(data.get(), size, *width, *height);
-    return FramesResult::kRead;
+    return status_ok();
   }
 
-  // Sets how the image (width x height, frames of frame_h rows) divides; false when its
+  // Sets how the image (width x height, frames of frame_h rows) divides; fails when its
   // grid does not divide it.
-  bool cut(const std::string& path, int32_t width, int32_t height, int32_t frame_h,
-           Cutting* cutting) {
-    const GridSize grid = pack_grid_for(options_, path);
+  Status cut(const std::string& path, int32_t width, int32_t height, int32_t frame_h,
+             Cutting* cutting) {
+    const GridSize grid = frames_grid_for(options_, path);
     cutting->frame_h = frame_h;
     cutting->frames = height / frame_h;
     const bool has_grid = grid.w >= 1 && grid.h >= 1;
     cutting->cell = has_grid ? grid : GridSize{width, frame_h};
     if (width % cutting->cell.w != 0 || frame_h % cutting->cell.h != 0) {
-      fail(path + ": " + size_text(width, frame_h) + " is not a multiple of the grid " +
-           size_text(grid.w, grid.h));
-      return false;
+      return status_bad_input(path, size_text(width, frame_h) + " is not a multiple of the grid " +
+                                        size_text(grid.w, grid.h));
     }
     cutting->columns = width / cutting->cell.w;
     cutting->cells = cutting->columns * (frame_h / cutting->cell.h);
-    return true;
+    return status_ok();
   }
 
-  bool add_frame(const Image& image, const FrameRect& rect, int32_t input,
-                 const std::string& name) {
-    const FrameRect opaque = frame_opaque_box(image, rect);
+  Status add_frame(const Image& image, const FrameRect& rect, int32_t input,
+                   const std::string& name) {
+    const FrameRect opaque = frames_opaque_box(image, rect);
     const bool empty = opaque.w == 0;
-    if (empty && !options_.keep_empty) return true;
+    if (empty && !options_.keep_empty) return status_ok();
     Frame frame;
     frame.name = name;
     frame.input = input;
-    frame.x = rect.x;
-    frame.y = rect.y;
-    frame.source_w = rect.w;
-    frame.source_h = rect.h;
+    frame.source = rect;
     const FrameRect box = !options_.trim ? FrameRect{0, 0, rect.w, rect.h}
                           : empty        ? FrameRect{0, 0, 1, 1}
                                          : opaque;
-    frame.trim_x = box.x;
-    frame.trim_y = box.y;
-    frame.w = box.w;
-    frame.h = box.h;
-    if (!claim_name(frame)) return false;
-    frame.pixels = frame_copy_box(image, rect, box);
+    frame.box = box;
+    const Status claimed = claim_name(frame);
+    if (!claimed.ok()) return claimed;
+    frame.pixels = frames_copy_box(image, rect, box);
     duplicates_.place(out_->frames, &frame);
     out_->frames.push_back(std::move(frame));
-    return true;
+    return status_ok();
   }
 
-  bool claim_name(const Frame& frame) {
+  Status claim_name(const Frame& frame) {
     const auto [taken, added] = names_.emplace(frame.name, frame.input);
-    if (added) return true;
-    fail(inputs_[size_t(taken->second)].path + " and " + inputs_[size_t(frame.input)].path +
-         " both give the frame name \"" + frame.name + "\"");
-    return false;
+    if (added) return status_ok();
+    return status_bad_input({}, inputs_[size_t(taken->second)].path + " and " +
+                                    inputs_[size_t(frame.input)].path +
+                                    " both give the frame name \"" + frame.name + "\"");
   }
 
   const std::vector<InputFile>& inputs_;
@@ -162,37 +145,30 @@ class FrameReader {
   FrameSet* out_;
   std::unordered_map<std::string, int32_t> names_;  // frame name -> its input
   DuplicateFinder duplicates_;
-  std::string error_;
 };
 
 }  // namespace
 
-GridSize pack_grid_for(const FrameOptions& options, const std::string& path) {
+GridSize frames_grid_for(const FrameOptions& options, const std::string& path) {
   // Normalising asks the system for the current folder, once a path: not for the inputs of a
   // run without path grids, which is most runs.
   if (options.path_grids.empty()) return options.grid;
-  const std::string normal = pack_normalised_path(path);
+  const std::string normal = frames_normalised_path(path);
   for (auto it = options.path_grids.rbegin(); it != options.path_grids.rend(); ++it) {
-    if (path_holds(pack_normalised_path(it->path), normal)) return it->grid;
+    if (path_holds(frames_normalised_path(it->path), normal)) return it->grid;
   }
   return options.grid;
 }
 
-FramesResult pack_read_frames(const std::vector<InputFile>& inputs, const FrameOptions& options,
-                              FrameSet* out, std::string* error) {
+Status frames_read(const std::vector<InputFile>& inputs, const FrameOptions& options,
+                   FrameSet* out) {
   *out = FrameSet{};
-  error->clear();
   FrameReader reader(inputs, options, out);
-  FramesResult result = FramesResult::kRead;
-  for (size_t i = 0; i < inputs.size() && result == FramesResult::kRead; ++i) {
-    try {
-      result = reader.add_input(int32_t(i));
-      if (result != FramesResult::kRead) *error = reader.error();
-    } catch (const std::bad_alloc&) {
-      result = FramesResult::kNoMemory;
-      *error = inputs[i].path + ": out of memory";
-    }
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const Status status = reader.add_input(int32_t(i));
+    if (status.ok()) continue;
+    *out = FrameSet{};
+    return status;
   }
-  if (result != FramesResult::kRead) *out = FrameSet{};
-  return result;
+  return status_ok();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "pack/frames/frame.h"
 
 /// A grid cell size, both >= 1; 0 x 0 (or any size below 1) for no grid.
@@ -22,6 +23,12 @@ struct PathGrid {
   std::string path;
 };
 
+/// A grid that cuts inputs into frames: for every input, or for one file or folder.
+struct GridSpec {
+  int32_t w = 0, h = 0;
+  std::string path;  ///< empty for every input
+};
+
 /// How the inputs become frames.
 struct FrameOptions {
   GridSize grid;                     ///< for the inputs that no path grid names
@@ -30,27 +37,20 @@ struct FrameOptions {
   bool keep_empty = false;           ///< keep frames whose every alpha is 0
 };
 
-/// What pack_read_frames made.
+/// What frames_read made.
 struct FrameSet {
   std::vector<Frame> frames;           ///< input by input, each input's in reading order
   std::optional<std::string> comment;  ///< the first "Comment" text captured, in input order
 };
 
-/// How pack_read_frames ended.
-enum class FramesResult {
-  kRead,
-  kFailed,    ///< an input could not be read or cut, or a frame name is refused
-  kNoMemory,  ///< memory ran out
-};
-
 /// The grid that applies to the input at `path`: the last of `options.path_grids` whose path
 /// is that file or a folder holding it (both compared as normalised absolute paths), else
 /// the default grid.
-GridSize pack_grid_for(const FrameOptions& options, const std::string& path);
+GridSize frames_grid_for(const FrameOptions& options, const std::string& path);
 
 /// Reads and decodes every input in turn, releasing each decoded image before the next, and
 /// fills `out` with their frames:
-/// - an input's image is cut by its grid (pack_grid_for) into cells in reading order, and an
+/// - an input's image is cut by its grid (frames_grid_for) into cells in reading order, and an
 ///   animated GIF (more than one frame) into its frames first, each then cut by the grid;
 /// - a frame is named after its input, with "_k" for GIF frame k when there are several and
 ///   "_j" for cell j when there are several (frame k's cell j is "name_k_j");
@@ -58,10 +58,10 @@ GridSize pack_grid_for(const FrameOptions& options, const std::string& path);
 ///   frame places a 1 x 1 box at 0,0;
 /// - a frame whose placed box holds the same pixels as an earlier one's gets that frame as
 ///   duplicate_of, and no pixels of its own.
-/// Returns kFailed or kNoMemory with `error` set and `out` emptied; the messages name the
-/// input's path: "PATH: REASON" (the system's reason) for one that cannot be read, "PATH: not
-/// an image this program reads", "PATH: WxH is not a multiple of the grid WxH" (the image's
-/// size, or a GIF's canvas, then the grid), "PATH: " and pack_name_problem's text (frame_name.h),
-/// "PATH and PATH both give the frame name "NAME"", "PATH: out of memory".
-FramesResult pack_read_frames(const std::vector<InputFile>& inputs, const FrameOptions& options,
-                              FrameSet* out, std::string* error);
+/// Fails with `out` emptied, the status naming the input's path: kSystemError for one that
+/// cannot be read, kNoMemory, or kBadInput with the detail "not an image this program reads",
+/// "WxH is not a multiple of the grid WxH" (the image's size, or a GIF's canvas, then the
+/// grid) or frames_name_problem's text (frame_name.h); or kBadInput with no path and the
+/// detail "PATH and PATH both give the frame name "NAME"".
+Status frames_read(const std::vector<InputFile>& inputs, const FrameOptions& options,
+                   FrameSet* out);

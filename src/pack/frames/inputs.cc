@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -24,9 +23,9 @@ FileId file_id(const struct stat& info) {
   return {info.st_dev, info.st_ino};
 }
 
-// What the system says of the path that the last call failed on, as the run reports it.
-std::string system_error(const std::string& path) {
-  return path + ": " + std::strerror(errno);
+// What the system says of the path that the last call failed on.
+Status system_error(const std::string& path) {
+  return status_system_error(path, errno);
 }
 
 std::string join(const std::string& folder, const std::string& name) {
@@ -54,7 +53,7 @@ class OwnOutputs {
       if (stat(path.c_str(), &info) == 0) {
         ids_.insert(file_id(info));
       } else {
-        const std::string normal = pack_normalised_path(path);
+        const std::string normal = frames_normalised_path(path);
         names_.insert(file_name_of(normal));
         paths_.insert(normal);
       }
@@ -67,7 +66,7 @@ class OwnOutputs {
     if (ids_.contains(file_id(info))) return true;
     // Only a path of the same file name can normalise to an output's path; the name is
     // compared first, as normalising costs a system call.
-    return names_.contains(file_name_of(path)) && paths_.contains(pack_normalised_path(path));
+    return names_.contains(file_name_of(path)) && paths_.contains(frames_normalised_path(path));
   }
 
  private:
@@ -90,7 +89,7 @@ class InputWalk {
     struct stat info;
     if (stat(arg.c_str(), &info) != 0) return fail(system_error(arg));
     if (!S_ISDIR(info.st_mode)) {
-      found.push_back({{arg, pack_input_name(file_name_of(arg))}, file_id(info)});
+      found.push_back({{arg, frames_input_name(file_name_of(arg))}, file_id(info)});
       return true;
     }
     std::vector<FileId> ancestors{file_id(info)};
@@ -99,11 +98,11 @@ class InputWalk {
 
   std::vector<Found> found;
   std::vector<std::string> folders;
-  std::string error;
+  Status error;
 
  private:
-  bool fail(std::string message) {
-    error = std::move(message);
+  bool fail(Status failure) {
+    error = std::move(failure);
     return false;
   }
 
@@ -122,14 +121,15 @@ class InputWalk {
       if (stat(child.c_str(), &info) != 0) return fail(system_error(child));
       if (S_ISDIR(info.st_mode)) {
         if (std::find(ancestors->begin(), ancestors->end(), file_id(info)) != ancestors->end()) {
-          return fail(child + ": a symbolic link loop (the folder is inside itself)");
+          return fail(
+              status_bad_input(child, "a symbolic link loop (the folder is inside itself)"));
         }
         ancestors->push_back(file_id(info));
         if (!read_folder(child, child_relative, ancestors)) return false;
         ancestors->pop_back();
-      } else if (S_ISREG(info.st_mode) && pack_is_image_name(name) &&
+      } else if (S_ISREG(info.st_mode) && frames_is_image_name(name) &&
                  !own_outputs_.contains(child, info)) {
-        found.push_back({{child, pack_input_name(child_relative)}, file_id(info)});
+        found.push_back({{child, frames_input_name(child_relative)}, file_id(info)});
       }
     }
     return true;
@@ -174,12 +174,12 @@ std::vector<InputFile> sorted_unique(std::vector<Found> found) {
 
 }  // namespace
 
-std::string pack_normalised_path(const std::string& path) {
+std::string frames_normalised_path(const std::string& path) {
   std::error_code ignored;
   return std::filesystem::absolute(path, ignored).lexically_normal().string();
 }
 
-bool pack_is_image_name(const std::string& name) {
+bool frames_is_image_name(const std::string& name) {
   static const char* const kExtensions[] = {".png", ".jpg", ".jpeg", ".gif", ".tga", ".bmp",
                                             ".ppm", ".pgm", ".pnm",  ".psd", ".pic"};
   const size_t dot = name.rfind('.');
@@ -191,7 +191,7 @@ bool pack_is_image_name(const std::string& name) {
          std::end(kExtensions);
 }
 
-std::string pack_input_name(const std::string& relative) {
+std::string frames_input_name(const std::string& relative) {
   const size_t slash = relative.rfind('/');
   const size_t start = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = relative.rfind('.');
@@ -199,31 +199,25 @@ std::string pack_input_name(const std::string& relative) {
   return relative.substr(0, dot);
 }
 
-bool pack_collect_inputs(const std::vector<std::string>& args,
-                         const std::vector<std::string>& own_outputs,
-                         std::vector<InputFile>* inputs, std::vector<std::string>* folders,
-                         std::string* error) {
+Status frames_collect_inputs(const std::vector<std::string>& args,
+                             const std::vector<std::string>& own_outputs,
+                             std::vector<InputFile>* inputs, std::vector<std::string>* folders) {
   inputs->clear();
   folders->clear();
   InputWalk walk(own_outputs);
   for (const std::string& arg : args) {
-    if (!walk.add_argument(arg)) {
-      *error = walk.error;
-      return false;
-    }
+    if (!walk.add_argument(arg)) return walk.error;
   }
   *inputs = sorted_unique(std::move(walk.found));
   std::sort(walk.folders.begin(), walk.folders.end());
   walk.folders.erase(std::unique(walk.folders.begin(), walk.folders.end()), walk.folders.end());
   *folders = std::move(walk.folders);
-  return true;
+  return status_ok();
 }
 
-HeapPtr<uint8_t> pack_read_whole(const std::string& path, size_t* size, bool* no_memory,
-                                 std::string* error) {
-  HeapPtr<uint8_t> data;
-  const Status status = file_read_all(path.c_str(), &data, size);
-  *no_memory = status.kind == StatusKind::kNoMemory;
-  if (!status.ok()) *error = status_message(status);
-  return data;
+Status frames_read_whole(const std::string& path, HeapPtr<uint8_t>* data, size_t* size) {
+  const Status read = file_read_all(path.c_str(), data, size);
+  if (read.ok()) return read;
+  if (read.kind == StatusKind::kNoMemory) return status_no_memory(path);
+  return status_system_error(path, read.sys_errno);
 }

@@ -88,8 +88,7 @@ bool kept_box(const PackItem& item, const SheetSpace& space, BinRect* box) {
 
 }  // namespace
 
-std::vector<Spot> standing_kept_places(const std::vector<PackItem>& items,
-                                       const SheetSpace& space) {
+std::vector<Spot> place_standing_kept(const std::vector<PackItem>& items, const SheetSpace& space) {
   std::vector<Spot> spots(items.size());
   std::vector<Candidate> candidates;
   for (size_t i = 0; i < items.size(); ++i) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pack/place/packer.h"
+#include "pack/place/place_records.h"
 #include "pack/place/sheet_space.h"
 
 /// Where an item is in a layout being made: the top-left corner of its box in its sheet's bin
@@ -20,4 +20,4 @@ struct Spot {
 /// inside the largest sheet with its border, clear of that sheet's reserved corner and clear
 /// (by the padding) of the standing kept places of earlier items. Every item fits an empty
 /// sheet (the caller has checked).
-std::vector<Spot> standing_kept_places(const std::vector<PackItem>& items, const SheetSpace& space);
+std::vector<Spot> place_standing_kept(const std::vector<PackItem>& items, const SheetSpace& space);

@@ -431,7 +431,7 @@ PackResult result_of(const Layout& layout, const Shared& shared) {
 
 }  // namespace
 
-PackResult pack_frames(const std::vector<PackItem>& items, const PackOptions& options) {
+PackResult place_pack(const std::vector<PackItem>& items, const PackOptions& options) {
   Shared shared;
   shared.space = SheetSpace::of(options);
   const SheetSpace& space = shared.space;
@@ -449,7 +449,7 @@ PackResult pack_frames(const std::vector<PackItem>& items, const PackOptions& op
   if (!shared.boxes.empty()) shared.least_side = INT32_MAX;
   for (const BoxSize& b : shared.boxes) shared.least_side = std::min({shared.least_side, b.w, b.h});
 
-  shared.kept = standing_kept_places(items, space);
+  shared.kept = place_standing_kept(items, space);
   for (size_t i = 0; i < items.size(); ++i) {
     const int32_t sheet = shared.kept[i].sheet;
     if (sheet < 0) continue;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pack/place/max_rects.h"
-#include "pack/place/packer.h"
+#include "pack/place/place_records.h"
 
 /// The bottom-right corner that reserve_corner keeps free, and the least sheet around it.
 constexpr int32_t kCornerW = 8, kCornerH = 16;

@@ -6,6 +6,19 @@
 
 namespace {
 
+// Why a path cannot be written into a dependency file.
+enum class DepfileProblem {
+  kNone,
+  kLineBreak,   // it holds a newline or carriage return, which end the rule
+  kNoSpelling,  // make cannot read it back, or make and ninja read it differently
+};
+
+Status refused(const std::string& name, const std::string& path, DepfileProblem problem) {
+  return status_bad_input(
+      name, path + " cannot be spelled in a depfile" +
+                (problem == DepfileProblem::kLineBreak ? " (it holds a line break)" : ""));
+}
+
 enum class Role { kTarget, kFirstPrerequisite, kPrerequisite };
 
 // Bytes that make reads as a separator, a comment, the rule's colon, a wildcard or the
@@ -74,25 +87,19 @@ DepfileProblem append_path(std::string_view path, Role role, std::string* out) {
 
 }  // namespace
 
-bool pack_depfile(const std::string& target, const std::vector<std::string>& prerequisites,
-                  std::string* out, DepfileError* error) {
+Status write_depfile_text(const std::string& name, const std::string& target,
+                          const std::vector<std::string>& prerequisites, std::string* out) {
   std::string text;
   DepfileProblem problem = append_path(target, Role::kTarget, &text);
-  if (problem != DepfileProblem::kNone) {
-    *error = {problem, target};
-    return false;
-  }
+  if (problem != DepfileProblem::kNone) return refused(name, target, problem);
   text += ':';
   for (size_t i = 0; i < prerequisites.size(); ++i) {
     text += " \\\n  ";
     const Role role = i == 0 ? Role::kFirstPrerequisite : Role::kPrerequisite;
     problem = append_path(prerequisites[i], role, &text);
-    if (problem != DepfileProblem::kNone) {
-      *error = {problem, prerequisites[i]};
-      return false;
-    }
+    if (problem != DepfileProblem::kNone) return refused(name, prerequisites[i], problem);
   }
   text += '\n';
   *out = std::move(text);
-  return true;
+  return status_ok();
 }

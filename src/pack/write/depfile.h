@@ -13,27 +13,18 @@
 #include <string>
 #include <vector>
 
-/// Why a path cannot be written into a dependency file.
-enum class DepfileProblem {
-  kNone,
-  kLineBreak,   ///< it holds a newline or carriage return, which end the rule
-  kNoSpelling,  ///< make has no way to read it back (it is empty, holds ';' or a zero byte,
-                ///< starts with '~', ends with ':', holds '=' in the target or before the
-                ///< first space of the first prerequisite, or '%' in the target), or make
-                ///< and ninja read its backslashes differently (a backslash right before a
-                ///< character written escaped other than space, or at its end)
-};
+#include "base/status.h"
 
-/// The problem and the path that has it, as given.
-struct DepfileError {
-  DepfileProblem problem = DepfileProblem::kNone;
-  std::string path;
-};
-
-/// Makes in *out the dependency file that says `target` depends on `prerequisites`, in their
-/// order: "target: \", then each prerequisite on a line of its own led by two spaces and
+/// Makes in *out the dependency file `name` that says `target` depends on `prerequisites`, in
+/// their order: "target: \", then each prerequisite on a line of its own led by two spaces and
 /// continued by " \" but the last, then a newline ("target:" and a newline for none).
-/// Returns false with *error set for the first path (target first) that cannot be written,
-/// leaving *out as it was.
-bool pack_depfile(const std::string& target, const std::vector<std::string>& prerequisites,
-                  std::string* out, DepfileError* error);
+/// Returns kBadInput for `name`, leaving *out as it was, for the first path (target first)
+/// that cannot be written: "PATH cannot be spelled in a depfile (it holds a line break)" for
+/// one with a newline or carriage return, which end the rule; "PATH cannot be spelled in a
+/// depfile" for one that make has no way to read back (it is empty, holds ';' or a zero byte,
+/// starts with '~', ends with ':', holds '=' in the target or before the first space of the
+/// first prerequisite, or '%' in the target), or whose backslashes make and ninja read
+/// differently (a backslash right before a character written escaped other than space, or at
+/// its end).
+Status write_depfile_text(const std::string& name, const std::string& target,
+                          const std::vector<std::string>& prerequisites, std::string* out);

@@ -1,7 +1,6 @@
 #include "pack/write/exact_sheets.h"
 
 #include <cstdio>
-#include <new>
 #include <vector>
 
 #include "image/indexed_png.h"
@@ -11,8 +10,8 @@
 
 namespace {
 
-const ExactFiles& exact_of(const PackOutputs& out) {
-  return *out.options.exact;
+const ExactFiles& exact_of(const WriteRun& run) {
+  return *run.colors.exact;
 }
 
 // The palette as the sheets hold it: the transparent entry with alpha 0.
@@ -32,12 +31,12 @@ std::string color_text(uint32_t color) {
 
 // What the pixel (x, y) of sheet `s` belongs to: "frame NAME" (the first frame whose extruded
 // box holds it), or the variant block stamped in the corner.
-std::string owner_of(const PackOutputs& out, int32_t s, int32_t x, int32_t y) {
-  const int32_t e = out.command.extrude;
-  for (size_t i = 0; i < out.frames.size(); ++i) {
-    const FramePlace& p = out.places[i];
-    const Frame& f = out.frames[i];
-    const int32_t w = p.rotated ? f.h : f.w, h = p.rotated ? f.w : f.h;
+std::string owner_of(const WriteRun& run, int32_t s, int32_t x, int32_t y) {
+  const int32_t e = run.options.extrude;
+  for (size_t i = 0; i < run.frames.size(); ++i) {
+    const FramePlace& p = run.places[i];
+    const Frame& f = run.frames[i];
+    const int32_t w = p.rotated ? f.box.h : f.box.w, h = p.rotated ? f.box.w : f.box.h;
     if (p.sheet == s && x >= p.x - e && x < p.x + w + e && y >= p.y - e && y < p.y + h + e)
       return "frame " + f.name;
   }
@@ -46,59 +45,61 @@ std::string owner_of(const PackOutputs& out, int32_t s, int32_t x, int32_t y) {
 
 }  // namespace
 
-ExactSheetMapper::ExactSheetMapper(const PackOutputs& out) : out_(out) {
-  pal_exact_mapper_init(&mapper_, &exact_of(out).palette, exact_of(out).transparent);
+ExactSheetMapper::ExactSheetMapper(const WriteRun& run) : run_(run) {
+  pal_exact_mapper_init(&mapper_, &exact_of(run).palette, exact_of(run).transparent);
 }
 
 ExactSheetMapper::~ExactSheetMapper() {
   pal_exact_mapper_free(&mapper_);
 }
 
-bool ExactSheetMapper::map(const Image& sheet, int32_t s, ExactSheet* mapped) {
-  const PackOutputs& out = out_;
+Status ExactSheetMapper::map(const Image& sheet, int32_t s, ExactSheet* mapped) {
+  const WriteOptions& o = run_.options;
+  const std::string name = write_numbered_name(o.sheet, int(s));
   mapped->width = sheet.width;
   mapped->height = sheet.height;
   // Not zeroed: the mapping writes every index, or the sheet is not written.
   mapped->indexes.reset(
       static_cast<uint8_t*>(mem_alloc(size_t(sheet.width) * size_t(sheet.height))));
-  if (!mapped->indexes) throw std::bad_alloc();
+  if (!mapped->indexes) return status_no_memory(name);
   const ExactMapOutcome outcome =
-      pal_exact_map(&mapper_, &sheet, out.command.strict_palette, mapped->indexes.get());
-  if (outcome.problem == ExactMapProblem::kNone) return true;
-  const std::string pixel = numbered_name(out.command.sheet, int(s)) + ": pixel (" +
-                            std::to_string(outcome.x) + ", " + std::to_string(outcome.y) + ")";
-  const std::string& palette = out.command.exact_palette;
+      pal_exact_map(&mapper_, &sheet, o.strict_palette, mapped->indexes.get());
+  if (outcome.problem == ExactMapProblem::kNone) return status_ok();
+  const std::string pixel =
+      "pixel (" + std::to_string(outcome.x) + ", " + std::to_string(outcome.y) + ")";
+  const std::string& palette = o.exact_palette;
   if (outcome.problem == ExactMapProblem::kNoTransparentEntry) {
-    pack_report(pixel + " is transparent, and " + palette +
-                " has no entry of alpha 0 for it (name one with --transparent-index)");
-  } else {
-    pack_report(pixel + " of " + owner_of(out, s, outcome.x, outcome.y) + " is " +
-                color_text(outcome.color) + ", which is not an entry of " + palette);
+    return status_bad_input(name, pixel + " is transparent, and " + palette +
+                                      " has no entry of alpha 0 for it (name one with "
+                                      "--transparent-index)");
   }
-  return false;
+  return status_bad_input(name, pixel + " of " + owner_of(run_, s, outcome.x, outcome.y) + " is " +
+                                    color_text(outcome.color) + ", which is not an entry of " +
+                                    palette);
 }
 
-std::string exact_sheet_png(const PackOutputs& out, const ExactSheet& sheet,
-                            const std::string& name) {
-  const ExactFiles& exact = exact_of(out);
+Status write_exact_sheet_png(const WriteRun& run, const ExactSheet& sheet, const std::string& name,
+                             std::string* bytes) {
+  const ExactFiles& exact = exact_of(run);
   const ExactPalette palette = sheet_palette(exact);
   const IndexedImage image{sheet.indexes.get(), sheet.width, sheet.height, &palette};
   IndexedPngOptions options;
   options.bit_depth = exact.bit_depth;
-  options.comment = out.options.comment ? out.options.comment->c_str() : nullptr;
-  return png_bytes([&](std::FILE* file) { return img_write_indexed_png(file, &image, &options); },
-                   name);
+  options.comment = run.colors.comment ? run.colors.comment->c_str() : nullptr;
+  return write_png_bytes(
+      [&](std::FILE* file) { return img_write_indexed_png(file, &image, &options); }, name, bytes);
 }
 
-std::string exact_index_png(const PackOutputs& out, const ExactSheet& sheet,
-                            const std::string& name) {
-  const ExactPalette palette = sheet_palette(exact_of(out));
+Status write_exact_index_png(const WriteRun& run, const ExactSheet& sheet, const std::string& name,
+                             std::string* bytes) {
+  const ExactPalette palette = sheet_palette(exact_of(run));
   const IndexedImage image{sheet.indexes.get(), sheet.width, sheet.height, &palette};
-  return png_bytes([&](std::FILE* file) { return img_write_index_image_png(file, &image); }, name);
+  return write_png_bytes([&](std::FILE* file) { return img_write_index_image_png(file, &image); },
+                         name, bytes);
 }
 
-std::string exact_lut_png(const PackOutputs& out, const std::string& name) {
-  const ExactFiles& exact = exact_of(out);
+Status write_exact_lut_png(const WriteRun& run, const std::string& name, std::string* bytes) {
+  const ExactFiles& exact = exact_of(run);
   const ExactPalette palette = sheet_palette(exact);
   std::vector<uint32_t> rows(palette.entries, palette.entries + palette.count);
   for (const ExactPalette& swap : exact.swaps)
@@ -109,5 +110,6 @@ std::string exact_lut_png(const PackOutputs& out, const std::string& name) {
   }
   const Image lut{pixels.data(), exact.palette.count, int32_t(1 + exact.swaps.size())};
   const PngOptions options{false, true, nullptr};
-  return png_bytes([&](std::FILE* file) { return img_write_png(file, &lut, &options); }, name);
+  return write_png_bytes([&](std::FILE* file) { return img_write_png(file, &lut, &options); }, name,
+                         bytes);
 }

@@ -7,8 +7,9 @@
 
 #include "base/image.h"
 #include "base/memory.h"
+#include "base/status.h"
 #include "color/exact_mapping.h"
-#include "pack/write/pack_outputs.h"
+#include "pack/write/write_run.h"
 
 /// One sheet's pixels as entries of the exact palette, row by row.
 struct ExactSheet {
@@ -17,35 +18,36 @@ struct ExactSheet {
 };
 
 /// Maps the run's sheets onto its exact palette, one after the other: the cells of colour space
-/// made for one sheet answer in the next.
+/// made for one sheet answer in the next. The run must have an exact palette.
 class ExactSheetMapper {
  public:
-  explicit ExactSheetMapper(const PackOutputs& out);
+  explicit ExactSheetMapper(const WriteRun& run);
   ~ExactSheetMapper();
   ExactSheetMapper(const ExactSheetMapper&) = delete;
   ExactSheetMapper& operator=(const ExactSheetMapper&) = delete;
 
-  /// Maps the `s`-th sheet (drawn, its colour passes made). False, with the failure reported,
-  /// when a pixel has no entry to take: a transparent pixel where the palette has no
-  /// transparent entry, or with --strict-palette a colour that is not exactly an entry; the
-  /// message names the sheet, the pixel, its colour and its frame. Throws std::bad_alloc when
-  /// memory for the indexes runs out.
-  bool map(const Image& sheet, int32_t s, ExactSheet* mapped);
+  /// Maps the `s`-th sheet (drawn, its colour passes made) into *mapped. Returns kBadInput for
+  /// the sheet's file when a pixel has no entry to take (a transparent pixel where the palette
+  /// has no transparent entry, or with a strict palette a colour that is not exactly an
+  /// entry), the detail naming the pixel, its colour and its frame; kNoMemory when memory for
+  /// the indexes runs out.
+  Status map(const Image& sheet, int32_t s, ExactSheet* mapped);
 
  private:
-  const PackOutputs& out_;
+  const WriteRun& run_;
   ExactMapper mapper_;
 };
 
-/// The PNG file of a mapped sheet: its palette the exact palette, entry for entry, at the
-/// run's bit depth. Empty, with the failure reported, when libpng fails.
-std::string exact_sheet_png(const PackOutputs& out, const ExactSheet& sheet,
-                            const std::string& name);
+/// Sets *bytes to the PNG file `name` of a mapped sheet: its palette the exact palette, entry
+/// for entry, at the run's bit depth. Fails as write_png_bytes does.
+Status write_exact_sheet_png(const WriteRun& run, const ExactSheet& sheet, const std::string& name,
+                             std::string* bytes);
 
-/// The sheet's index image for palette-swap shaders: grey level the entry, alpha the entry's.
-std::string exact_index_png(const PackOutputs& out, const ExactSheet& sheet,
-                            const std::string& name);
+/// Sets *bytes to the sheet's index image for palette-swap shaders: grey level the entry,
+/// alpha the entry's. Fails as write_png_bytes does.
+Status write_exact_index_png(const WriteRun& run, const ExactSheet& sheet, const std::string& name,
+                             std::string* bytes);
 
-/// The lookup image: row 0 the exact palette as the sheets hold it, row k the k-th swap
-/// palette's entries, one pixel an entry.
-std::string exact_lut_png(const PackOutputs& out, const std::string& name);
+/// Sets *bytes to the lookup image: row 0 the exact palette as the sheets hold it, row k the
+/// k-th swap palette's entries, one pixel an entry. Fails as write_png_bytes does.
+Status write_exact_lut_png(const WriteRun& run, const std::string& name, std::string* bytes);

@@ -13,13 +13,13 @@ size_t extension_at(const std::string& path) {
 
 }  // namespace
 
-std::string numbered_name(const std::string& first, int k) {
+std::string write_numbered_name(const std::string& first, int k) {
   if (k == 0) return first;
   const size_t at = extension_at(first);
   return first.substr(0, at) + "-" + std::to_string(k) + first.substr(at);
 }
 
-bool is_numbered_name(const std::string& first, const std::string& path) {
+bool write_is_numbered_name(const std::string& first, const std::string& path) {
   const size_t at = extension_at(first);
   const std::string stem = first.substr(0, at) + "-", extension = first.substr(at);
   if (path.size() <= stem.size() + extension.size() || path.compare(0, stem.size(), stem) != 0 ||

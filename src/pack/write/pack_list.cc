@@ -18,13 +18,14 @@ std::string number(int64_t v) {
 }
 
 // The tavrolin command that rebuilds the sheets from this list; the inputs follow it.
-std::string rebuild_command(const PackCommand& c) {
+std::string rebuild_command(const WriteOptions& c) {
   std::string line = "tavrolin -e";
   if (c.truecolor || !c.exact_palette.empty()) line += " -t";
-  if (!c.palette.empty()) line += " -f " + shell_word(c.palette);
-  if (!c.replace.empty()) line += " -r " + shell_word(c.replace);
-  if (!c.variant.empty()) line += " -p " + shell_word(c.variant);
-  return line + " " + shell_word(c.list.empty() ? "LIST" : c.list) + " " + shell_word(c.sheet);
+  if (!c.palette.empty()) line += " -f " + write_shell_word(c.palette);
+  if (!c.replace.empty()) line += " -r " + write_shell_word(c.replace);
+  if (!c.variant.empty()) line += " -p " + write_shell_word(c.variant);
+  return line + " " + write_shell_word(c.list.empty() ? "LIST" : c.list) + " " +
+         write_shell_word(c.sheet);
 }
 
 // The list's text as it is made, released however the making ends.
@@ -48,7 +49,7 @@ void write_row(ByteBuffer* out, const SheetRow& row, const std::vector<Frame>& f
   const Frame& f = frames[size_t(row.frame)];
   area.width = row.w, area.height = row.h;
   // Inside a decoded image, whose sides stay far below 2^31.
-  area.srcx = f.x + f.trim_x + row.x, area.srcy = f.y + f.trim_y + row.y;
+  area.srcx = f.source.x + f.box.x + row.x, area.srcy = f.source.y + f.box.y + row.y;
   area.inputidx = f.input;
   if (row.rotate) area.operators[0] = 'r';
   const std::string_view name = f.name;
@@ -97,7 +98,7 @@ bool listed_place(const AreaList& list, const Area& a, ListedPlace* place) {
 
 }  // namespace
 
-std::string shell_word(const std::string& word) {
+std::string write_shell_word(const std::string& word) {
   const bool plain = !word.empty() && word.find_first_not_of(
                                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                           "0123456789_./,:=+-@%") == std::string::npos;
@@ -107,7 +108,7 @@ std::string shell_word(const std::string& word) {
   return quoted + "'";
 }
 
-std::string pack_packing_line(const PackCommand& c) {
+std::string write_packing_line(const WriteOptions& c) {
   std::string line = "max-size " + number(c.max_w) + "x" + number(c.max_h) + ", padding " +
                      number(c.padding) + ", border " + number(c.border) + ", extrude " +
                      number(c.extrude);
@@ -121,12 +122,12 @@ std::string pack_packing_line(const PackCommand& c) {
   return line;
 }
 
-std::string pack_list_text(const PackCommand& command, const std::vector<InputFile>& inputs,
-                           const std::vector<Frame>& frames, const SheetRows& rows) {
+std::string write_list_text(const WriteOptions& command, const std::vector<InputFile>& inputs,
+                            const std::vector<Frame>& frames, const SheetRows& rows) {
   ListBuffer list;
   ByteBuffer* out = &list.bytes;
-  csv_write_comment(out, std::string(kFirstLine + 2) + kPackVersion);
-  csv_write_comment(out, kPackingPrefix + 2 + pack_packing_line(command));
+  csv_write_comment(out, std::string(kFirstLine + 2) + command.version);
+  csv_write_comment(out, kPackingPrefix + 2 + write_packing_line(command));
   csv_write_comment(out, command.exact_palette.empty()
                              ? "The sheets are rebuilt by this command, the inputs after it in "
                                "their order:"
@@ -141,8 +142,8 @@ std::string pack_list_text(const PackCommand& command, const std::vector<InputFi
   return std::string(reinterpret_cast<const char*>(out->data), out->size);
 }
 
-ListUse pack_read_list(const std::string& text, const std::string& packing_line,
-                       std::map<std::string, ListedPlace>* places) {
+ListUse write_read_list(const std::string& text, const std::string& packing_line,
+                        std::map<std::string, ListedPlace>* places) {
   size_t at = 0;
   std::string first, second;
   if (!take_line(text, &at, &first) || !take_line(text, &at, &second) ||

@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "pack/frames/frame.h"
-#include "pack/pack_options.h"
 #include "pack/write/sheet_rows.h"
+#include "pack/write/write_options.h"
 
 /// The header line that records the options a layout depends on.
-std::string pack_packing_line(const PackCommand& command);
+std::string write_packing_line(const WriteOptions& options);
 
 /// The whole area list: header comments (the program and version, the packing line, the
 /// rebuilding tavrolin command, one "# input N: PATH" line per input), then one row per
 /// SheetRow, frame rows with the frame's name in a tenth field.
-std::string pack_list_text(const PackCommand& command, const std::vector<InputFile>& inputs,
-                           const std::vector<Frame>& frames, const SheetRows& rows);
+std::string write_list_text(const WriteOptions& options, const std::vector<InputFile>& inputs,
+                            const std::vector<Frame>& frames, const SheetRows& rows);
 
 /// A frame's place in an earlier list: its sheet, the corner of its box, its size unturned.
 struct ListedPlace {
@@ -41,9 +41,9 @@ enum class ListUse {
 /// no operator but one turn. A name listed twice keeps its first place. Places are not
 /// checked against the sheets: the packer keeps only those that still stand. Throws
 /// std::bad_alloc when memory runs out; `places` is filled only for kPlaces.
-ListUse pack_read_list(const std::string& text, const std::string& packing_line,
-                       std::map<std::string, ListedPlace>* places);
+ListUse write_read_list(const std::string& text, const std::string& packing_line,
+                        std::map<std::string, ListedPlace>* places);
 
 /// `word` as a POSIX shell reads it back: as it is when it needs no quoting, else in single
 /// quotes.
-std::string shell_word(const std::string& word);
+std::string write_shell_word(const std::string& word);

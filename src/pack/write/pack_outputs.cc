@@ -2,19 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <new>
 #include <unordered_set>
+#include <utility>
 
 #include "base/atomic_write.h"
-#include "base/exit_status.h"
 #include "base/memory.h"
 #include "compose/sheet_build.h"
 #include "image/png_writer.h"
-#include "pack/formats/data_file.h"
-#include "pack/frames/inputs.h"
+#include "pack/formats/format.h"
 #include "pack/write/depfile.h"
 #include "pack/write/exact_sheets.h"
 #include "pack/write/output_names.h"
@@ -23,17 +18,20 @@
 
 namespace {
 
-// Writes `bytes` to `path` unless it holds them already; false with the failure reported.
-bool write_file(const std::string& path, const std::string& bytes) {
+// Writes `bytes` to `path` unless it holds them already.
+Status write_file(const std::string& path, const std::string& bytes) {
   bool changed = false;
-  if (atomic_write_if_changed(path.c_str(), bytes.data(), bytes.size(), &changed)) return true;
-  pack_report(path + ": cannot be written (" + std::strerror(errno) + ")");
-  return false;
+  if (atomic_write_if_changed(path.c_str(), bytes.data(), bytes.size(), &changed)) {
+    return status_ok();
+  }
+  Status failed = status_system_error(path, errno);
+  failed.detail = "cannot be written";
+  return failed;
 }
 
 // The sheet's pixels through the colour passes, as tavrolin makes them before saving.
-void run_passes(Image* sheet, const OptionFiles& options) {
-  compose_run_passes(sheet, SheetColors{&options.palette, &options.replacement, &options.variant});
+void run_passes(Image* sheet, const ColorFiles& colors) {
+  compose_run_passes(sheet, SheetColors{&colors.palette, &colors.replacement, &colors.variant});
 }
 
 // How many RGBA colours the sheet holds; a run of one colour is looked up once.
@@ -50,183 +48,144 @@ size_t distinct_colors(const Image& sheet) {
   return colors.size();
 }
 
+std::string writing_stage(size_t s, size_t count) {
+  return "writing " + std::to_string(s + 1) + "/" + std::to_string(count);
+}
+
+// Makes a PNG file's bytes by `make` and writes them to `name`.
+template <typename Make>
+Status write_png_file(const std::string& name, Make make) {
+  std::string bytes;
+  const Status made = make(&bytes);
+  return made.ok() ? write_file(name, bytes) : made;
+}
+
+// Writes the `s`-th sheet mapped onto the exact palette and, when asked for, its index image.
+Status write_mapped_sheet(const WriteRun& run, const ExactSheet& mapped, size_t s) {
+  const WriteOptions& o = run.options;
+  const std::string name = write_numbered_name(o.sheet, int(s));
+  const Status status = write_png_file(
+      name, [&](std::string* bytes) { return write_exact_sheet_png(run, mapped, name, bytes); });
+  if (!status.ok() || o.swap_index.empty()) return status;
+  const std::string index_name = write_numbered_name(o.swap_index, int(s));
+  return write_png_file(index_name, [&](std::string* bytes) {
+    return write_exact_index_png(run, mapped, index_name, bytes);
+  });
+}
+
 // Maps every drawn sheet onto the exact palette, so that nothing is written when one pixel
 // cannot be mapped, then writes the sheets, their index images and the lookup image.
-bool write_exact_sheets(const PackOutputs& out, std::vector<HeapPtr<uint8_t>>* pixels,
-                        std::vector<Image>* sheets, PackProgress* progress) {
-  const PackCommand& c = out.command;
+Status write_exact_sheets(const WriteRun& run, std::vector<HeapPtr<uint8_t>>* pixels,
+                          std::vector<Image>* sheets, const WriteEvents& events) {
+  const WriteOptions& o = run.options;
   std::vector<ExactSheet> mapped(sheets->size());
-  ExactSheetMapper mapper(out);
+  ExactSheetMapper mapper(run);
   for (size_t s = 0; s < sheets->size(); ++s) {
-    run_passes(&(*sheets)[s], out.options);
-    if (!mapper.map((*sheets)[s], int32_t(s), &mapped[s])) return false;
+    run_passes(&(*sheets)[s], run.colors);
+    const Status status = mapper.map((*sheets)[s], int32_t(s), &mapped[s]);
+    if (!status.ok()) return status;
     (*pixels)[s].reset();
   }
   for (size_t s = 0; s < mapped.size(); ++s) {
-    progress->stage("writing " + std::to_string(s + 1) + "/" + std::to_string(mapped.size()));
-    const std::string name = numbered_name(c.sheet, int(s));
-    const std::string bytes = exact_sheet_png(out, mapped[s], name);
-    if (bytes.empty() || !write_file(name, bytes)) return false;
-    if (c.swap_index.empty()) continue;
-    const std::string index_name = numbered_name(c.swap_index, int(s));
-    const std::string index = exact_index_png(out, mapped[s], index_name);
-    if (index.empty() || !write_file(index_name, index)) return false;
+    events.reach(writing_stage(s, mapped.size()));
+    const Status status = write_mapped_sheet(run, mapped[s], s);
+    if (!status.ok()) return status;
   }
-  if (c.swap_lut.empty()) return true;
-  const std::string lut = exact_lut_png(out, c.swap_lut);
-  return !lut.empty() && write_file(c.swap_lut, lut);
+  if (o.swap_lut.empty()) return status_ok();
+  return write_png_file(
+      o.swap_lut, [&](std::string* bytes) { return write_exact_lut_png(run, o.swap_lut, bytes); });
 }
 
 // Draws every sheet, runs its passes and writes it.
-bool write_sheets(const PackOutputs& out, PackProgress* progress) {
-  const PackCommand& c = out.command;
-  const std::vector<SheetSize>& sizes = out.rows.sizes;
+Status write_sheets(const WriteRun& run, const WriteEvents& events) {
+  const WriteOptions& o = run.options;
+  const std::vector<SheetSize>& sizes = run.rows.sizes;
   // Zeroed by calloc: a large sheet comes as fresh pages, which the system has zeroed already.
   std::vector<HeapPtr<uint8_t>> pixels(sizes.size());
   std::vector<Image> sheets(sizes.size());
   for (size_t s = 0; s < sizes.size(); ++s) {
     pixels[s].reset(
         static_cast<uint8_t*>(mem_calloc(size_t(sizes[s].width) * size_t(sizes[s].height), 4)));
-    if (!pixels[s]) throw std::bad_alloc();
+    if (!pixels[s]) return status_no_memory(write_numbered_name(o.sheet, int(s)));
     sheets[s] = Image{pixels[s].get(), sizes[s].width, sizes[s].height};
   }
-  if (!pack_draw(out.frames, out.rows.rows, &sheets)) throw std::bad_alloc();
-  if (out.options.exact) return write_exact_sheets(out, &pixels, &sheets, progress);
-  const PngOptions png{!c.truecolor, true,
-                       out.options.comment ? out.options.comment->c_str() : nullptr};
+  const Status drawn = write_draw(run.frames, run.rows.rows, &sheets);
+  if (!drawn.ok()) return drawn;
+  if (run.colors.exact) return write_exact_sheets(run, &pixels, &sheets, events);
+  const PngOptions png{!o.truecolor, true,
+                       run.colors.comment ? run.colors.comment->c_str() : nullptr};
   for (size_t s = 0; s < sheets.size(); ++s) {
-    const std::string name = numbered_name(c.sheet, int(s));
-    progress->stage("writing " + std::to_string(s + 1) + "/" + std::to_string(sheets.size()));
-    run_passes(&sheets[s], out.options);
-    const size_t colors = c.truecolor ? 0 : distinct_colors(sheets[s]);
+    const std::string name = write_numbered_name(o.sheet, int(s));
+    events.reach(writing_stage(s, sheets.size()));
+    run_passes(&sheets[s], run.colors);
+    const size_t colors = o.truecolor ? 0 : distinct_colors(sheets[s]);
     if (colors > 256) {
-      pack_report(name + ": " + std::to_string(colors) +
-                  " colours, more than an indexed sheet holds: near ones are merged (--truecolor "
-                  "keeps them all)");
+      events.say(name + ": " + std::to_string(colors) +
+                 " colours, more than an indexed sheet holds: near ones are merged (--truecolor "
+                 "keeps them all)");
     }
-    const std::string bytes =
-        png_bytes([&](std::FILE* file) { return img_write_png(file, &sheets[s], &png); }, name);
-    if (bytes.empty() || !write_file(name, bytes)) return false;
+    const Status status = write_png_file(name, [&](std::string* bytes) {
+      return write_png_bytes([&](std::FILE* file) { return img_write_png(file, &sheets[s], &png); },
+                             name, bytes);
+    });
+    if (!status.ok()) return status;
     pixels[s].reset();
   }
-  return true;
+  return status_ok();
 }
 
-// `path` as a file beside `data` names it: relative to the data file's folder.
-std::string relative_to_data(const std::string& data, const std::string& path) {
-  const std::filesystem::path folder =
-      std::filesystem::path(pack_normalised_path(data)).parent_path();
-  return std::filesystem::path(pack_normalised_path(path)).lexically_relative(folder).string();
-}
-
-// The sheets' frames for the data files.
-std::vector<DataSheet> data_sheets(const PackOutputs& out) {
-  const PackCommand& c = out.command;
-  std::vector<DataSheet> sheets(out.rows.sizes.size());
-  for (size_t s = 0; s < sheets.size(); ++s) {
-    sheets[s].image = relative_to_data(c.data, numbered_name(c.sheet, int(s)));
-    sheets[s].width = out.rows.sizes[s].width;
-    sheets[s].height = out.rows.sizes[s].height;
-    if (out.options.exact) {
-      sheets[s].palette =
-          DataPalette{relative_to_data(c.data, c.exact_palette), out.options.exact->bit_depth};
-    }
+// Writes the data files that `format` makes of the run.
+Status write_data(const WriteRun& run, FormatWriter format) {
+  const WriteOptions& o = run.options;
+  std::vector<std::string> sheet_files, data_files;
+  for (size_t s = 0; s < run.rows.sizes.size(); ++s) {
+    sheet_files.push_back(write_numbered_name(o.sheet, int(s)));
+    data_files.push_back(write_numbered_name(o.data, int(s)));
   }
-  for (size_t i = 0; i < out.frames.size(); ++i) {
-    const Frame& f = out.frames[i];
-    const FramePlace& p = out.places[i];
-    DataFrame frame;
-    frame.name = f.name;
-    frame.x = p.x, frame.y = p.y, frame.w = f.w, frame.h = f.h;
-    frame.rotated = p.rotated;
-    frame.trim_x = f.trim_x, frame.trim_y = f.trim_y;
-    frame.source_w = f.source_w, frame.source_h = f.source_h;
-    sheets[size_t(p.sheet)].frames.push_back(frame);
+  const bool exact = run.colors.exact.has_value();
+  const FormatInput input{run.frames,
+                          run.places,
+                          run.rows.sizes,
+                          std::move(sheet_files),
+                          std::move(data_files),
+                          o.version,
+                          exact ? o.exact_palette : std::string(),
+                          exact ? run.colors.exact->bit_depth : 8,
+                          o.array_format,
+                          o.multi_atlas};
+  std::vector<FormatFile> files;
+  const Status made = format(input, &files);
+  for (const FormatFile& file : files) {
+    const Status written = write_file(file.name, file.bytes);
+    if (!written.ok()) return written;
   }
-  return sheets;
+  return made;
 }
 
-bool data_failed(const std::string& path, const DataFileError& error) {
-  pack_report(path + ": " +
-              (error.problem == DataFileProblem::kDuplicateName
-                   ? "two frames are named " + error.text
-                   : error.text + " is not UTF-8, which a JSON data file must be"));
-  return false;
-}
-
-bool write_data(const PackOutputs& out) {
-  const PackCommand& c = out.command;
-  const std::vector<DataSheet> sheets = data_sheets(out);
-  std::string text;
-  DataFileError error;
-  if (c.multi_atlas) {
-    if (!data_file_multi_atlas(sheets, kPackVersion, &text, &error))
-      return data_failed(c.data, error);
-    return write_file(c.data, text);
-  }
-  for (size_t s = 0; s < sheets.size(); ++s) {
-    DataFileOptions options;
-    options.listing = c.array_format ? FrameListing::kArray : FrameListing::kHash;
-    options.version = kPackVersion;
-    const std::string name = numbered_name(c.data, int(s));
-    // Each sheet's file names the others, as engines that load one of them follow.
-    for (size_t other = 0; other < sheets.size(); ++other) {
-      if (other != s)
-        options.related_packs.push_back(relative_to_data(name, numbered_name(c.data, int(other))));
-    }
-    if (!data_file_sheet(sheets[s], options, &text, &error)) return data_failed(name, error);
-    if (!write_file(name, text)) return false;
-  }
-  return true;
-}
-
-bool write_depfile(const PackOutputs& out) {
-  const PackCommand& c = out.command;
+Status write_depfile(const WriteRun& run) {
+  const WriteOptions& o = run.options;
   std::vector<std::string> read;
-  for (const InputFile& input : out.inputs) read.push_back(input.path);
-  for (const std::string* file : {&c.palette, &c.exact_palette, &c.replace, &c.variant}) {
+  for (const InputFile& input : run.inputs) read.push_back(input.path);
+  for (const std::string* file : {&o.palette, &o.exact_palette, &o.replace, &o.variant}) {
     if (!file->empty()) read.push_back(*file);
   }
-  read.insert(read.end(), c.swap_palettes.begin(), c.swap_palettes.end());
-  if (out.list_read) read.push_back(c.list);
-  read.insert(read.end(), out.folders.begin(), out.folders.end());
+  read.insert(read.end(), o.swap_palettes.begin(), o.swap_palettes.end());
+  if (run.list_read) read.push_back(o.list);
+  read.insert(read.end(), run.folders.begin(), run.folders.end());
   std::string text;
-  DepfileError error;
-  if (!pack_depfile(c.sheet, read, &text, &error)) {
-    pack_report(c.depfile + ": " + error.path + " cannot be spelled in a depfile" +
-                (error.problem == DepfileProblem::kLineBreak ? " (it holds a line break)" : ""));
-    return false;
-  }
-  return write_file(c.depfile, text);
+  const Status made = write_depfile_text(o.depfile, o.sheet, read, &text);
+  return made.ok() ? write_file(o.depfile, text) : made;
 }
 
 }  // namespace
 
-void pack_report(const std::string& message) {
-  std::fprintf(stderr, "tavrolin-pack: %s\n", message.c_str());
-}
-
-void PackProgress::stage(const std::string& what) {
-  if (!shown_) return;
-  std::fprintf(stderr, "\rtavrolin-pack: %-24s", what.c_str());
-  std::fflush(stderr);
-  drawn_ = true;
-}
-
-void PackProgress::done() {
-  if (!drawn_) return;
-  std::fprintf(stderr, "\r%40s\r", "");
-  std::fflush(stderr);
-  drawn_ = false;
-}
-
-int pack_write_outputs(const PackOutputs& out, PackProgress* progress) {
-  const PackCommand& c = out.command;
-  bool ok = write_sheets(out, progress);
-  if (ok && !c.list.empty()) {
-    ok = write_file(c.list, pack_list_text(c, out.inputs, out.frames, out.rows));
+Status write_outputs(const WriteRun& run, const WriteEvents& events) {
+  const WriteOptions& o = run.options;
+  Status status = write_sheets(run, events);
+  if (status.ok() && !o.list.empty()) {
+    status = write_file(o.list, write_list_text(o, run.inputs, run.frames, run.rows));
   }
-  if (ok && !c.data.empty()) ok = write_data(out);
-  if (ok && !c.depfile.empty()) ok = write_depfile(out);
-  return ok ? kExitOk : kExitFailure;
+  if (status.ok() && !o.data.empty()) status = write_data(run, format_json);
+  if (status.ok() && !o.depfile.empty()) status = write_depfile(run);
+  return status;
 }

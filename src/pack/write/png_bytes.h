@@ -5,8 +5,10 @@
 #include <functional>
 #include <string>
 
+#include "base/status.h"
 #include "image/png_writer.h"
 
-/// The bytes that `write` puts into a file; an empty string, with the failure reported as
-/// "NAME: libpng's message", when it fails. Memory running out throws std::bad_alloc.
-std::string png_bytes(const std::function<Status(std::FILE*)>& write, const std::string& name);
+/// Sets *bytes to what `write` puts into a file. Returns kBadInput for `name` with libpng's
+/// message as the detail when it fails, kNoMemory when memory runs out (*bytes then empty).
+Status write_png_bytes(const std::function<Status(std::FILE*)>& write, const std::string& name,
+                       std::string* bytes);

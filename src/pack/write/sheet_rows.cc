@@ -10,7 +10,7 @@ namespace {
 // The rows that repeat one frame's edges `extrude` times outward. `box` is the frame's
 // placed box in the sheet, b.w x b.h as drawn (h x w when rotated).
 void add_strips(std::vector<SheetRow>* rows, const Frame& f, const SheetRow& own, int32_t extrude) {
-  const int32_t w = f.w, h = f.h;
+  const int32_t w = f.box.w, h = f.box.h;
   const int32_t X = own.dst_x, Y = own.dst_y;
   const int32_t drawn_w = own.rotate ? h : w, drawn_h = own.rotate ? w : h;
   auto strip = [&](int32_t x, int32_t y, int32_t sw, int32_t sh, int32_t dx, int32_t dy) {
@@ -51,8 +51,8 @@ void add_strips(std::vector<SheetRow>* rows, const Frame& f, const SheetRow& own
 
 }  // namespace
 
-SheetRows pack_rows(const std::vector<Frame>& frames, const std::vector<FramePlace>& places,
-                    const std::vector<SheetSize>& sizes, int32_t extrude) {
+SheetRows write_rows(const std::vector<Frame>& frames, const std::vector<FramePlace>& places,
+                     const std::vector<SheetSize>& sizes, int32_t extrude) {
   SheetRows out;
   std::vector<SheetSize> reach(sizes.size());
   // As the area list's reader sizes an image: by each row's rectangle before its operators.
@@ -66,7 +66,7 @@ SheetRows pack_rows(const std::vector<Frame>& frames, const std::vector<FramePla
     const FramePlace& p = places[i];
     SheetRow own;
     own.frame = int32_t(i);
-    own.w = f.w, own.h = f.h;
+    own.w = f.box.w, own.h = f.box.h;
     own.sheet = p.sheet, own.dst_x = p.x, own.dst_y = p.y;
     own.rotate = p.rotated;
     own.named = true;
@@ -93,20 +93,20 @@ SheetRows pack_rows(const std::vector<Frame>& frames, const std::vector<FramePla
   return out;
 }
 
-bool pack_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
-               std::vector<Image>* sheets) {
+Status write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
+                  std::vector<Image>* sheets) {
   for (const SheetRow& row : rows) {
     if (row.sizing) continue;
     const Frame& f = frames[size_t(row.frame)];
     // A duplicate's pixels are its original's.
     const Frame& source = f.duplicate_of >= 0 ? frames[size_t(f.duplicate_of)] : f;
-    const Image box{const_cast<uint8_t*>(source.pixels.data()), source.w, source.h};
+    const Image box{const_cast<uint8_t*>(source.pixels.data()), source.box.w, source.box.h};
     Area area{};
     area.width = row.w, area.height = row.h;
     area.srcx = row.x, area.srcy = row.y;
     area.dstx = row.dst_x, area.dsty = row.dst_y;
     if (row.rotate) std::strcpy(area.operators, "r");
-    if (!img_copy_area(&box, &area, &(*sheets)[size_t(row.sheet)]).ok()) return false;
+    if (!img_copy_area(&box, &area, &(*sheets)[size_t(row.sheet)]).ok()) return status_no_memory();
   }
-  return true;
+  return status_ok();
 }

@@ -8,14 +8,8 @@
 #include <vector>
 
 #include "base/image.h"
+#include "base/status.h"
 #include "pack/frames/frame.h"
-
-/// Where a frame went: its sheet and the top-left corner of its placed box there (inside its
-/// extrusion); a rotated frame is turned a quarter turn clockwise, h wide and w high.
-struct FramePlace {
-  int32_t sheet = 0, x = 0, y = 0;
-  bool rotated = false;
-};
 
 /// One row: a rectangle of a frame's placed box (x, y relative to the box), drawn at (dst_x,
 /// dst_y) of its sheet, turned clockwise when `rotate`.
@@ -26,11 +20,6 @@ struct SheetRow {
   bool rotate = false;
   bool named = false;   ///< the frame's own row, which carries its name
   bool sizing = false;  ///< the 1 x 1 erase row at a sheet's far corner, which draws nothing
-};
-
-/// A sheet's size.
-struct SheetSize {
-  int32_t width = 0, height = 0;
 };
 
 /// The rows of the sheets and the sizes they give the sheets.
@@ -44,10 +33,10 @@ struct SheetRows {
 /// sizing row at its far corner. `places` has one entry per frame. An image's size follows
 /// from its rows as they are before their operators turn them (so a turned row reaches as far
 /// as its unturned rectangle would): the sizes returned are the larger of that and `sizes`.
-SheetRows pack_rows(const std::vector<Frame>& frames, const std::vector<FramePlace>& places,
-                    const std::vector<SheetSize>& sizes, int32_t extrude);
+SheetRows write_rows(const std::vector<Frame>& frames, const std::vector<FramePlace>& places,
+                     const std::vector<SheetSize>& sizes, int32_t extrude);
 
 /// Draws every row but the sizing ones into `sheets` (zeroed, of the sizes given), from the
-/// frames' pixels, through the area copy. False when memory runs out.
-bool pack_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
-               std::vector<Image>* sheets);
+/// frames' pixels, through the area copy. Returns kNoMemory when memory runs out.
+Status write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
+                  std::vector<Image>* sheets);

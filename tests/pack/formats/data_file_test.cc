@@ -12,22 +12,22 @@ namespace {
 DataFrame walk() {
   DataFrame frame;
   frame.name = "walk";
-  frame.w = frame.source_w = 16;
-  frame.h = frame.source_h = 24;
+  frame.box.w = frame.source.w = 16;
+  frame.box.h = frame.source.h = 24;
   return frame;
 }
 
 DataFrame idle() {
   DataFrame frame;
   frame.name = "idle";
-  frame.x = 16;
-  frame.w = 10;
-  frame.h = 14;
-  frame.rotated = true;
-  frame.trim_x = 3;
-  frame.trim_y = 5;
-  frame.source_w = 16;
-  frame.source_h = 24;
+  frame.place.x = 16;
+  frame.box.w = 10;
+  frame.box.h = 14;
+  frame.place.rotated = true;
+  frame.box.x = 3;
+  frame.box.y = 5;
+  frame.source.w = 16;
+  frame.source.h = 24;
   return frame;
 }
 
@@ -49,8 +49,8 @@ DataFileOptions options(FrameListing listing) {
 
 std::string sheet_file(const DataSheet& sheet, const DataFileOptions& options) {
   std::string out;
-  DataFileError error;
-  EXPECT_TRUE(data_file_sheet(sheet, options, &out, &error)) << error.text;
+  const Status status = format_json_sheet(sheet, options, &out);
+  EXPECT_TRUE(status.ok()) << status.detail;
   return out;
 }
 
@@ -185,11 +185,11 @@ TEST(DataFileTest, MultiAtlasListsEverySheetUnderTextures) {
   second.palette = DataPalette{"gb.hex", 8};
   DataFrame dust;
   dust.name = "dust";
-  dust.w = dust.h = dust.source_w = dust.source_h = 8;
+  dust.box.w = dust.box.h = dust.source.w = dust.source.h = 8;
   second.frames = {dust};
   std::string out;
-  DataFileError error;
-  ASSERT_TRUE(data_file_multi_atlas({hero({idle()}), second}, "1.0", &out, &error)) << error.text;
+  const Status status = format_json_multi_atlas({hero({idle()}), second}, "1.0", &out);
+  ASSERT_TRUE(status.ok()) << status.detail;
   EXPECT_EQ(out, R"({
   "textures": [
     {
@@ -295,6 +295,14 @@ TEST(DataFileTest, NamesAreEscapedAsJsonAndUtf8IsKept) {
   }
 }
 
+// Why a data file is refused, and the detail that says so of `text`.
+enum class DataFileProblem { kNotUtf8, kDuplicateName };
+std::string refusal(DataFileProblem problem, const std::string& text) {
+  return problem == DataFileProblem::kNotUtf8
+             ? text + " is not UTF-8, which a JSON data file must be"
+             : "two frames are named " + text;
+}
+
 struct FailureCase {
   const char* what;
   std::vector<std::string> names;  // the frames' names, in one sheet
@@ -334,10 +342,9 @@ TEST(DataFileTest, TextThatJsonCannotHoldAndRepeatedNamesFail) {
       DataFileOptions with_pack = options(listing);
       if (!c.related_pack.empty()) with_pack.related_packs = {c.related_pack};
       std::string out = "untouched";
-      DataFileError error;
-      EXPECT_FALSE(data_file_sheet(sheet, with_pack, &out, &error));
-      EXPECT_EQ(error.problem, c.problem);
-      EXPECT_EQ(error.text, c.text);
+      const Status status = format_json_sheet(sheet, with_pack, &out);
+      EXPECT_EQ(status.kind, StatusKind::kBadInput);
+      EXPECT_EQ(status.detail, refusal(c.problem, c.text));
       EXPECT_EQ(out, "untouched");
     }
   }
@@ -348,10 +355,9 @@ TEST(DataFileTest, MultiAtlasFailsForANameInTwoSheets) {
   DataSheet second = hero({walk()});
   second.image = "hero-1.png";
   std::string out = "untouched";
-  DataFileError error;
-  EXPECT_FALSE(data_file_multi_atlas({hero({idle(), walk()}), second}, "1.0", &out, &error));
-  EXPECT_EQ(error.problem, DataFileProblem::kDuplicateName);
-  EXPECT_EQ(error.text, "walk");
+  const Status status = format_json_multi_atlas({hero({idle(), walk()}), second}, "1.0", &out);
+  EXPECT_EQ(status.kind, StatusKind::kBadInput);
+  EXPECT_EQ(status.detail, refusal(DataFileProblem::kDuplicateName, "walk"));
   EXPECT_EQ(out, "untouched");
 }
 

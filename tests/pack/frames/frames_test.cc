@@ -16,10 +16,10 @@ namespace {
 // A frame as one line: its name, its rectangle in the input, its placed box, and "=k" for a
 // duplicate of frame k.
 std::string describe(const Frame& f) {
-  std::string text = f.name + " @" + std::to_string(f.x) + "," + std::to_string(f.y) + " " +
-                     std::to_string(f.source_w) + "x" + std::to_string(f.source_h) + " box " +
-                     std::to_string(f.trim_x) + "," + std::to_string(f.trim_y) + " " +
-                     std::to_string(f.w) + "x" + std::to_string(f.h);
+  std::string text = f.name + " @" + std::to_string(f.source.x) + "," + std::to_string(f.source.y) +
+                     " " + std::to_string(f.source.w) + "x" + std::to_string(f.source.h) + " box " +
+                     std::to_string(f.box.x) + "," + std::to_string(f.box.y) + " " +
+                     std::to_string(f.box.w) + "x" + std::to_string(f.box.h);
   if (f.duplicate_of >= 0) text += " =" + std::to_string(f.duplicate_of);
   return text;
 }
@@ -76,8 +76,13 @@ class FramesTest : public ::testing::Test {
     if (name.empty()) name = std::filesystem::path(file).stem().string();
     return InputFile{dir.write(file, bytes), name};
   }
+  // How a read ended, as the cases tell them apart; `error` is its message.
+  enum class FramesResult { kRead, kFailed, kNoMemory };
   FramesResult read(const std::vector<InputFile>& inputs, const FrameOptions& options = {}) {
-    return pack_read_frames(inputs, options, &set, &error);
+    const Status status = frames_read(inputs, options, &set);
+    error = status_message(status);
+    if (status.ok()) return FramesResult::kRead;
+    return status.kind == StatusKind::kNoMemory ? FramesResult::kNoMemory : FramesResult::kFailed;
   }
   std::vector<std::string> described() const {
     std::vector<std::string> lines;
@@ -242,8 +247,8 @@ TEST_F(FramesTest, EmptyFramesAndTrimming) {
         << error;
     EXPECT_EQ(described(), c.frames);
     for (const Frame& f : set.frames) {
-      EXPECT_EQ(f.pixels, crop(f.input == 0 ? image : Rgba(2, 2, pack(1, 2, 3, 0)), f.x + f.trim_x,
-                               f.trim_y, f.w, f.h))
+      EXPECT_EQ(f.pixels, crop(f.input == 0 ? image : Rgba(2, 2, pack(1, 2, 3, 0)),
+                               f.source.x + f.box.x, f.box.y, f.box.w, f.box.h))
           << f.name;
     }
   }
@@ -269,7 +274,7 @@ TEST_F(FramesTest, TrimBoxIsTheBoundsOfWhatShows) {
     ASSERT_EQ(set.frames.size(), 1u);
     const Frame& f = set.frames[0];
     EXPECT_EQ(describe(f), std::string("t @0,0 5x4 ") + c.box);
-    EXPECT_EQ(f.pixels, crop(image, f.trim_x, f.trim_y, f.w, f.h)) << c.box;
+    EXPECT_EQ(f.pixels, crop(image, f.box.x, f.box.y, f.box.w, f.box.h)) << c.box;
   }
 }
 

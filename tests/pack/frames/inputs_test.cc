@@ -23,7 +23,9 @@ Collected collect(const std::vector<std::string>& args,
                   const std::vector<std::string>& own_outputs = {}) {
   Collected got;
   std::vector<InputFile> inputs;
-  got.ok = pack_collect_inputs(args, own_outputs, &inputs, &got.folders, &got.error);
+  const Status status = frames_collect_inputs(args, own_outputs, &inputs, &got.folders);
+  got.ok = status.ok();
+  got.error = status_message(status);
   for (const InputFile& input : inputs) got.paths.push_back(input.path + " = " + input.name);
   return got;
 }
@@ -60,10 +62,10 @@ class InputsTest : public ::testing::Test {
 TEST(InputNames, ImageExtensionsInAnyCase) {
   for (const char* name : {"a.png", "a.PNG", "a.jpg", "a.JpG", "a.jpeg", "a.gif", "a.tga", "a.bmp",
                            "a.ppm", "a.pgm", "a.pnm", "a.psd", "a.Pic", "b.c.png"}) {
-    EXPECT_TRUE(pack_is_image_name(name)) << name;
+    EXPECT_TRUE(frames_is_image_name(name)) << name;
   }
   for (const char* name : {"a.txt", "png", "apng", "a.png.bak", "a.webp", "a.pn", "a."}) {
-    EXPECT_FALSE(pack_is_image_name(name)) << name;
+    EXPECT_FALSE(frames_is_image_name(name)) << name;
   }
 }
 
@@ -78,7 +80,7 @@ TEST(InputNames, StemDropsTheLastPartsExtension) {
                                          {"sub/.x", "sub/.x"},
                                          {".x", ".x"},
                                          {"plain", "plain"}}) {
-    EXPECT_EQ(pack_input_name(c.relative), c.stem) << c.relative;
+    EXPECT_EQ(frames_input_name(c.relative), c.stem) << c.relative;
   }
 }
 

@@ -166,7 +166,7 @@ TEST(PackFrames, LayoutsKeepEveryRuleOnRandomSets) {
       SCOPED_TRACE(testing::Message() << c.name << ", " << n << " items");
       std::vector<PackItem> items = random_items(uint64_t(n) * 17 + 3, n, 1, 100);
       if (n == 60) items[5] = {140, 7};  // long and thin
-      const PackResult result = pack_frames(items, c.options);
+      const PackResult result = place_pack(items, c.options);
       EXPECT_EQ(layout_faults(items, c.options, result), "");
       for (const PackPlace& p : result.places) EXPECT_FALSE(p.kept);
     }
@@ -178,7 +178,7 @@ TEST(PackFrames, LayoutsKeepEveryRuleOnRandomSets) {
 TEST(PackFrames, FrameAsLargeAsTheSheetAllows) {
   PackOptions o = with(300, 200, 4, 3, 2, false, false, true);
   const std::vector<PackItem> items = {{300 - 6 - 4 - 8, 200 - 6 - 4}, {10, 10}};
-  const PackResult result = pack_frames(items, o);
+  const PackResult result = place_pack(items, o);
   ASSERT_EQ(layout_faults(items, o, result), "");
   EXPECT_EQ(result.places[0].x, 5);
   EXPECT_EQ(result.places[0].y, 5);
@@ -234,7 +234,7 @@ TEST(PackFrames, SmallSetsMakeSmallSheets) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const PackResult result = pack_frames(c.items, c.options);
+    const PackResult result = place_pack(c.items, c.options);
     ASSERT_EQ(layout_faults(c.items, c.options, result), "");
     ASSERT_EQ(result.sheets.size(), 1u);
     if (c.width) {
@@ -256,7 +256,7 @@ TEST(PackFrames, RandomSmallSetsFillTheirSheet) {
     for (uint64_t seed = 1; seed <= 6; ++seed) {
       SCOPED_TRACE(testing::Message() << n << " items, seed " << seed);
       const std::vector<PackItem> items = random_items(seed * 7 + uint64_t(n), n, 8, 128);
-      const PackResult result = pack_frames(items, o);
+      const PackResult result = place_pack(items, o);
       ASSERT_EQ(layout_faults(items, o, result), "");
       ASSERT_EQ(result.sheets.size(), 1u);
       int64_t area = 0;
@@ -271,7 +271,7 @@ TEST(PackFrames, RandomSmallSetsFillTheirSheet) {
 TEST(PackFrames, OccupancyOfAFullRun) {
   const std::vector<PackItem> items = random_items(5, 3000, 8, 128);
   const PackOptions o = with(2048, 2048, 0, 0, 0, false, false, false);
-  const PackResult result = pack_frames(items, o);
+  const PackResult result = place_pack(items, o);
   ASSERT_EQ(layout_faults(items, o, result), "");
   int64_t area = 0;
   for (const PackItem& item : items) area += int64_t(item.w) * item.h;
@@ -332,7 +332,7 @@ TEST(PackFrames, NoMoreSheetsThanTheBestRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", " << c.n << " items");
     const std::vector<PackItem> items = random_items(c.seed, c.n, c.lo, c.hi);
-    const PackResult result = pack_frames(items, c.options);
+    const PackResult result = place_pack(items, c.options);
     ASSERT_EQ(layout_faults(items, c.options, result), "");
     size_t fewest = SIZE_MAX;
     for (const auto& key : {+longer, +area, +height}) {
@@ -350,17 +350,17 @@ TEST(PackFrames, NoMoreSheetsThanTheBestRule) {
 TEST(PackFrames, DependsOnlyOnTheItemsAndOptions) {
   const PackOptions o = with(512, 512, 1, 1, 1, true, false, true);
   const std::vector<PackItem> items = random_items(9, 500, 4, 90);
-  const PackResult first = pack_frames(items, o);
+  const PackResult first = place_pack(items, o);
   ASSERT_EQ(layout_faults(items, o, first), "");
-  pack_frames(random_items(10, 300, 1, 200), with(1024, 256, 0, 2, 0, false, true, false));
-  EXPECT_TRUE(same_layout(pack_frames(items, o), first));
+  place_pack(random_items(10, 300, 1, 200), with(1024, 256, 0, 2, 0, false, true, false));
+  EXPECT_TRUE(same_layout(place_pack(items, o), first));
   std::vector<PackItem> unkept = items;  // places to keep, but has_kept off
   for (size_t i = 0; i < unkept.size(); ++i) {
     unkept[i].kept_sheet = int32_t(i % 3);
     unkept[i].kept_x = int32_t(i);
     unkept[i].kept_rotated = true;
   }
-  EXPECT_TRUE(same_layout(pack_frames(unkept, o), first));
+  EXPECT_TRUE(same_layout(place_pack(unkept, o), first));
 }
 
 // Every item keeps the place `before` gave it.
@@ -389,7 +389,7 @@ void expect_kept(const PackPlace& now, const PackPlace& before) {
 TEST(PackFrames, OneChangeMovesOnlyTheChangedItem) {
   const PackOptions o = with(1024, 1024, 2, 1, 1, true, false, true);
   const std::vector<PackItem> corpus = random_items(21, 300, 8, 128);
-  const PackResult before = pack_frames(corpus, o);
+  const PackResult before = place_pack(corpus, o);
   ASSERT_EQ(layout_faults(corpus, o, before), "");
   ASSERT_GE(before.sheets.size(), 2u);
   const std::vector<PackItem> kept = keeping(corpus, before);
@@ -412,7 +412,7 @@ TEST(PackFrames, OneChangeMovesOnlyTheChangedItem) {
         items[at] = {change == kGrow ? corpus[at].w + 20 : corpus[at].w / 2, corpus[at].h};
         from[at] = SIZE_MAX;
       }
-      const PackResult after = pack_frames(items, o);
+      const PackResult after = place_pack(items, o);
       ASSERT_EQ(layout_faults(items, o, after), "");
       for (size_t i = 0; i < items.size(); ++i) {
         if (from[i] == SIZE_MAX) {
@@ -477,7 +477,7 @@ TEST(PackFrames, KeptPlacesThatNoLongerStandAreMoved) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const PackResult result = pack_frames(c.items, c.options);
+    const PackResult result = place_pack(c.items, c.options);
     ASSERT_EQ(layout_faults(c.items, c.options, result), "");
     for (size_t i = 0; i < c.items.size(); ++i) {
       const PackItem& item = c.items[i];
@@ -499,7 +499,7 @@ TEST(PackFrames, KeptPlacesThatNoLongerStandAreMoved) {
 TEST(PackFrames, KeptSheetIndexesStay) {
   const PackOptions o = with(256, 256, 0, 0, 0, false, false, true);
   std::vector<PackItem> items = {{100, 100, true, 0, 0, 0}, {100, 100, true, 2, 0, 0}};
-  PackResult result = pack_frames(items, o);
+  PackResult result = place_pack(items, o);
   ASSERT_EQ(layout_faults(items, o, result), "");
   ASSERT_EQ(result.sheets.size(), 3u);
   EXPECT_EQ(result.sheets[1].width, 9);
@@ -508,7 +508,7 @@ TEST(PackFrames, KeptSheetIndexesStay) {
 
   items.push_back({50, 50});    // beside the first kept frame
   items.push_back({200, 200});  // beside none: on the empty sheet
-  result = pack_frames(items, o);
+  result = place_pack(items, o);
   ASSERT_EQ(layout_faults(items, o, result), "");
   EXPECT_EQ(result.sheets.size(), 3u);
   EXPECT_EQ(result.places[2].sheet, 0);
@@ -516,7 +516,7 @@ TEST(PackFrames, KeptSheetIndexesStay) {
   EXPECT_EQ(result.places[3].sheet, 1);
 
   items.push_back({200, 200});  // room nowhere: a new sheet after them
-  result = pack_frames(items, o);
+  result = place_pack(items, o);
   ASSERT_EQ(layout_faults(items, o, result), "");
   ASSERT_EQ(result.sheets.size(), 4u);
   EXPECT_EQ(result.places[4].sheet, 3);
@@ -528,7 +528,7 @@ TEST(PackFrames, NewFramesFillKeptSheetsWithinTheirSize) {
   const PackOptions o = with(256, 130, 0, 0, 0, false, false, false);
   const std::vector<PackItem> items = {
       {200, 60, true, 0, 0, 0}, {60, 60, true, 0, 0, 60}, {50, 50}};
-  const PackResult result = pack_frames(items, o);
+  const PackResult result = place_pack(items, o);
   ASSERT_EQ(layout_faults(items, o, result), "");
   ASSERT_EQ(result.sheets.size(), 1u);
   EXPECT_EQ(result.sheets[0].width, 200);
@@ -569,7 +569,7 @@ TEST(PackFrames, FrameTooLargeForAnySheet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const PackResult result = pack_frames(c.items, c.options);
+    const PackResult result = place_pack(c.items, c.options);
     EXPECT_EQ(result.too_large, c.too_large);
     if (c.too_large < 0) {
       EXPECT_EQ(layout_faults(c.items, c.options, result), "");
@@ -581,7 +581,7 @@ TEST(PackFrames, FrameTooLargeForAnySheet) {
 }
 
 TEST(PackFrames, NoItemsNoSheets) {
-  const PackResult result = pack_frames({}, PackOptions{});
+  const PackResult result = place_pack({}, PackOptions{});
   EXPECT_EQ(result.too_large, -1);
   EXPECT_TRUE(result.places.empty());
   EXPECT_TRUE(result.sheets.empty());

@@ -18,8 +18,8 @@ using Paths = std::vector<std::string>;
 
 std::string depfile(const std::string& target, const Paths& prerequisites) {
   std::string out;
-  DepfileError error;
-  EXPECT_TRUE(pack_depfile(target, prerequisites, &out, &error)) << error.path;
+  const Status status = write_depfile_text("hero.d", target, prerequisites, &out);
+  EXPECT_TRUE(status.ok()) << status_message(status);
   return out;
 }
 
@@ -60,6 +60,9 @@ TEST(DepfileTest, PathsAreEscapedAsMakeReadsThem) {
 // Where the path at fault stands.
 enum class Place { kTarget, kFirst, kSecond };
 
+// Why it is refused: a line break, or no spelling that make and ninja both read back.
+enum class DepfileProblem { kLineBreak, kNoSpelling };
+
 struct RefusedCase {
   const char* what;
   std::string path;
@@ -93,10 +96,12 @@ TEST(DepfileTest, PathsMakeOrNinjaCannotReadBackAreRefused) {
     if (c.place == Place::kSecond) prerequisites = {"a.png"};
     if (c.place != Place::kTarget) prerequisites.push_back(c.path);
     std::string out = "untouched";
-    DepfileError error;
-    EXPECT_FALSE(pack_depfile(target, prerequisites, &out, &error));
-    EXPECT_EQ(error.problem, c.problem);
-    EXPECT_EQ(error.path, c.path);
+    const Status status = write_depfile_text("hero.d", target, prerequisites, &out);
+    EXPECT_EQ(status.kind, StatusKind::kBadInput);
+    EXPECT_EQ(status.path, "hero.d");
+    EXPECT_EQ(status.detail,
+              c.path + " cannot be spelled in a depfile" +
+                  (c.problem == DepfileProblem::kLineBreak ? " (it holds a line break)" : ""));
     EXPECT_EQ(out, "untouched");
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "pack/pack_options.h"
 
 namespace {
 
@@ -16,19 +17,20 @@ namespace {
 // Two inputs, three frames: one on sheet 0 with an extrusion strip, one trimmed and turned on
 // sheet 1, which a sizing row carries to its far corner, and a sizing row of a later sheet.
 struct ListFixture {
-  PackCommand command;
+  WriteOptions command;
   std::vector<InputFile> inputs = {{"art/a.png", "a"}, {"art/b c.png", "b c"}};
   std::vector<Frame> frames;
   SheetRows rows;
 
   ListFixture() {
+    command.version = kPackVersion;
     command.sheet = "out/s.png";
     command.list = "out/s.csv";
     command.trim = true;
     Frame a;
-    a.name = "a", a.w = 8, a.h = 6;
+    a.name = "a", a.box.w = 8, a.box.h = 6;
     Frame b;
-    b.name = "b c_1", b.input = 1, b.x = 16, b.trim_x = 2, b.trim_y = 3, b.w = 5, b.h = 4;
+    b.name = "b c_1", b.input = 1, b.source.x = 16, b.box = FrameRect{2, 3, 5, 4};
     frames = {a, b};
     SheetRow own{0, 0, 0, 8, 6, 0, 1, 1, false, true, false};
     SheetRow strip{0, 0, 0, 8, 1, 0, 1, 0, false, false, false};
@@ -48,7 +50,7 @@ const std::string kRows =
 
 TEST(PackList, TextOfTheRows) {
   const ListFixture f;
-  EXPECT_EQ(pack_list_text(f.command, f.inputs, f.frames, f.rows),
+  EXPECT_EQ(write_list_text(f.command, f.inputs, f.frames, f.rows),
             std::string("# tavrolin-pack ") + kPackVersion +
                 "\n"
                 "# packing: max-size 2048x2048, padding 0, border 0, extrude 0, trim\n"
@@ -63,7 +65,7 @@ TEST(PackList, TextForAnExactPalette) {
   ListFixture f;
   f.command.exact_palette = "p.gpl";
   f.command.list.clear();
-  EXPECT_EQ(pack_list_text(f.command, f.inputs, f.frames, f.rows),
+  EXPECT_EQ(write_list_text(f.command, f.inputs, f.frames, f.rows),
             std::string("# tavrolin-pack ") + kPackVersion +
                 "\n"
                 "# packing: max-size 2048x2048, padding 0, border 0, extrude 0, trim\n"
@@ -89,9 +91,9 @@ std::vector<std::string> describe(const std::map<std::string, ListedPlace>& plac
 TEST(PackList, WhatItWritesReadsBack) {
   ListFixture f;
   f.frames[1].name = "b, c";  // a name may hold commas: it is the rest of its row
-  const std::string text = pack_list_text(f.command, f.inputs, f.frames, f.rows);
+  const std::string text = write_list_text(f.command, f.inputs, f.frames, f.rows);
   std::map<std::string, ListedPlace> places;
-  ASSERT_EQ(pack_read_list(text, pack_packing_line(f.command), &places), ListUse::kPlaces);
+  ASSERT_EQ(write_read_list(text, write_packing_line(f.command), &places), ListUse::kPlaces);
   EXPECT_EQ(describe(places), (std::vector<std::string>{"a=0:1,1,8x6", "b, c=1:3,2,5x3,r"}));
 }
 
@@ -197,7 +199,7 @@ TEST(PackList, ReadingAnEarlierList) {
   for (const ReadCase& c : kReadCases) {
     SCOPED_TRACE(c.name);
     std::map<std::string, ListedPlace> places;
-    EXPECT_EQ(pack_read_list(c.text, kPacking, &places), c.use);
+    EXPECT_EQ(write_read_list(c.text, kPacking, &places), c.use);
     EXPECT_EQ(describe(places), c.places);
   }
 }
@@ -206,7 +208,7 @@ TEST(PackList, ReadingAnEarlierList) {
 TEST(PackList, RunningOutOfMemoryWhileReadingThrows) {
   std::map<std::string, ListedPlace> places;
   mem_fail_after(0);
-  EXPECT_THROW(pack_read_list(kHeader + "8,8,0,0,1,1,0,,,a\n", kPacking, &places), std::bad_alloc);
+  EXPECT_THROW(write_read_list(kHeader + "8,8,0,0,1,1,0,,,a\n", kPacking, &places), std::bad_alloc);
   mem_fail_after(-1);
   EXPECT_TRUE(places.empty());
 }

@@ -12,8 +12,8 @@ namespace {
 Frame frame_of(int32_t w, int32_t h) {
   Frame f;
   f.name = "f";
-  f.w = f.source_w = w;
-  f.h = f.source_h = h;
+  f.box.w = f.source.w = w;
+  f.box.h = f.source.h = h;
   for (int32_t i = 0; i < w * h; ++i) {
     for (uint8_t c : {uint8_t(10 + i), uint8_t(100 + i), uint8_t(3 * i), uint8_t(255)}) {
       f.pixels.push_back(c);
@@ -23,7 +23,7 @@ Frame frame_of(int32_t w, int32_t h) {
 }
 
 uint32_t box_pixel(const Frame& f, int32_t x, int32_t y) {
-  const uint8_t* p = &f.pixels[size_t(y * f.w + x) * 4];
+  const uint8_t* p = &f.pixels[size_t(y * f.box.w + x) * 4];
   return pack(p[0], p[1], p[2], p[3]);
 }
 
@@ -46,15 +46,15 @@ TEST(SheetRows, ExtrudedPixelsRepeatTheEdgeTheyStandBy) {
     const int32_t e = 2, X = 3, Y = 4;
     const std::vector<Frame> frames = {frame_of(4, 3)};
     const Frame& f = frames[0];
-    const SheetRows rows = pack_rows(frames, {FramePlace{0, X, Y, rotated}}, {{16, 16}}, e);
+    const SheetRows rows = write_rows(frames, {FramePlace{0, X, Y, rotated}}, {{16, 16}}, e);
     ASSERT_EQ(rows.sizes.size(), 1u);
     EXPECT_EQ(rows.sizes[0].width, 16);
     Sheet sheet(rows.sizes[0].width, rows.sizes[0].height);
     std::vector<Image> sheets = {sheet.image};
-    ASSERT_TRUE(pack_draw(frames, rows.rows, &sheets));
-    const int32_t dw = rotated ? f.h : f.w, dh = rotated ? f.w : f.h;
+    ASSERT_TRUE(write_draw(frames, rows.rows, &sheets).ok());
+    const int32_t dw = rotated ? f.box.h : f.box.w, dh = rotated ? f.box.w : f.box.h;
     auto drawn = [&](int32_t x, int32_t y) {  // the box's pixel at drawn (x, y)
-      return rotated ? box_pixel(f, y, f.h - 1 - x) : box_pixel(f, x, y);
+      return rotated ? box_pixel(f, y, f.box.h - 1 - x) : box_pixel(f, x, y);
     };
     for (int32_t y = Y - e; y < Y + dh + e; ++y) {
       for (int32_t x = X - e; x < X + dw + e; ++x) {
@@ -70,20 +70,20 @@ TEST(SheetRows, ExtrudedPixelsRepeatTheEdgeTheyStandBy) {
 
 TEST(SheetRows, ASheetLargerThanItsFramesGetsASizingRow) {
   const std::vector<Frame> frames = {frame_of(2, 2)};
-  const SheetRows rows = pack_rows(frames, {FramePlace{0, 0, 0, false}}, {{8, 4}}, 0);
+  const SheetRows rows = write_rows(frames, {FramePlace{0, 0, 0, false}}, {{8, 4}}, 0);
   ASSERT_EQ(rows.rows.size(), 2u);
   EXPECT_TRUE(rows.rows[1].sizing);
   EXPECT_EQ(rows.rows[1].dst_x, 7);
   EXPECT_EQ(rows.rows[1].dst_y, 3);
   // Frames that reach the size need none.
-  EXPECT_EQ(pack_rows(frames, {FramePlace{0, 0, 0, false}}, {{2, 2}}, 0).rows.size(), 1u);
+  EXPECT_EQ(write_rows(frames, {FramePlace{0, 0, 0, false}}, {{2, 2}}, 0).rows.size(), 1u);
 }
 
 // The area list's reader sizes an image by each row's rectangle before it is turned: a turned
 // frame near the bottom reaches further down as written than as drawn.
 TEST(SheetRows, TurnedRowsSizeTheSheetAsTheirUnturnedRectangle) {
   const std::vector<Frame> frames = {frame_of(2, 6)};
-  const SheetRows rows = pack_rows(frames, {FramePlace{0, 0, 0, true}}, {{6, 2}}, 0);
+  const SheetRows rows = write_rows(frames, {FramePlace{0, 0, 0, true}}, {{6, 2}}, 0);
   EXPECT_EQ(rows.sizes[0].width, 6);
   EXPECT_EQ(rows.sizes[0].height, 6);
 }
@@ -93,14 +93,14 @@ TEST(SheetRows, ADuplicateDrawsItsOriginalsPlaceWithoutStrips) {
   frames[1].duplicate_of = 0;
   frames[1].pixels.clear();
   const SheetRows rows =
-      pack_rows(frames, {FramePlace{0, 1, 1, false}, FramePlace{0, 1, 1, false}}, {{4, 4}}, 1);
+      write_rows(frames, {FramePlace{0, 1, 1, false}, FramePlace{0, 1, 1, false}}, {{4, 4}}, 1);
   int named = 0, strips = 0;
   for (const SheetRow& row : rows.rows) (row.named ? named : strips) += 1;
   EXPECT_EQ(named, 2);
   EXPECT_EQ(strips, 4 + 4);  // one frame's four edges and four corners
   Sheet sheet(4, 4);
   std::vector<Image> sheets = {sheet.image};
-  ASSERT_TRUE(pack_draw(frames, rows.rows, &sheets));
+  ASSERT_TRUE(write_draw(frames, rows.rows, &sheets).ok());
   EXPECT_EQ(sheet.at(1, 1), box_pixel(frames[0], 0, 0));
 }
 

@@ -1,0 +1,38 @@
+// What the writing stage takes of a run's settings: the files to write, how the sheets are
+// made, and what the area list's header records of the packing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pack/frames/frames.h"
+
+/// The settings the writers need, as the command line gave them.
+struct WriteOptions {
+  std::string sheet;          ///< the first sheet's file; more add -1, -2, ...
+  std::string data;           ///< the first data file, or empty for none
+  bool array_format = false;  ///< the data file lists its frames (else keyed by name)
+  bool multi_atlas = false;   ///< one data file lists every sheet
+  std::string list;           ///< the area list, or empty for none
+  std::string depfile;        ///< the dependency file, or empty for none
+  std::string swap_index;     ///< the first index image's file, or empty for none
+  std::string swap_lut;       ///< the lookup image's file, or empty for none
+  std::string version;        ///< the program's version, which the list and data files record
+
+  // The packing, as the area list's header records it.
+  std::vector<GridSpec> grids;  ///< in the order given
+  bool trim = false, rotate = false, pot = false;
+  int32_t max_w = 2048, max_h = 2048;
+  int32_t padding = 0, border = 0, extrude = 0;
+
+  // The colours, and the files they come from (for the list's rebuilding command, the data
+  // file's palette and the depfile).
+  bool truecolor = false;                  ///< sheets in RGBA, not indexed
+  bool strict_palette = false;             ///< every colour must be an exact palette entry
+  std::string palette;                     ///< the forced palette file, or empty
+  std::string replace;                     ///< the replacement image, or empty
+  std::string variant;                     ///< the variant image, or empty
+  std::string exact_palette;               ///< the exact palette file, or empty
+  std::vector<std::string> swap_palettes;  ///< the swap palettes' files, in order
+};
