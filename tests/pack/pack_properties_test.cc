@@ -323,6 +323,25 @@ void check_rebuild(const TempDir& dir, int sheets) {
       << "the rebuild made more sheets";
 }
 
+// The bytes of every file in dir/out.
+std::map<std::string, std::string> outputs(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path("out"))) {
+    files[entry.path().filename().string()] = read_file(entry.path().string());
+  }
+  return files;
+}
+
+// A second run that reads the first one's list keeps every place: it writes the same bytes.
+void check_run_again(const TempDir& dir, const std::vector<std::string>& args) {
+  const std::map<std::string, std::string> before = outputs(dir);
+  const ToolRun again = run_pack(args, dir.root().string());
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  const std::map<std::string, std::string> after = outputs(dir);
+  EXPECT_TRUE(after == before) << "a second run over the same list changed the outputs";
+}
+
 TEST(PackProperties, EveryLayoutOptionKeepsTheSheetsWholeAndWithinTheirLimits) {
   TempDir dir;
   SeededRandom random(kSeed);
@@ -341,6 +360,7 @@ TEST(PackProperties, EveryLayoutOptionKeepsTheSheetsWholeAndWithinTheirLimits) {
     EXPECT_EQ(packed.err, "");
     const int sheets = check_sheets(c, dir);
     EXPECT_GE(sheets, 1);
+    check_run_again(dir, args);
     check_rebuild(dir, sheets);
     if (testing::Test::HasFailure()) break;  // the first case that fails is the one to read
   }
