@@ -267,6 +267,26 @@ void check_rooms(const Case& c, const Rgba& sheet, const std::map<std::string, R
   }
 }
 
+// Checks that nothing is drawn outside the frames' rooms (and the variant's stamp).
+void check_nothing_else(const Case& c, const Rgba& sheet,
+                        const std::map<std::string, Room>& rooms) {
+  std::vector<bool> covered(size_t(sheet.width) * size_t(sheet.height), false);
+  auto cover = [&](const Room& r) {
+    for (int y = std::max(r.y0, 0); y < std::min(r.y1, sheet.height); ++y)
+      for (int x = std::max(r.x0, 0); x < std::min(r.x1, sheet.width); ++x)
+        covered[size_t(y) * size_t(sheet.width) + size_t(x)] = true;
+  };
+  for (const auto& [name, room] : rooms) cover(room);
+  if (c.variant) cover(Room{sheet.width - 8, sheet.height - 16, sheet.width, sheet.height});
+  int stray = 0;
+  for (int y = 0; y < sheet.height; ++y) {
+    for (int x = 0; x < sheet.width; ++x) {
+      if (!covered[size_t(y) * size_t(sheet.width) + size_t(x)] && sheet.at(x, y) != 0) ++stray;
+    }
+  }
+  EXPECT_EQ(stray, 0) << "pixels drawn outside every frame's room";
+}
+
 // Checks every sheet of a run and its data file; returns the number of sheets.
 int check_sheets(const Case& c, const TempDir& dir) {
   std::map<std::string, int> seen;
@@ -294,6 +314,7 @@ int check_sheets(const Case& c, const TempDir& dir) {
       rooms[name] = check_frame(c, png.rgba, name, record);
     }
     check_rooms(c, png.rgba, rooms);
+    check_nothing_else(c, png.rgba, rooms);
   }
   for (const auto& [name, image] : c.frames) {
     const bool empty = visible_box(image)[2] <= 0;
