@@ -1,7 +1,8 @@
 // tavrolin-pack end to end under random combinations of its layout options: whatever the
 // combination, every sheet keeps its size limit (powers of two where asked), every frame and
-// every pixel of its extrusion is where the data file says with its sprite's pixels, no two
-// frames' rooms overlap, and tavrolin rebuilds the same sheets from the area list.
+// every pixel of its extrusion is where the data file says, trimmed and turned as it says,
+// with its sprite's pixels; no two frames' rooms overlap and nothing is drawn outside them; a
+// second run over the list changes nothing; and tavrolin rebuilds the same sheets from it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,10 +35,8 @@ uint32_t sprite_color(SeededRandom& random) {
 Rgba sprite(SeededRandom& random, int w, int h) {
   Rgba image(w, h);
   const bool margins = random.below(2) == 0;
-  const int left = margins ? random.below(w / 3 + 1) : 0,
-            top = margins ? random.below(h / 3 + 1) : 0;
-  const int right = margins ? random.below(w / 3 + 1) : 0;
-  const int bottom = margins ? random.below(h / 3 + 1) : 0;
+  auto margin = [&](int side) { return margins ? random.below(side / 3 + 1) : 0; };
+  const int left = margin(w), top = margin(h), right = margin(w), bottom = margin(h);
   for (int y = top; y < std::max(top + 1, h - bottom); ++y) {
     for (int x = left; x < std::max(left + 1, w - right); ++x) {
       if (random.below(10) > 0 || (x == left && y == top)) image.set(x, y, sprite_color(random));
