@@ -1,6 +1,7 @@
 #include "pack/pack_layout.h"
 
 #include "pack/place/packer.h"
+#include "pack/write/sheet_rows.h"
 
 namespace {
 
@@ -13,11 +14,12 @@ PackOptions packer_options(const PackCommand& c) {
   return o;
 }
 
-// Packs the items, turning frames only where the sheet also holds the frame's rectangle as it
-// is before the turn: the area list's reader sizes an image by its rows before their
-// operators, so a turned frame whose unturned rectangle reached past the sheet would make
-// tavrolin's sheet larger than tavrolin-pack's. Frames placed so are packed again unturned,
-// a few rounds at most, then every frame is.
+// Packs the items, turning frames only where the sheet also holds the frame's rows (its own
+// and its extrusion strips) as they are before the turn: the area list's reader sizes an image
+// by its rows before their operators, so a turned frame whose unturned rows reached past the
+// sheet would make the sheets larger than the packer chose (past the limit, or no longer
+// powers of two), in tavrolin's rebuild and in tavrolin-pack's own. Frames placed so are
+// packed again unturned, a few rounds at most, then every frame is.
 PackResult pack_turned_within_sheets(std::vector<PackItem>* items, const PackOptions& options) {
   constexpr int kRounds = 8;
   for (int round = 0;; ++round) {
@@ -28,7 +30,9 @@ PackResult pack_turned_within_sheets(std::vector<PackItem>* items, const PackOpt
       const PackPlace& p = packed.places[i];
       PackItem& item = (*items)[i];
       const PackSheet& sheet = packed.sheets[size_t(p.sheet)];
-      const bool reaches_past = p.x + item.w > sheet.width || p.y + item.h > sheet.height;
+      const SheetSize reach = write_rows_reach(
+          item.w, item.h, FramePlace{p.sheet, p.x, p.y, p.rotated}, options.extrude);
+      const bool reaches_past = reach.width > sheet.width || reach.height > sheet.height;
       if (p.rotated && (reaches_past || round == kRounds)) {
         item.may_rotate = false;
         item.has_kept = false;

@@ -7,10 +7,10 @@
 
 namespace {
 
-// The rows that repeat one frame's edges `extrude` times outward. `box` is the frame's
-// placed box in the sheet, b.w x b.h as drawn (h x w when rotated).
-void add_strips(std::vector<SheetRow>* rows, const Frame& f, const SheetRow& own, int32_t extrude) {
-  const int32_t w = f.box.w, h = f.box.h;
+// The rows that repeat the edges of a frame's own row `own` (its whole box, w x h unrotated)
+// `extrude` times outward.
+void add_strips(std::vector<SheetRow>* rows, const SheetRow& own, int32_t extrude) {
+  const int32_t w = own.w, h = own.h;
   const int32_t X = own.dst_x, Y = own.dst_y;
   const int32_t drawn_w = own.rotate ? h : w, drawn_h = own.rotate ? w : h;
   auto strip = [&](int32_t x, int32_t y, int32_t sw, int32_t sh, int32_t dx, int32_t dy) {
@@ -49,31 +49,45 @@ void add_strips(std::vector<SheetRow>* rows, const Frame& f, const SheetRow& own
   }
 }
 
+// A frame's own row, at its place.
+SheetRow own_row(int32_t frame, int32_t w, int32_t h, const FramePlace& p) {
+  SheetRow own;
+  own.frame = frame;
+  own.w = w, own.h = h;
+  own.sheet = p.sheet, own.dst_x = p.x, own.dst_y = p.y;
+  own.rotate = p.rotated;
+  own.named = true;
+  return own;
+}
+
+// Grows `reach` to the far corner of `row`'s rectangle before its operators, as the area
+// list's reader sizes an image.
+void cover(const SheetRow& row, SheetSize* reach) {
+  reach->width = std::max(reach->width, row.dst_x + row.w);
+  reach->height = std::max(reach->height, row.dst_y + row.h);
+}
+
 }  // namespace
+
+SheetSize write_rows_reach(int32_t w, int32_t h, const FramePlace& place, int32_t extrude) {
+  std::vector<SheetRow> rows = {own_row(0, w, h, place)};
+  add_strips(&rows, rows[0], extrude);
+  SheetSize reach;
+  for (const SheetRow& row : rows) cover(row, &reach);
+  return reach;
+}
 
 SheetRows write_rows(const std::vector<Frame>& frames, const std::vector<FramePlace>& places,
                      const std::vector<SheetSize>& sizes, int32_t extrude) {
   SheetRows out;
   std::vector<SheetSize> reach(sizes.size());
-  // As the area list's reader sizes an image: by each row's rectangle before its operators.
-  auto cover = [&](const SheetRow& row) {
-    SheetSize& r = reach[size_t(row.sheet)];
-    r.width = std::max(r.width, row.dst_x + row.w);
-    r.height = std::max(r.height, row.dst_y + row.h);
-  };
   for (size_t i = 0; i < frames.size(); ++i) {
     const Frame& f = frames[i];
-    const FramePlace& p = places[i];
-    SheetRow own;
-    own.frame = int32_t(i);
-    own.w = f.box.w, own.h = f.box.h;
-    own.sheet = p.sheet, own.dst_x = p.x, own.dst_y = p.y;
-    own.rotate = p.rotated;
-    own.named = true;
+    const SheetRow own = own_row(int32_t(i), f.box.w, f.box.h, places[i]);
     const size_t first = out.rows.size();
     out.rows.push_back(own);
-    if (f.duplicate_of < 0) add_strips(&out.rows, f, own, extrude);
-    for (size_t r = first; r < out.rows.size(); ++r) cover(out.rows[r]);
+    if (f.duplicate_of < 0) add_strips(&out.rows, own, extrude);
+    for (size_t r = first; r < out.rows.size(); ++r) cover(out.rows[r], &reach[size_t(own.sheet)]);
   }
   out.sizes = sizes;
   for (size_t s = 0; s < sizes.size(); ++s) {

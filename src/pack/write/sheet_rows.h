@@ -36,6 +36,12 @@ struct SheetRows {
 SheetRows write_rows(const std::vector<Frame>& frames, const std::vector<FramePlace>& places,
                      const std::vector<SheetSize>& sizes, int32_t extrude);
 
+/// How far the rows of a frame of w x h (unrotated) at `place` reach in its sheet, its own row
+/// and its extrusion strips alike, measured as the area list's reader sizes an image: by each
+/// row's rectangle before its operators turn it. A turned frame's rows can reach past its
+/// drawn, extruded box. The rows counted are the ones write_rows writes for the frame.
+SheetSize write_rows_reach(int32_t w, int32_t h, const FramePlace& place, int32_t extrude);
+
 /// Draws every row but the sizing ones into `sheets` (zeroed, of the sizes given), from the
 /// frames' pixels, through the area copy. Returns kNoMemory when memory runs out.
 Status write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "support/png_support.h"
@@ -86,6 +87,34 @@ TEST(SheetRows, TurnedRowsSizeTheSheetAsTheirUnturnedRectangle) {
   const SheetRows rows = write_rows(frames, {FramePlace{0, 0, 0, true}}, {{6, 2}}, 0);
   EXPECT_EQ(rows.sizes[0].width, 6);
   EXPECT_EQ(rows.sizes[0].height, 6);
+}
+
+// A frame's reach is its rows' (its own and its strips') far corner before they are turned:
+// upright, the extruded box; turned, a strip reaches w - 1 and h - 1 past it, as a 1-pixel
+// line of the source is written w or h long before its turn. write_rows sizes a sheet by the
+// same rows, so the two agree.
+TEST(SheetRows, AFramesReachCountsItsStripsBeforeTheirTurn) {
+  const struct {
+    int32_t w, h, x, y;
+    bool rotated;
+    int32_t extrude;
+    SheetSize reach;
+  } cases[] = {
+      {4, 3, 3, 4, false, 0, {7, 7}}, {4, 3, 3, 4, false, 2, {9, 9}},
+      {4, 3, 3, 4, true, 0, {7, 7}},  {4, 3, 3, 4, true, 2, {3 + 3 + 2 + 3, 4 + 4 + 2 + 2}},
+      {1, 1, 2, 2, true, 2, {5, 5}},  {6, 2, 2, 1, true, 1, {2 + 2 + 1 + 5, 1 + 6 + 1 + 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.rotated ? " turned" : "") +
+                 " extrude " + std::to_string(c.extrude));
+    const FramePlace place{0, c.x, c.y, c.rotated};
+    const SheetSize reach = write_rows_reach(c.w, c.h, place, c.extrude);
+    EXPECT_EQ(reach.width, c.reach.width);
+    EXPECT_EQ(reach.height, c.reach.height);
+    const SheetRows rows = write_rows({frame_of(c.w, c.h)}, {place}, {{1, 1}}, c.extrude);
+    EXPECT_EQ(rows.sizes[0].width, reach.width);
+    EXPECT_EQ(rows.sizes[0].height, reach.height);
+  }
 }
 
 TEST(SheetRows, ADuplicateDrawsItsOriginalsPlaceWithoutStrips) {
