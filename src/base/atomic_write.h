@@ -8,7 +8,7 @@
 // the file-size limit, so that a full disk or the limit fails the write before the file
 // changes. A file system that cannot reserve room (EOPNOTSUPP) is not written in place at all.
 // The reservation cannot cover a file system that copies blocks on write (btrfs, ZFS): there
-// an overwrite may still run out of room, and the file is then removed.
+// an overwrite may still run out of room; the file is then removed where its folder allows.
 //
 // Symbolic links are followed and stay links; a replaced file keeps its mode and, where the
 // system allows, its owner and group; a new one gets 0666 less the umask, as fopen gives it.
