@@ -89,6 +89,39 @@ bool scan_tables_defined(const uint8_t* data, size_t size, size_t pos, const Jpe
   return true;
 }
 
+// A binary PNM header as the decoder reads it: width, height and sample maximum, whether one
+// of them overflowed the decoder's int, and where the pixel data starts.
+struct PnmHeader {
+  long values[3] = {0, 0, 0};
+  bool overflow = false;
+  size_t data_start = 0;
+};
+
+// False when the file is not a P5 or P6. The decoder's reading: white space and '#' comments
+// between three decimal numbers, then the one byte after the last number, whatever it is.
+bool read_pnm_header(const uint8_t* data, size_t size, PnmHeader* header) {
+  if (size < 2 || data[0] != 'P' || (data[1] != '5' && data[1] != '6')) return false;
+  size_t pos = 2;
+  auto skip_blanks = [&] {
+    for (;;) {
+      while (pos < size && std::strchr(" \t\n\v\f\r", data[pos]) && data[pos]) ++pos;
+      if (pos >= size || data[pos] != '#') return;
+      while (pos < size && data[pos] != '\n' && data[pos] != '\r') ++pos;
+    }
+  };
+  for (long& value : header->values) {
+    skip_blanks();
+    for (; pos < size && data[pos] >= '0' && data[pos] <= '9'; ++pos) {
+      const int digit = data[pos] - '0';
+      if (value > (INT_MAX - digit) / 10) header->overflow = true;
+      if (header->overflow) return true;
+      value = value * 10 + digit;
+    }
+  }
+  header->data_start = pos + 1;
+  return true;
+}
+
 }  // namespace
 
 bool jpeg_tables_ok(const uint8_t* data, size_t size) {
@@ -124,26 +157,20 @@ bool jpeg_tables_ok(const uint8_t* data, size_t size) {
 }
 
 bool pnm_header_ok(const uint8_t* data, size_t size) {
-  if (size < 2 || data[0] != 'P' || (data[1] != '5' && data[1] != '6')) return true;
-  // The decoder's reading: white space and '#' comments between three decimal numbers.
-  size_t pos = 2;
-  auto skip_blanks = [&] {
-    for (;;) {
-      while (pos < size && std::strchr(" \t\n\v\f\r", data[pos]) && data[pos]) ++pos;
-      if (pos >= size || data[pos] != '#') return;
-      while (pos < size && data[pos] != '\n' && data[pos] != '\r') ++pos;
-    }
-  };
-  long values[3] = {0, 0, 0};
-  for (long& value : values) {
-    skip_blanks();
-    for (; pos < size && data[pos] >= '0' && data[pos] <= '9'; ++pos) {
-      const int digit = data[pos] - '0';
-      if (value > (INT_MAX - digit) / 10) return false;
-      value = value * 10 + digit;
-    }
-  }
-  return values[2] <= 255;
+  PnmHeader header;
+  return !read_pnm_header(data, size, &header) || (!header.overflow && header.values[2] <= 255);
+}
+
+bool pnm_data_complete(const uint8_t* data, size_t size) {
+  PnmHeader header;
+  if (!read_pnm_header(data, size, &header) || header.overflow) return true;
+  const uint64_t channels = data[1] == '6' ? 3 : 1;
+  const uint64_t needed = uint64_t(header.values[0]) * uint64_t(header.values[1]) * channels;
+  return needed <= size - std::min(size, header.data_start);
+}
+
+bool pnm_file_ok(const uint8_t* data, size_t size) {
+  return pnm_header_ok(data, size) && pnm_data_complete(data, size);
 }
 
 bool png_drop_empty_data_chunks(const uint8_t* data, size_t size, std::vector<uint8_t>* without) {

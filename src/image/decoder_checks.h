@@ -18,6 +18,14 @@ bool jpeg_tables_ok(const uint8_t* data, size_t size);
 /// Files that are not P5 or P6 pass.
 bool pnm_header_ok(const uint8_t* data, size_t size);
 
+/// False when a binary PNM holds fewer bytes of pixel data than its header's width x height x
+/// channels: the decoder would leave the rest of its image unset and hand it over. Files that
+/// are not P5 or P6, and headers pnm_header_ok refuses for an overflow, pass.
+bool pnm_data_complete(const uint8_t* data, size_t size);
+
+/// Both PNM checks: pnm_header_ok and pnm_data_complete.
+bool pnm_file_ok(const uint8_t* data, size_t size);
+
 /// For a PNG with empty IDAT chunks (which make the decoder copy from a null pointer), fills
 /// `without` with the file minus those chunks and returns true; they carry no image data.
 bool png_drop_empty_data_chunks(const uint8_t* data, size_t size, std::vector<uint8_t>* without);

@@ -18,6 +18,10 @@ bool pnm_ok(const std::string& file) {
   return pnm_header_ok(reinterpret_cast<const uint8_t*>(file.data()), file.size());
 }
 
+bool pnm_complete(const std::string& file) {
+  return pnm_data_complete(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+}
+
 // A DHT segment with one table (AC unless `dc`) whose 16 code counts are given, every value
 // `value`.
 std::string dht(const std::vector<int>& counts, bool dc = false, char value = 1) {
@@ -107,6 +111,48 @@ TEST(DecoderChecks, PnmHeaders) {
   EXPECT_FALSE(pnm_ok("P5 1 1 256 "));
   EXPECT_FALSE(pnm_ok("P5 1 1 65535 "));
   EXPECT_TRUE(pnm_ok("P3 1 1 65535 "));  // not a format this check looks at
+}
+
+// The pixel data starts one byte after the sample maximum, whatever that byte is, and must
+// hold width x height samples of each channel.
+TEST(DecoderChecks, PnmDataLength) {
+  struct LengthCase {
+    const char* file;
+    size_t data;  // bytes of pixel data after the header
+    bool complete;
+  };
+  const LengthCase cases[] = {
+      {"P5\n6 5\n255\n", 30, true},
+      {"P5\n6 5\n255\n", 29, false},
+      {"P5\n6 5\n255\n", 10, false},
+      {"P5\n6 5\n255\n", 0, false},
+      {"P6\n6 5\n255\n", 90, true},
+      {"P6\n6 5\n255\n", 89, false},
+      {"P6\n6 5\n255\n", 30, false},
+      {"P6 # a comment\n2 1 255 ", 6, true},
+      {"P6 # a comment\n2 1 255 ", 5, false},
+      {"P5 2 2 255x", 4, true},  // the byte after the maximum is skipped, even a letter
+      {"P5 2 2 255x", 3, false},
+      {"P5 0 7 255 ", 0, true},                     // nothing to read
+      {"P5 2147483647 2147483647 255 ", 1, false},  // no overflow of the product
+      {"P5 2147483648 1 255 ", 0, true},            // the header check refuses this one
+      {"P3 2 2 255 ", 0, true},                     // not a format these checks look at
+      {"P5 2 2 255", 0, false},                     // the header runs to the end
+  };
+  for (const LengthCase& c : cases) {
+    const std::string file = c.file + std::string(c.data, '\x7f');
+    SCOPED_TRACE(file);
+    EXPECT_EQ(pnm_complete(file), c.complete);
+  }
+  // Of the two checks, the decoder takes a file that passes both.
+  const std::string whole = std::string("P5 1 1 255 ") + '\x01', cut = "P5 1 1 255 ";
+  const auto bytes = [](const std::string& f) {
+    return reinterpret_cast<const uint8_t*>(f.data());
+  };
+  EXPECT_TRUE(pnm_file_ok(bytes(whole), whole.size()));
+  EXPECT_FALSE(pnm_file_ok(bytes(cut), cut.size()));
+  const std::string deep = std::string("P5 1 1 256 ") + "\x01\x01";
+  EXPECT_FALSE(pnm_file_ok(bytes(deep), deep.size()));
 }
 
 TEST(DecoderChecks, EmptyImageDataChunksAreDropped) {

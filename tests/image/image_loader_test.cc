@@ -158,6 +158,8 @@ TEST_F(ImageLoaderTest, RefusedFiles) {
            {"truncated png", png.substr(0, png.size() - 20)},
            {"16-bit pgm", pnm_file(opaque, false, 65535)},
            {"16-bit ppm", pnm_file(opaque, true, 1000)},
+           {"pgm with pixels missing", pnm_file(opaque, false).substr(0, 30)},
+           {"ppm with one byte missing", pnm_file(opaque, true).substr(0, 45)},
            {"radiance hdr", hdr_file()},
            {"gif without frames", "GIF89a" + std::string("\x01\0\x01\0\0\0\0\x3b", 8)},
            {"jpeg scan through undefined tables", jpeg_undefined_table},
