@@ -49,6 +49,10 @@ TEST_F(ImageLoaderTest, EveryFormatLoadsAsRgba) {
   Rgba opaque = sample(), transparent = sample(true);
   Rgba grey(3, 2);
   for (int i = 0; i < 6; ++i) grey.set(i % 3, i / 3, pack(i * 40, i * 40, i * 40, 255));
+  // Runs of equal pixels and bytes, for the run-length encodings.
+  Rgba runs(4, 2, pack(9, 9, 200, 255));
+  runs.set(3, 0, pack(9, 40, 200, 0));
+  runs.set(0, 1, opaque.at(1, 1));
   struct FormatCase {
     const char* name;
     std::string file;
@@ -62,6 +66,13 @@ TEST_F(ImageLoaderTest, EveryFormatLoadsAsRgba) {
            {"pgm", pnm_file(grey, false), grey},
            {"psd", psd_file(transparent), transparent},
            {"pic", pic_file(transparent), transparent},
+           {"8-bit bmp", bmp_indexed_file(opaque), opaque},
+           {"run-length tga", tga_rle_file(transparent), transparent},
+           {"run-length tga with runs", tga_rle_file(runs), runs},
+           {"PackBits psd", psd_rle_file(transparent), transparent},
+           {"PackBits psd with runs", psd_rle_file(runs), runs},
+           {"run-length pic", pic_rle_file(transparent), transparent},
+           {"run-length pic with runs", pic_rle_file(runs), runs},
        }) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(load(c.file), c.expected);

@@ -43,6 +43,9 @@ std::vector<Fixture> fixtures() {
   GifFrame whole{0, 0, 5, 3, indexes(15), 0, -1};
   GifFrame patch{1, 1, 3, 2, indexes(6), 1, 2};
   GifFrame back{0, 0, 2, 2, indexes(4), 3, -1};
+  const std::vector<uint8_t> palette_bytes = indexes(15);
+  const std::string palette_indexes(palette_bytes.begin(), palette_bytes.end());
+  const std::string plte("\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff", 12);
   return {
       {"png", png_file(image)},
       {"jpeg", jpeg_grey_133()},
@@ -50,13 +53,18 @@ std::vector<Fixture> fixtures() {
       {"gif", gif_file(5, 3, colors, {whole})},
       {"gif with a local table", gif_file_local_table(5, 3, colors, indexes(15))},
       {"animated gif", gif_file(5, 3, colors, {whole, patch, back, patch})},
+      {"png with a palette", png_file(5, 3, 8, 3, palette_indexes, {}, plte)},
       {"tga", tga_file(image)},
+      {"run-length tga", tga_rle_file(image)},
       {"bmp", bmp_file(image)},
       {"top-down bmp", bmp_file(image, true)},
+      {"8-bit bmp", bmp_indexed_file(image)},
       {"pgm", pnm_file(image, false)},
       {"ppm", pnm_file(image, true)},
       {"psd", psd_file(image)},
+      {"PackBits psd", psd_rle_file(image)},
       {"pic", pic_file(image)},
+      {"run-length pic", pic_rle_file(image)},
   };
 }
 
