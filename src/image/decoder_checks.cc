@@ -122,6 +122,59 @@ bool read_pnm_header(const uint8_t* data, size_t size, PnmHeader* header) {
   return true;
 }
 
+// Little-endian numbers as the decoder reads them: bytes past the end count as 0.
+uint32_t le16_at(const uint8_t* data, size_t size, size_t pos) {
+  return uint32_t{byte_at(data, size, pos)} | uint32_t{byte_at(data, size, pos + 1)} << 8;
+}
+
+uint32_t le32_at(const uint8_t* data, size_t size, size_t pos) {
+  return le16_at(data, size, pos) | le16_at(data, size, pos + 2) << 16;
+}
+
+// What the decoder takes from a BMP header for an image of palette indexes.
+struct BmpIndexes {
+  int64_t width = 0, height = 0;
+  int bits = 0;           // 1, 4 or 8
+  int64_t entries = 0;    // the palette entries the decoder reads from the file
+  size_t data_start = 0;  // where the rows start
+};
+
+// False when the file is not a BMP of palette indexes that the decoder would decode.
+bool read_bmp_indexes(const uint8_t* data, size_t size, BmpIndexes* bmp) {
+  if (size < 2 || data[0] != 'B' || data[1] != 'M') return false;
+  const int64_t offset = int32_t(le32_at(data, size, 10));
+  const int64_t header = int32_t(le32_at(data, size, 14));
+  if (offset < 0) return false;
+  if (header != 12 && header != 40 && header != 56 && header != 108 && header != 124) return false;
+  const bool core = header == 12;
+  bmp->width = core ? le16_at(data, size, 18) : le32_at(data, size, 18);
+  const int64_t height = core ? le16_at(data, size, 20) : int32_t(le32_at(data, size, 22));
+  bmp->height = height < 0 ? -height : height;
+  if (le16_at(data, size, core ? 22 : 26) != 1) return false;
+  bmp->bits = int(le16_at(data, size, core ? 24 : 28));
+  if (bmp->bits != 1 && bmp->bits != 4 && bmp->bits != 8) return false;
+  if (!core && le32_at(data, size, 30) != 0) return false;  // other compressions: refused
+  const int64_t limit = int64_t{1} << 24;                   // the decoder's largest side
+  if (bmp->width > limit || bmp->height > limit) return false;
+  // The decoder's own arithmetic, including its 24 for the 12-byte header.
+  bmp->entries = core ? (offset - 14 - 24) / 3 : (offset - 14 - header) >> 2;
+  if (bmp->entries == 0 || bmp->entries > 256) return false;  // the decoder refuses these
+  bmp->data_start = size_t(offset);
+  return true;
+}
+
+// Whether every index of the row at `pos` (read as the decoder reads it, zeros past the end)
+// names one of the `entries` palette entries.
+bool bmp_row_in_palette(const uint8_t* data, size_t size, size_t pos, const BmpIndexes& bmp) {
+  for (int64_t x = 0; x < bmp.width; ++x) {
+    const int per_byte = 8 / bmp.bits;
+    const uint8_t byte = byte_at(data, size, pos + size_t(x / per_byte));
+    const int shift = 8 - bmp.bits * int(x % per_byte + 1);
+    if (((byte >> shift) & ((1 << bmp.bits) - 1)) >= bmp.entries) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool jpeg_tables_ok(const uint8_t* data, size_t size) {
@@ -169,8 +222,23 @@ bool pnm_data_complete(const uint8_t* data, size_t size) {
   return needed <= size - std::min(size, header.data_start);
 }
 
-bool pnm_file_ok(const uint8_t* data, size_t size) {
-  return pnm_header_ok(data, size) && pnm_data_complete(data, size);
+bool bmp_indexes_in_palette(const uint8_t* data, size_t size) {
+  BmpIndexes bmp;
+  if (!read_bmp_indexes(data, size, &bmp) || bmp.width == 0 || bmp.height == 0) return true;
+  // A palette of no entries at all (an offset inside the header) leaves every colour unset.
+  if (bmp.entries < 0) return false;
+  const int64_t row_bytes = (bmp.width * bmp.bits + 7) / 8;
+  const int64_t stride = (row_bytes + 3) / 4 * 4;
+  // Past the end the decoder reads index 0, which is in the palette.
+  for (int64_t y = 0; y < bmp.height && bmp.data_start + size_t(y * stride) < size; ++y) {
+    if (!bmp_row_in_palette(data, size, bmp.data_start + size_t(y * stride), bmp)) return false;
+  }
+  return true;
+}
+
+bool decoder_checks_pass(const uint8_t* data, size_t size) {
+  return jpeg_tables_ok(data, size) && pnm_header_ok(data, size) && pnm_data_complete(data, size) &&
+         bmp_indexes_in_palette(data, size);
 }
 
 bool png_drop_empty_data_chunks(const uint8_t* data, size_t size, std::vector<uint8_t>* without) {

@@ -23,8 +23,13 @@ bool pnm_header_ok(const uint8_t* data, size_t size);
 /// are not P5 or P6, and headers pnm_header_ok refuses for an overflow, pass.
 bool pnm_data_complete(const uint8_t* data, size_t size);
 
-/// Both PNM checks: pnm_header_ok and pnm_data_complete.
-bool pnm_file_ok(const uint8_t* data, size_t size);
+/// False when a BMP of 1, 4 or 8 bits a pixel has a pixel whose index lies past the palette
+/// entries the file holds (or holds no entries at all): the decoder would take its colour from
+/// a palette entry it never set. Files that are not such BMPs pass.
+bool bmp_indexes_in_palette(const uint8_t* data, size_t size);
+
+/// Every check above that refuses a file: false when any of them does.
+bool decoder_checks_pass(const uint8_t* data, size_t size);
 
 /// For a PNG with empty IDAT chunks (which make the decoder copy from a null pointer), fills
 /// `without` with the file minus those chunks and returns true; they carry no image data.

@@ -163,6 +163,9 @@ TEST_F(ImageLoaderTest, RefusedFiles) {
   std::string png = png_file(opaque);
   std::string jpeg_undefined_table = jpeg_grey_133();
   jpeg_undefined_table[jpeg_undefined_table.find("\xff\xda") + 6] = '\x33';
+  // The palette holds the picture's six colours; the first pixel names a seventh.
+  std::string bmp_past_palette = bmp_indexed_file(opaque);
+  bmp_past_palette[uint8_t(bmp_past_palette[10])] = 6;
   for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
            {"empty", ""},
            {"not an image", "hello, world\n"},
@@ -171,6 +174,7 @@ TEST_F(ImageLoaderTest, RefusedFiles) {
            {"16-bit ppm", pnm_file(opaque, true, 1000)},
            {"pgm with pixels missing", pnm_file(opaque, false).substr(0, 30)},
            {"ppm with one byte missing", pnm_file(opaque, true).substr(0, 45)},
+           {"8-bit bmp with an index past its palette", bmp_past_palette},
            {"radiance hdr", hdr_file()},
            {"gif without frames", "GIF89a" + std::string("\x01\0\x01\0\0\0\0\x3b", 8)},
            {"jpeg scan through undefined tables", jpeg_undefined_table},
