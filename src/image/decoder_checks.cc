@@ -21,6 +21,8 @@ struct JpegState {
   int components = 0;
   uint8_t id[4] = {};
   uint8_t quant_of[4] = {};
+  unsigned decoded = 0;  // bit c: a scan sets every block of component c
+  bool tables_ok = true;
 };
 
 // Reads the tables of a DHT segment as the decoder does, from `pos` with `length` bytes
@@ -175,17 +177,33 @@ bool bmp_row_in_palette(const uint8_t* data, size_t size, size_t pos, const BmpI
   return true;
 }
 
-}  // namespace
+// Notes the components whose every block the scan at `pos` sets: any scan of a baseline
+// frame, and the first DC scan of a progressive one, which also clears the other coefficients.
+// A later scan only refines what such a scan set.
+void note_decoded(const uint8_t* data, size_t size, size_t pos, JpegState* state) {
+  const int count = byte_at(data, size, pos);
+  const size_t bands = pos + 1 + 2 * size_t(count);
+  const bool first_dc = byte_at(data, size, bands) == 0 && byte_at(data, size, bands + 2) >> 4 == 0;
+  if (state->progressive && !first_dc) return;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t id = byte_at(data, size, pos + 1 + 2 * size_t(i));
+    for (int c = 0; c < state->components; ++c) {
+      if (state->id[c] == id) state->decoded |= 1u << c;
+    }
+  }
+}
 
-bool jpeg_tables_ok(const uint8_t* data, size_t size) {
+// Walks a JPEG's markers as the decoder reads them, up to its end marker, noting the tables
+// and the scans. Files that are not JPEG leave the state as it starts.
+JpegState walk_jpeg(const uint8_t* data, size_t size) {
+  JpegState state;
   // The decoder takes a start marker after any number of 0xff fill bytes.
   size_t pos = 0;
   while (pos < size && data[pos] == 0xff) ++pos;
-  if (pos == 0 || pos >= size || data[pos] != 0xd8) return true;
+  if (pos == 0 || pos >= size || data[pos] != 0xd8) return state;
   ++pos;
   // Every marker the decoder could act on stands after an 0xff; walking segment by segment,
   // and byte by byte through padding and entropy-coded data, finds them all.
-  JpegState state;
   while (pos < size) {
     if (data[pos] != 0xff) {
       ++pos;
@@ -200,13 +218,33 @@ bool jpeg_tables_ok(const uint8_t* data, size_t size) {
     if (marker == 0xd9 || pos + 2 > size) break;
     const size_t length = read_be16(data + pos);
     const long body = long(length) - 2;
-    if (marker == 0xc4 && !read_dht(data, size, pos + 2, body, &state)) return false;
+    if (marker == 0xc4 && !read_dht(data, size, pos + 2, body, &state)) {
+      state.tables_ok = false;
+      return state;
+    }
     if (marker == 0xdb) read_dqt(data, size, pos + 2, body, &state);
     if (marker >= 0xc0 && marker <= 0xc2) read_frame(data, size, pos, marker, &state);
-    if (marker == 0xda && !scan_tables_defined(data, size, pos + 2, state)) return false;
+    if (marker == 0xda) {
+      if (!scan_tables_defined(data, size, pos + 2, state)) {
+        state.tables_ok = false;
+        return state;
+      }
+      note_decoded(data, size, pos + 2, &state);
+    }
     pos += length;
   }
-  return true;
+  return state;
+}
+
+}  // namespace
+
+bool jpeg_tables_ok(const uint8_t* data, size_t size) {
+  return walk_jpeg(data, size).tables_ok;
+}
+
+bool jpeg_components_decoded(const uint8_t* data, size_t size) {
+  const JpegState state = walk_jpeg(data, size);
+  return state.decoded == (1u << state.components) - 1;
 }
 
 bool pnm_header_ok(const uint8_t* data, size_t size) {
@@ -237,7 +275,8 @@ bool bmp_indexes_in_palette(const uint8_t* data, size_t size) {
 }
 
 bool decoder_checks_pass(const uint8_t* data, size_t size) {
-  return jpeg_tables_ok(data, size) && pnm_header_ok(data, size) && pnm_data_complete(data, size) &&
+  return jpeg_tables_ok(data, size) && jpeg_components_decoded(data, size) &&
+         pnm_header_ok(data, size) && pnm_data_complete(data, size) &&
          bmp_indexes_in_palette(data, size);
 }
 

@@ -13,6 +13,12 @@
 /// never set). Files that are not JPEG pass.
 bool jpeg_tables_ok(const uint8_t* data, size_t size);
 
+/// False when a JPEG's frame has a component that no scan before the end marker decodes
+/// whole (any scan naming it in a baseline file, a first DC scan in a progressive one): the
+/// decoder would hand over that component's buffer as the heap left it. Files that are not
+/// JPEG, or hold no frame, pass.
+bool jpeg_components_decoded(const uint8_t* data, size_t size);
+
 /// False when a binary PNM header holds a number too large for the decoder's int arithmetic
 /// (it would overflow), or a sample maximum above 255 (16-bit samples are not supported).
 /// Files that are not P5 or P6 pass.

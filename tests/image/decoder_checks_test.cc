@@ -111,6 +111,29 @@ TEST(DecoderChecks, JpegScansUseOnlyDefinedTables) {
   }
 }
 
+TEST(DecoderChecks, JpegComponentsAreDecoded) {
+  for (bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "baseline");
+    for (int scanned = 0; scanned <= 3; ++scanned) {
+      SCOPED_TRACE(scanned);
+      const std::string file = jpeg_three_components(progressive, scanned);
+      EXPECT_EQ(jpeg_components_decoded(bytes(file), file.size()), scanned == 3);
+    }
+  }
+  // A progressive file's AC scan sets only part of each block: the DC scan must be there too.
+  std::string ac_only = jpeg_three_components(true, 3);
+  const size_t last_scan = ac_only.rfind("\xff\xda");
+  ac_only[last_scan + 7] = '\x01';  // spectral start 1
+  EXPECT_FALSE(jpeg_components_decoded(bytes(ac_only), ac_only.size()));
+  // A scan after the end marker is one the decoder never reads.
+  std::string after_end = jpeg_three_components(false, 2);
+  after_end += jpeg_three_components(false, 3).substr(after_end.size() - 2);
+  EXPECT_FALSE(jpeg_components_decoded(bytes(after_end), after_end.size()));
+  const std::string grey = jpeg_grey_133();
+  EXPECT_TRUE(jpeg_components_decoded(bytes(grey), grey.size()));
+  EXPECT_TRUE(jpeg_components_decoded(bytes(std::string("P5 1 1 255 x")), 12));
+}
+
 TEST(DecoderChecks, PnmHeaders) {
   EXPECT_TRUE(pnm_ok("P6\n# comment\n3 2\n255\n"));
   EXPECT_TRUE(pnm_ok("P5 2147483647 1 255 "));

@@ -130,6 +130,18 @@ TEST_F(ImageLoaderTest, GreyJpeg) {
   for (int i = 0; i < 64; ++i) EXPECT_EQ(jpeg.at(i % 8, i / 8), pack(133, 133, 133, 255));
 }
 
+// A component that no scan decodes would come out as whatever the heap held: refused.
+TEST_F(ImageLoaderTest, JpegComponentsThatNoScanDecodesAreRefused) {
+  for (bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "baseline");
+    for (int scanned = 1; scanned <= 3; ++scanned) {
+      SCOPED_TRACE(scanned);
+      const Rgba jpeg = load(jpeg_three_components(progressive, scanned));
+      EXPECT_EQ(jpeg, scanned == 3 ? Rgba(8, 8, pack(128, 128, 128, 255)) : Rgba());
+    }
+  }
+}
+
 TEST_F(ImageLoaderTest, JpegDcValuesAbove15) {
   // The decoder refuses a DC code for a value above 15 when a block uses it (both for
   // baseline and progressive files); a table that merely lists such a value decodes as any.

@@ -50,6 +50,8 @@ std::vector<Fixture> fixtures() {
       {"png", png_file(image)},
       {"jpeg", jpeg_grey_133()},
       {"progressive jpeg", jpeg_grey_two_dc_codes(true, 16, false)},
+      {"colour jpeg, a scan per component", jpeg_three_components(false, 3)},
+      {"progressive colour jpeg", jpeg_three_components(true, 3)},
       {"gif", gif_file(5, 3, colors, {whole})},
       {"gif with a local table", gif_file_local_table(5, 3, colors, indexes(15))},
       {"animated gif", gif_file(5, 3, colors, {whole, patch, back, patch})},

@@ -115,6 +115,24 @@ std::string jpeg_grey_two_dc_codes(bool progressive, uint8_t spare, bool use_spa
   return grey_jpeg(progressive ? '\xc2' : '\xc0', dc_table, progressive ? '\0' : '\x3f', data);
 }
 
+std::string jpeg_three_components(bool progressive, int scanned) {
+  std::string file = "\xff\xd8";
+  file += "\xff\xdb" + be16(67) + '\0' + std::string(64, '\x08');  // all steps 8
+  file += "\xff" + std::string(1, progressive ? '\xc2' : '\xc0') + be16(17) + "\x08" + be16(8) +
+          be16(8) + "\x03";
+  for (char id : {'\x01', '\x02', '\x03'}) file += id + std::string("\x11\x00", 2);
+  // One DC code, "0" for category 0, and one AC code, "0" for the end of the block.
+  const std::string one_code = "\x01" + std::string(15, '\0') + '\0';
+  file += "\xff\xc4" + be16(20) + '\0' + one_code;
+  file += "\xff\xc4" + be16(20) + "\x10" + one_code;
+  for (int c = 0; c < scanned; ++c) {
+    file += "\xff\xda" + be16(8) + "\x01" + char(c + 1) + '\0' + '\0' +
+            (progressive ? '\0' : '\x3f') + '\0';
+    file += progressive ? '\x7f' : '\x3f';  // "0" (and "0"), padded with ones
+  }
+  return file + "\xff\xd9";
+}
+
 std::string bmp_file(const Rgba& image, bool top_down) {
   int row_bytes = (image.width * 3 + 3) / 4 * 4;
   std::string pixels;

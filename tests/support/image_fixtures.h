@@ -34,6 +34,11 @@ std::string jpeg_grey_133();
 /// `use_spare`, else "00" with the difference 5, for pixels of 128 + 5 = 133.
 std::string jpeg_grey_two_dc_codes(bool progressive, uint8_t spare, bool use_spare);
 
+/// An 8 x 8 three-component JPEG, baseline or progressive, all of whose coefficients are 0
+/// (every pixel 128, 128, 128), with one scan of its own for each of the first `scanned`
+/// components (a DC scan when progressive), in order.
+std::string jpeg_three_components(bool progressive, int scanned);
+
 /// An uncompressed 24-bit BMP of `image` (alpha dropped), its rows bottom up, or top down
 /// with a negative height in the header as several editors write it.
 std::string bmp_file(const Rgba& image, bool top_down = false);
