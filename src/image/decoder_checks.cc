@@ -21,8 +21,15 @@ struct JpegState {
   int components = 0;
   uint8_t id[4] = {};
   uint8_t quant_of[4] = {};
-  unsigned decoded = 0;  // bit c: a scan sets every block of component c
+  uint8_t sampling[4] = {};  // horizontal factor << 4 | vertical factor
+  uint32_t width = 0, height = 0;
+  uint32_t restart_interval = 0;  // MCUs between restart markers, or 0
+  unsigned decoded = 0;           // bit c: a scan set every block of component c
   bool tables_ok = true;
+  // The scan being walked: the components it sets whole, and the restart markers it needs
+  // for that and has met so far.
+  unsigned scan_sets = 0;
+  uint64_t scan_needs = 0, scan_restarts = 0;
 };
 
 // Reads the tables of a DHT segment as the decoder does, from `pos` with `length` bytes
@@ -57,12 +64,43 @@ void read_dqt(const uint8_t* data, size_t size, size_t pos, long length, JpegSta
 // `pos` is at the segment's length field.
 void read_frame(const uint8_t* data, size_t size, size_t pos, uint8_t marker, JpegState* state) {
   state->progressive = marker == 0xc2;
+  state->height = uint32_t{byte_at(data, size, pos + 3)} << 8 | byte_at(data, size, pos + 4);
+  state->width = uint32_t{byte_at(data, size, pos + 5)} << 8 | byte_at(data, size, pos + 6);
   const int count = byte_at(data, size, pos + 7);
   state->components = count <= 4 ? count : 0;  // more: the decoder refuses the file
   for (int i = 0; i < state->components; ++i) {
     state->id[i] = byte_at(data, size, pos + 8 + 3 * size_t(i));
+    state->sampling[i] = byte_at(data, size, pos + 9 + 3 * size_t(i));
     state->quant_of[i] = byte_at(data, size, pos + 10 + 3 * size_t(i));
   }
+}
+
+// How many MCUs the decoder counts down the restart interval with in a scan of `count`
+// components, the first of them `component`: the component's own blocks when it is alone,
+// else the frame's MCUs.
+uint64_t scan_mcus(const JpegState& state, int count, int component) {
+  int h_max = 1, v_max = 1;
+  for (int c = 0; c < state.components; ++c) {
+    h_max = std::max(h_max, state.sampling[c] >> 4);
+    v_max = std::max(v_max, state.sampling[c] & 15);
+  }
+  if (count != 1) {
+    const uint64_t mcu_w = 8u * unsigned(h_max), mcu_h = 8u * unsigned(v_max);
+    return (state.width + mcu_w - 1) / mcu_w * ((state.height + mcu_h - 1) / mcu_h);
+  }
+  const uint64_t h = state.sampling[component] >> 4, v = state.sampling[component] & 15;
+  const uint64_t x = (state.width * h + unsigned(h_max) - 1) / unsigned(h_max);
+  const uint64_t y = (state.height * v + unsigned(v_max) - 1) / unsigned(v_max);
+  return ((x + 7) >> 3) * ((y + 7) >> 3);
+}
+
+// Ends the scan being walked: its components count as set only when it met a restart marker
+// at the end of each restart interval but the last (without one, the decoder ends the scan
+// there and leaves the rest of its blocks unwritten).
+void end_scan(JpegState* state) {
+  if (state->scan_restarts >= state->scan_needs) state->decoded |= state->scan_sets;
+  state->scan_sets = 0;
+  state->scan_needs = state->scan_restarts = 0;
 }
 
 // False when the scan starting at `pos` decodes with a table that no segment before it
@@ -177,20 +215,27 @@ bool bmp_row_in_palette(const uint8_t* data, size_t size, size_t pos, const BmpI
   return true;
 }
 
-// Notes the components whose every block the scan at `pos` sets: any scan of a baseline
-// frame, and the first DC scan of a progressive one, which also clears the other coefficients.
-// A later scan only refines what such a scan set.
-void note_decoded(const uint8_t* data, size_t size, size_t pos, JpegState* state) {
+// Starts the scan at `pos`, noting the components it would set whole: any scan of a baseline
+// frame, and the first DC scan of a progressive one, which also clears the other
+// coefficients (a later scan only refines what such a scan set); and the restart markers it
+// needs for that.
+void start_scan(const uint8_t* data, size_t size, size_t pos, JpegState* state) {
   const int count = byte_at(data, size, pos);
   const size_t bands = pos + 1 + 2 * size_t(count);
   const bool first_dc = byte_at(data, size, bands) == 0 && byte_at(data, size, bands + 2) >> 4 == 0;
-  if (state->progressive && !first_dc) return;
+  int first = -1;
   for (int i = 0; i < count; ++i) {
     const uint8_t id = byte_at(data, size, pos + 1 + 2 * size_t(i));
     for (int c = 0; c < state->components; ++c) {
-      if (state->id[c] == id) state->decoded |= 1u << c;
+      if (state->id[c] != id) continue;
+      if (first < 0) first = c;
+      if (!state->progressive || first_dc) state->scan_sets |= 1u << c;
     }
   }
+  if (first < 0 || state->restart_interval == 0) return;
+  const uint64_t intervals =
+      (scan_mcus(*state, count, first) + state->restart_interval - 1) / state->restart_interval;
+  state->scan_needs = intervals > 0 ? intervals - 1 : 0;
 }
 
 // Walks a JPEG's markers as the decoder reads them, up to its end marker, noting the tables
@@ -212,9 +257,11 @@ JpegState walk_jpeg(const uint8_t* data, size_t size) {
     while (pos < size && data[pos] == 0xff) ++pos;
     if (pos >= size) break;
     const uint8_t marker = data[pos++];
+    if (marker >= 0xd0 && marker <= 0xd7) ++state.scan_restarts;
     if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7)) {
       continue;  // no length follows
     }
+    end_scan(&state);
     if (marker == 0xd9 || pos + 2 > size) break;
     const size_t length = read_be16(data + pos);
     const long body = long(length) - 2;
@@ -229,10 +276,15 @@ JpegState walk_jpeg(const uint8_t* data, size_t size) {
         state.tables_ok = false;
         return state;
       }
-      note_decoded(data, size, pos + 2, &state);
+      start_scan(data, size, pos + 2, &state);
+    }
+    if (marker == 0xdd) {
+      state.restart_interval =
+          uint32_t{byte_at(data, size, pos + 2)} << 8 | byte_at(data, size, pos + 3);
     }
     pos += length;
   }
+  end_scan(&state);
   return state;
 }
 

@@ -14,9 +14,10 @@
 bool jpeg_tables_ok(const uint8_t* data, size_t size);
 
 /// False when a JPEG's frame has a component that no scan before the end marker decodes
-/// whole (any scan naming it in a baseline file, a first DC scan in a progressive one): the
-/// decoder would hand over that component's buffer as the heap left it. Files that are not
-/// JPEG, or hold no frame, pass.
+/// whole (any scan naming it in a baseline file, a first DC scan in a progressive one; with a
+/// restart interval, only a scan that holds a restart marker after every interval but the
+/// last): the decoder would hand over that component's buffer as the heap left it. Files that
+/// are not JPEG, or hold no frame, pass.
 bool jpeg_components_decoded(const uint8_t* data, size_t size);
 
 /// False when a binary PNM header holds a number too large for the decoder's int arithmetic

@@ -131,6 +131,11 @@ TEST(DecoderChecks, JpegComponentsAreDecoded) {
   EXPECT_FALSE(jpeg_components_decoded(bytes(after_end), after_end.size()));
   const std::string grey = jpeg_grey_133();
   EXPECT_TRUE(jpeg_components_decoded(bytes(grey), grey.size()));
+  // With a restart interval, each interval but the last must end at a restart marker.
+  for (bool with_marker : {false, true}) {
+    const std::string restarts = jpeg_with_restarts(with_marker);
+    EXPECT_EQ(jpeg_components_decoded(bytes(restarts), restarts.size()), with_marker);
+  }
   EXPECT_TRUE(jpeg_components_decoded(bytes(std::string("P5 1 1 255 x")), 12));
 }
 

@@ -140,6 +140,10 @@ TEST_F(ImageLoaderTest, JpegComponentsThatNoScanDecodesAreRefused) {
       EXPECT_EQ(jpeg, scanned == 3 ? Rgba(8, 8, pack(128, 128, 128, 255)) : Rgba());
     }
   }
+  // Without a restart marker after the first interval the decoder stops there, and the
+  // second block is never written.
+  EXPECT_EQ(load(jpeg_with_restarts(true)), Rgba(16, 8, pack(128, 128, 128, 255)));
+  EXPECT_EQ(load(jpeg_with_restarts(false)), Rgba());
 }
 
 TEST_F(ImageLoaderTest, JpegDcValuesAbove15) {

@@ -52,6 +52,7 @@ std::vector<Fixture> fixtures() {
       {"progressive jpeg", jpeg_grey_two_dc_codes(true, 16, false)},
       {"colour jpeg, a scan per component", jpeg_three_components(false, 3)},
       {"progressive colour jpeg", jpeg_three_components(true, 3)},
+      {"jpeg with restart markers", jpeg_with_restarts(true)},
       {"gif", gif_file(5, 3, colors, {whole})},
       {"gif with a local table", gif_file_local_table(5, 3, colors, indexes(15))},
       {"animated gif", gif_file(5, 3, colors, {whole, patch, back, patch})},

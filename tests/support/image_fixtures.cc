@@ -133,6 +133,19 @@ std::string jpeg_three_components(bool progressive, int scanned) {
   return file + "\xff\xd9";
 }
 
+std::string jpeg_with_restarts(bool with_marker) {
+  std::string file = "\xff\xd8";
+  file += "\xff\xdb" + be16(67) + '\0' + std::string(64, '\x08');
+  file += "\xff\xc0" + be16(11) + "\x08" + be16(8) + be16(16) + "\x01\x01\x11" + '\0';
+  const std::string one_code = "\x01" + std::string(15, '\0') + '\0';
+  file += "\xff\xc4" + be16(20) + '\0' + one_code;
+  file += "\xff\xc4" + be16(20) + "\x10" + one_code;
+  file += "\xff\xdd" + be16(4) + be16(1);  // a restart interval of one block
+  file += "\xff\xda" + be16(8) + "\x01\x01" + '\0' + '\0' + "\x3f" + '\0';
+  // Each block: DC "0", AC "0", padded with ones.
+  return file + "\x3f" + (with_marker ? "\xff\xd0" : "") + "\x3f" + "\xff\xd9";
+}
+
 std::string bmp_file(const Rgba& image, bool top_down) {
   int row_bytes = (image.width * 3 + 3) / 4 * 4;
   std::string pixels;

@@ -39,6 +39,11 @@ std::string jpeg_grey_two_dc_codes(bool progressive, uint8_t spare, bool use_spa
 /// components (a DC scan when progressive), in order.
 std::string jpeg_three_components(bool progressive, int scanned);
 
+/// A 16 x 8 greyscale JPEG of two blocks, all of whose coefficients are 0 (every pixel 128),
+/// with a restart interval of one block: a restart marker between the blocks when
+/// `with_marker`, else none.
+std::string jpeg_with_restarts(bool with_marker);
+
 /// An uncompressed 24-bit BMP of `image` (alpha dropped), its rows bottom up, or top down
 /// with a negative height in the header as several editors write it.
 std::string bmp_file(const Rgba& image, bool top_down = false);
