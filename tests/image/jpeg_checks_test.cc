@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "support/image_fixtures.h"
-#include "support/png_support.h"
 
 namespace {
 
