@@ -119,7 +119,7 @@ bool bmp_indexes_in_palette(const uint8_t* data, size_t size) {
 bool decoder_checks_pass(const uint8_t* data, size_t size) {
   return jpeg_tables_ok(data, size) && jpeg_components_decoded(data, size) &&
          pnm_header_ok(data, size) && pnm_data_complete(data, size) &&
-         bmp_indexes_in_palette(data, size);
+         bmp_indexes_in_palette(data, size) && png_indexes_in_palette(data, size);
 }
 
 bool png_drop_empty_data_chunks(const uint8_t* data, size_t size, std::vector<uint8_t>* without) {

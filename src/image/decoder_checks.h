@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/jpeg_checks.h"
+#include "image/png_checks.h"
 
 /// False when a binary PNM header holds a number too large for the decoder's int arithmetic
 /// (it would overflow), or a sample maximum above 255 (16-bit samples are not supported).

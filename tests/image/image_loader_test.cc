@@ -191,12 +191,38 @@ TEST_F(ImageLoaderTest, RefusedFiles) {
            {"pgm with pixels missing", pnm_file(opaque, false).substr(0, 30)},
            {"ppm with one byte missing", pnm_file(opaque, true).substr(0, 45)},
            {"8-bit bmp with an index past its palette", bmp_past_palette},
+           {"palette png with an index past its palette",
+            png_file(2, 1, 8, 3, std::string("\x00\x01", 2), {}, std::string(3, '\x40'))},
            {"radiance hdr", hdr_file()},
            {"gif without frames", "GIF89a" + std::string("\x01\0\x01\0\0\0\0\x3b", 8)},
            {"jpeg scan through undefined tables", jpeg_undefined_table},
        }) {
     SCOPED_TRACE(name);
     EXPECT_EQ(load(file).width, 0);
+  }
+}
+
+// Every pixel of a palette image within its palette, interlaced or not, loads.
+TEST_F(ImageLoaderTest, PalettePngsWithinTheirPalette) {
+  const std::string plte("\x10\x20\x30\x40\x50\x60", 6);
+  Rgba two(2, 1, pack(0x10, 0x20, 0x30, 255));
+  two.set(1, 0, pack(0x40, 0x50, 0x60, 255));
+  EXPECT_EQ(load(png_file(2, 1, 8, 3, std::string("\x00\x01", 2), {}, plte)), two);
+  // 3 x 3, interlaced: indexes 1 in passes 1, 4 and 6 (pixels (0,0), (0,2) and (1,1)).
+  std::string ihdr = std::string("\0\0\0\3\0\0\0\3\x08\x03\0\0\x01", 13);
+  const std::string data(
+      "\0\1"
+      "\0\0"
+      "\0\1\0"
+      "\0\0\0\0"
+      "\0\0\1\0",
+      16);
+  const Rgba image = load("\x89PNG\r\n\x1a\n" + png_chunk("IHDR", ihdr) + png_chunk("PLTE", plte) +
+                          png_chunk("IDAT", zlib_compress(data)) + png_chunk("IEND", ""));
+  ASSERT_EQ(image.width, 3);
+  for (int i = 0; i < 9; ++i) {
+    const bool one = i == 0 || i == 6 || i == 4;
+    EXPECT_EQ(image.at(i % 3, i / 3), one ? two.at(1, 0) : two.at(0, 0)) << i;
   }
 }
 
