@@ -1,6 +1,7 @@
 #include "base/atomic_write.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -223,11 +225,27 @@ bool open_temporary(AtomicWrite* w, const struct stat* old) {
   return false;
 }
 
-bool open_direct(AtomicWrite* w, bool remove_on_failure) {
+bool open_direct(AtomicWrite* w) {
   w->file = std::fopen(w->target, "wb");
   if (!w->file) return false;
   w->direct = true;
-  w->remove_on_failure = remove_on_failure;
+  return true;
+}
+
+// Opens the regular file w->target for a rewrite at commit, without changing it yet: what the
+// caller writes gathers in memory until then.
+bool open_in_place(AtomicWrite* w) {
+  w->in_place = open(w->target, O_WRONLY | O_CLOEXEC);
+  if (w->in_place < 0) return false;
+  w->file = open_memstream(&w->held, &w->held_size);
+  if (!w->file) {
+    const int error = errno;
+    close(w->in_place);
+    w->in_place = -1;
+    errno = error;
+    return false;
+  }
+  w->direct = true;
   return true;
 }
 
@@ -272,6 +290,62 @@ void sync_folder(const char* target) {
   close(fd);
 }
 
+// Closes the file kept for a rewrite in place and frees the bytes held for it.
+void release_in_place(AtomicWrite* w) {
+  if (w->in_place >= 0) close(w->in_place);
+  w->in_place = -1;
+  std::free(w->held);
+  w->held = nullptr;
+  w->held_size = 0;
+}
+
+// Makes sure that `size` bytes can be written to `fd` from its start: within the file-size
+// limit, and with the blocks they need taken from the file system now. The file's size and
+// bytes stay as they were (FALLOC_FL_KEEP_SIZE), whatever the result.
+int reserve(int fd, size_t size) {
+  rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      size > limit.rlim_cur) {
+    return EFBIG;
+  }
+  if (size == 0) return 0;
+  if (size > size_t(INTMAX_MAX)) return EFBIG;
+  while (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+// Writes the `size` bytes at `data` to `fd` from its start.
+int write_all(int fd, const char* data, size_t size) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t wrote = pwrite(fd, data + done, size - done, off_t(done));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return errno;
+    done += size_t(wrote);
+  }
+  return 0;
+}
+
+// Rewrites the regular file w->file was held for with the bytes gathered, once there is room
+// for all of them; returns 0 or the first error. An error before the rewrite leaves the file
+// as it was; one during it removes the file, as it then holds part of each version.
+int rewrite_in_place(AtomicWrite* w) {
+  std::FILE* file = w->file;
+  w->file = nullptr;
+  int error = std::fflush(file) != 0 ? errno : std::ferror(file) ? EIO : 0;
+  std::fclose(file);  // the bytes are held, and w->held_size counts them, since the flush
+  if (error == 0) error = reserve(w->in_place, w->held_size);
+  if (error != 0) return error;
+  error = write_all(w->in_place, w->held, w->held_size);
+  if (error == 0 && ftruncate(w->in_place, off_t(w->held_size)) != 0) error = errno;
+  if (error == 0 && fsync(w->in_place) != 0) error = errno;
+  if (close(w->in_place) != 0 && error == 0) error = errno;
+  w->in_place = -1;
+  if (error != 0) unlink(w->target);
+  return error;
+}
+
 // Removes what a failed or abandoned write left.
 void discard(AtomicWrite* w) {
   if (w->file) {
@@ -281,9 +355,8 @@ void discard(AtomicWrite* w) {
   if (!w->direct) {
     unlink(w->temporary);
     release_slot(w);
-  } else if (w->remove_on_failure) {
-    unlink(w->target);
   }
+  release_in_place(w);
 }
 
 // Whether the regular file `target` (which lstat described as `info`) holds exactly `size`
@@ -332,12 +405,12 @@ bool atomic_write_open(AtomicWrite* w, const char* path) {
     case TargetKind::kRegular:
       // Never replace a file that fopen would refuse to write.
       if (faccessat(AT_FDCWD, w->target, W_OK, AT_EACCESS) != 0) return false;
-      return open_temporary(w, &old) || (folder_refuses(errno) && open_direct(w, true));
+      return open_temporary(w, &old) || (folder_refuses(errno) && open_in_place(w));
     case TargetKind::kOther:
     case TargetKind::kOpenFile:
       break;
   }
-  return open_direct(w, false);
+  return open_direct(w);
 }
 
 bool atomic_write_commit(AtomicWrite* w) {
@@ -345,7 +418,7 @@ bool atomic_write_commit(AtomicWrite* w) {
     errno = EBADF;
     return false;
   }
-  int error = close_synced(w);
+  int error = w->in_place >= 0 ? rewrite_in_place(w) : close_synced(w);
   if (error == 0 && !w->direct && std::rename(w->temporary, w->target) != 0) error = errno;
   if (error != 0) {
     discard(w);
@@ -356,6 +429,7 @@ bool atomic_write_commit(AtomicWrite* w) {
     release_slot(w);
     sync_folder(w->target);
   }
+  release_in_place(w);
   return true;
 }
 

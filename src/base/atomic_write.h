@@ -3,12 +3,19 @@
 // rename only once it is complete and on disk. Devices, FIFOs, the /proc and /dev/fd links
 // (/dev/stdout) and files in folders that refuse a new file are written in place instead.
 //
+// A regular file written in place is untouched until commit: its new bytes gather in memory,
+// and commit first reserves room for all of them on the file system and checks them against
+// the file-size limit, so that a full disk or the limit fails the write before the file
+// changes. A file system that cannot reserve room (EOPNOTSUPP) is not written in place at all.
+// The reservation cannot cover a file system that copies blocks on write (btrfs, ZFS): there
+// an overwrite may still run out of room; the file is then removed where its folder allows.
+//
 // Symbolic links are followed and stay links; a replaced file keeps its mode and, where the
 // system allows, its owner and group; a new one gets 0666 less the umask, as fopen gives it.
 // Nothing is printed: every failure returns false with errno set, and the caller reports.
-// No memory is allocated. The open temporaries are listed in a small table that the signal
-// handler reads; it is not guarded for use from several threads at once, and it holds paths
-// as given, so the working folder must not change while a write is open.
+// Memory is allocated only for a regular file written in place. The open temporaries are listed in
+// a small table that the signal handler reads; it is not guarded for use from several threads at
+// once, and it holds paths as given, so the working folder must not change while a write is open.
 #pragma once
 
 #include <sys/types.h>
@@ -20,16 +27,18 @@
 /// One file being written. Open it with atomic_write_open, write through `file`, then end it
 /// with atomic_write_commit or atomic_write_abandon.
 struct AtomicWrite {
-  std::FILE* file = nullptr;       ///< where the caller writes (binary); null when not open
-  char target[PATH_MAX] = {};      ///< the file written or replaced, its links resolved
-  char temporary[PATH_MAX] = {};   ///< the temporary beside it; empty when written directly
-  bool direct = false;             ///< written in place: no temporary, no rename
-  bool remove_on_failure = false;  ///< a regular file written in place: failure removes it
-  bool replaces = false;           ///< the temporary takes the replaced file's owner and mode
-  mode_t mode = 0;                 ///< the permission bits of the file replaced
-  uid_t owner = 0;                 ///< its owner
-  gid_t group = 0;                 ///< its group
-  int slot = -1;                   ///< the signal table's entry for the temporary, or -1
+  std::FILE* file = nullptr;      ///< where the caller writes (binary); null when not open
+  char target[PATH_MAX] = {};     ///< the file written or replaced, its links resolved
+  char temporary[PATH_MAX] = {};  ///< the temporary beside it; empty when written directly
+  bool direct = false;            ///< written in place: no temporary, no rename
+  int in_place = -1;              ///< a regular file written in place, open for commit, or -1
+  char* held = nullptr;           ///< the bytes written to it so far (`file` writes here)
+  size_t held_size = 0;           ///< how many
+  bool replaces = false;          ///< the temporary takes the replaced file's owner and mode
+  mode_t mode = 0;                ///< the permission bits of the file replaced
+  uid_t owner = 0;                ///< its owner
+  gid_t group = 0;                ///< its group
+  int slot = -1;                  ///< the signal table's entry for the temporary, or -1
 };
 
 /// How many temporaries can be open at once; one more fails to open with EMFILE.
@@ -41,15 +50,18 @@ constexpr int kAtomicWriteSlots = 8;
 /// EMFILE when every slot of the signal table is taken, or what open gave.
 bool atomic_write_open(AtomicWrite* w, const char* path);
 
-/// Flushes, syncs and closes the file and, for a temporary, renames it over the target.
+/// Flushes, syncs and closes the file and, for a temporary, renames it over the target; a
+/// regular file written in place is rewritten with the bytes held for it.
 /// Returns false with errno set on any failure (EIO when an earlier write through `file`
 /// failed and nothing more precise is known); the temporary is then removed and the target
-/// left as it was (a regular file written in place is removed, as the program always did).
+/// left as it was. A regular file written in place is left as it was when the room for its
+/// bytes cannot be reserved (ENOSPC, EDQUOT, EFBIG for the file-size limit, EOPNOTSUPP) or
+/// memory ran out (ENOMEM); it is removed when the rewrite itself fails.
 bool atomic_write_commit(AtomicWrite* w);
 
-/// Gives up the write: closes the file and removes the temporary (or the regular file written
-/// in place). Leaves errno as it was, so that the caller can still report the first failure.
-/// Does nothing when `w` is not open.
+/// Gives up the write: closes the file and removes the temporary; a regular file written in
+/// place is left as it was. Leaves errno as it was, so that the caller can still report the first
+/// failure. Does nothing when `w` is not open.
 void atomic_write_abandon(AtomicWrite* w);
 
 /// Writes `size` bytes to `path` through open and commit; returns false with errno set on any

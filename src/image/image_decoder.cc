@@ -85,7 +85,7 @@ bool fits_decoder(size_t size) {
 
 // The checks that keep the decoder's readers, header readers included, safe on this file.
 bool decoder_safe(const uint8_t* data, size_t size) {
-  return fits_decoder(size) && jpeg_tables_ok(data, size) && pnm_header_ok(data, size);
+  return fits_decoder(size) && decoder_checks_pass(data, size);
 }
 
 // img_declared_size for a file that passed decoder_safe. Some headers hold signed sizes (a

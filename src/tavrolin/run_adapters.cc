@@ -1,5 +1,6 @@
 #include "tavrolin/run_adapters.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,11 @@ namespace {
 void report_row(const Status& status) {
   if (status.kind == StatusKind::kNoMemory) fatal_no_memory(false);
   std::fprintf(stderr, "%s\r\n", status.detail.c_str());
+}
+
+// Whether an in-place rewrite failed because its bytes could not be given room.
+bool no_room(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EOPNOTSUPP;
 }
 
 void print_palette_warning(void*, const char* message) {
@@ -110,8 +116,17 @@ SaveResult img_save(const Image& image, const char* path, const SaveOptions& opt
     atomic_write_abandon(&out);
     return kSaveFailed;
   }
-  // A failing final flush, sync or close (a full disk) is a failed write too.
-  return atomic_write_commit(&out) ? kSaveWritten : kSaveFailed;
+  const bool in_place = out.in_place >= 0;
+  if (atomic_write_commit(&out)) return kSaveWritten;
+  // A file rewritten in place for which the file system has no room (or the file-size limit
+  // no size) is left as it was: the output cannot be written at all, as when it cannot be
+  // created. Any other failing flush, sync or close is a failed write.
+  if (in_place && no_room(errno)) {
+    progress_break();
+    std::fprintf(stderr, "Unable to write %s\r\n", path);
+    process_end(kExitFailure);
+  }
+  return kSaveFailed;
 }
 
 int layout_convert(const char* layout_path, const char* csv_path) {

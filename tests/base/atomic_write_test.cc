@@ -341,6 +341,81 @@ TEST_F(FullFileSystemTest, WriteThatDoesNotFitLeavesThePreviousFile) {
   }
 }
 
+// Writes `size` bytes over dir/out.bin (which the ordinary user may write) from a folder that
+// takes no new file from that user, so that the file is written in place; `file_size_limit`
+// (bytes) is set for the writer when 0 or more. Returns the wait status of the writer, which
+// exits with 0 or the errno of the failure.
+int write_in_place(const TempDir& dir, size_t size, bool in_pieces, long file_size_limit = -1) {
+  const std::string path = dir.path("out.bin");
+  if (!hand_over(path) || chmod(dir.root().c_str(), 0555) != 0) return -1;
+  const int status = in_child([&] {
+    atomic_write_install_signal_handlers();
+    if (!become_ordinary_user()) return 100;
+    const rlimit limit = {rlim_t(file_size_limit), rlim_t(file_size_limit)};
+    if (file_size_limit >= 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) return 101;
+    return write_large(path, size, in_pieces);
+  });
+  chmod(dir.root().c_str(), 0700);
+  return status;
+}
+
+TEST_F(FullFileSystemTest, InPlaceWriteThatDoesNotFitLeavesThePreviousFile) {
+  for (bool in_pieces : {false, true}) {
+    SCOPED_TRACE(in_pieces ? "in pieces" : "in one write");
+    dir.write("out.bin", kOld);
+    const int status = write_in_place(dir, 128 * 1024, in_pieces);
+    ASSERT_TRUE(WIFEXITED(status));
+    expect_write_error(WEXITSTATUS(status), ENOSPC, in_pieces);
+    expect_only_previous(dir);
+  }
+}
+
+TEST(AtomicWriteTest, InPlaceWriteOverTheFileSizeLimitLeavesThePreviousFile) {
+  for (bool in_pieces : {false, true}) {
+    SCOPED_TRACE(in_pieces ? "in pieces" : "in one write");
+    TempDir dir;
+    dir.write("out.bin", kOld);
+    const int status = write_in_place(dir, 65536, in_pieces, 16384);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    expect_write_error(WEXITSTATUS(status), EFBIG, in_pieces);
+    expect_only_previous(dir);
+  }
+}
+
+// Up to the limit is no failure, and a shorter file is cut to the new bytes.
+TEST(AtomicWriteTest, InPlaceWriteUpToTheFileSizeLimitReplacesTheContent) {
+  for (size_t size : {size_t(16384), size_t(10)}) {
+    SCOPED_TRACE(size);
+    TempDir dir;
+    dir.write("out.bin", std::string(20000, 'o'));
+    const int status = write_in_place(dir, size, false, 16384);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << std::strerror(WEXITSTATUS(status));
+    EXPECT_EQ(read_file(dir.path("out.bin")), std::string(size, 'n'));
+  }
+}
+
+// Nothing reaches a file written in place before commit, so giving up leaves it whole.
+TEST(AtomicWriteTest, AbandonedInPlaceWriteLeavesThePreviousFile) {
+  TempDir dir;
+  const std::string path = dir.write("out.bin", kOld);
+  ASSERT_TRUE(hand_over(path) && chmod(dir.root().c_str(), 0555) == 0);
+  const int status = in_child([&] {
+    if (!become_ordinary_user()) return 100;
+    AtomicWrite w;
+    if (!atomic_write_open(&w, path.c_str())) return errno;
+    if (!w.direct) return 101;
+    std::fputs("new", w.file);
+    std::fflush(w.file);
+    atomic_write_abandon(&w);
+    return 0;
+  });
+  chmod(dir.root().c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expect_only_previous(dir);
+}
+
 struct PermissionCase {
   const char* name;
   mode_t folder;

@@ -49,6 +49,10 @@ TEST_F(ImageLoaderTest, EveryFormatLoadsAsRgba) {
   Rgba opaque = sample(), transparent = sample(true);
   Rgba grey(3, 2);
   for (int i = 0; i < 6; ++i) grey.set(i % 3, i / 3, pack(i * 40, i * 40, i * 40, 255));
+  // Runs of equal pixels and bytes, for the run-length encodings.
+  Rgba runs(4, 2, pack(9, 9, 200, 255));
+  runs.set(3, 0, pack(9, 40, 200, 0));
+  runs.set(0, 1, opaque.at(1, 1));
   struct FormatCase {
     const char* name;
     std::string file;
@@ -62,6 +66,13 @@ TEST_F(ImageLoaderTest, EveryFormatLoadsAsRgba) {
            {"pgm", pnm_file(grey, false), grey},
            {"psd", psd_file(transparent), transparent},
            {"pic", pic_file(transparent), transparent},
+           {"8-bit bmp", bmp_indexed_file(opaque), opaque},
+           {"run-length tga", tga_rle_file(transparent), transparent},
+           {"run-length tga with runs", tga_rle_file(runs), runs},
+           {"PackBits psd", psd_rle_file(transparent), transparent},
+           {"PackBits psd with runs", psd_rle_file(runs), runs},
+           {"run-length pic", pic_rle_file(transparent), transparent},
+           {"run-length pic with runs", pic_rle_file(runs), runs},
        }) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(load(c.file), c.expected);
@@ -119,6 +130,22 @@ TEST_F(ImageLoaderTest, GreyJpeg) {
   for (int i = 0; i < 64; ++i) EXPECT_EQ(jpeg.at(i % 8, i / 8), pack(133, 133, 133, 255));
 }
 
+// A component that no scan decodes would come out as whatever the heap held: refused.
+TEST_F(ImageLoaderTest, JpegComponentsThatNoScanDecodesAreRefused) {
+  for (bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "baseline");
+    for (int scanned = 1; scanned <= 3; ++scanned) {
+      SCOPED_TRACE(scanned);
+      const Rgba jpeg = load(jpeg_three_components(progressive, scanned));
+      EXPECT_EQ(jpeg, scanned == 3 ? Rgba(8, 8, pack(128, 128, 128, 255)) : Rgba());
+    }
+  }
+  // Without a restart marker after the first interval the decoder stops there, and the
+  // second block is never written.
+  EXPECT_EQ(load(jpeg_with_restarts(true)), Rgba(16, 8, pack(128, 128, 128, 255)));
+  EXPECT_EQ(load(jpeg_with_restarts(false)), Rgba());
+}
+
 TEST_F(ImageLoaderTest, JpegDcValuesAbove15) {
   // The decoder refuses a DC code for a value above 15 when a block uses it (both for
   // baseline and progressive files); a table that merely lists such a value decodes as any.
@@ -152,18 +179,50 @@ TEST_F(ImageLoaderTest, RefusedFiles) {
   std::string png = png_file(opaque);
   std::string jpeg_undefined_table = jpeg_grey_133();
   jpeg_undefined_table[jpeg_undefined_table.find("\xff\xda") + 6] = '\x33';
+  // The palette holds the picture's six colours; the first pixel names a seventh.
+  std::string bmp_past_palette = bmp_indexed_file(opaque);
+  bmp_past_palette[uint8_t(bmp_past_palette[10])] = 6;
   for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
            {"empty", ""},
            {"not an image", "hello, world\n"},
            {"truncated png", png.substr(0, png.size() - 20)},
            {"16-bit pgm", pnm_file(opaque, false, 65535)},
            {"16-bit ppm", pnm_file(opaque, true, 1000)},
+           {"pgm with pixels missing", pnm_file(opaque, false).substr(0, 30)},
+           {"ppm with one byte missing", pnm_file(opaque, true).substr(0, 45)},
+           {"8-bit bmp with an index past its palette", bmp_past_palette},
+           {"palette png with an index past its palette",
+            png_file(2, 1, 8, 3, std::string("\x00\x01", 2), {}, std::string(3, '\x40'))},
            {"radiance hdr", hdr_file()},
            {"gif without frames", "GIF89a" + std::string("\x01\0\x01\0\0\0\0\x3b", 8)},
            {"jpeg scan through undefined tables", jpeg_undefined_table},
        }) {
     SCOPED_TRACE(name);
     EXPECT_EQ(load(file).width, 0);
+  }
+}
+
+// Every pixel of a palette image within its palette, interlaced or not, loads.
+TEST_F(ImageLoaderTest, PalettePngsWithinTheirPalette) {
+  const std::string plte("\x10\x20\x30\x40\x50\x60", 6);
+  Rgba two(2, 1, pack(0x10, 0x20, 0x30, 255));
+  two.set(1, 0, pack(0x40, 0x50, 0x60, 255));
+  EXPECT_EQ(load(png_file(2, 1, 8, 3, std::string("\x00\x01", 2), {}, plte)), two);
+  // 3 x 3, interlaced: indexes 1 in passes 1, 4 and 6 (pixels (0,0), (0,2) and (1,1)).
+  std::string ihdr = std::string("\0\0\0\3\0\0\0\3\x08\x03\0\0\x01", 13);
+  const std::string data(
+      "\0\1"
+      "\0\0"
+      "\0\1\0"
+      "\0\0\0\0"
+      "\0\0\1\0",
+      16);
+  const Rgba image = load("\x89PNG\r\n\x1a\n" + png_chunk("IHDR", ihdr) + png_chunk("PLTE", plte) +
+                          png_chunk("IDAT", zlib_compress(data)) + png_chunk("IEND", ""));
+  ASSERT_EQ(image.width, 3);
+  for (int i = 0; i < 9; ++i) {
+    const bool one = i == 0 || i == 6 || i == 4;
+    EXPECT_EQ(image.at(i % 3, i / 3), one ? two.at(1, 0) : two.at(0, 0)) << i;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,18 +47,29 @@ bool file_exists(const std::string& path) {
 
 namespace {
 
-// In the child: puts the program in `cwd` with its output on `out` and `err` and runs it.
+// In the child: sets up the process as `as` says, with its output on `out` and `err`, in
+// `cwd`, and runs the program.
 [[noreturn]] void exec_tool(std::string program, const std::vector<std::string>& args,
                             const std::string& cwd, const std::string& out_path,
-                            const std::string& err_path, long file_size_limit) {
+                            const std::string& err_path, const RunAs& as) {
   int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   dup2(out, 1);
   dup2(err, 2);
+  if (as.user >= 0 &&
+      (setgroups(0, nullptr) != 0 || setgid(gid_t(as.user)) != 0 || setuid(uid_t(as.user)) != 0)) {
+    _exit(127);
+  }
   if (chdir(cwd.c_str()) != 0) _exit(127);
-  if (file_size_limit >= 0) {
-    const rlimit limit{rlim_t(file_size_limit), rlim_t(file_size_limit)};
+  if (as.file_size_limit >= 0) {
+    const rlimit limit{rlim_t(as.file_size_limit), rlim_t(as.file_size_limit)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+  }
+  for (const std::string& entry : as.env) {
+    std::string copy = entry;
+    const size_t equals = copy.find('=');
+    if (equals == std::string::npos) _exit(127);
+    setenv(copy.substr(0, equals).c_str(), copy.c_str() + equals + 1, 1);
   }
   std::vector<char*> argv;
   argv.push_back(program.data());
@@ -70,12 +82,12 @@ namespace {
 
 }  // namespace
 
-ToolRun run_program(const std::string& program, const std::vector<std::string>& args,
-                    const std::string& cwd, long file_size_limit) {
+ToolRun run_program_as(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& cwd, const RunAs& as) {
   TempDir capture;
   std::string out_path = capture.path("stdout"), err_path = capture.path("stderr");
   pid_t pid = fork();
-  if (pid == 0) exec_tool(program, args, cwd, out_path, err_path, file_size_limit);
+  if (pid == 0) exec_tool(program, args, cwd, out_path, err_path, as);
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   ToolRun result;
@@ -83,6 +95,13 @@ ToolRun run_program(const std::string& program, const std::vector<std::string>& 
   result.err = read_file(err_path);
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   return result;
+}
+
+ToolRun run_program(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& cwd, long file_size_limit) {
+  RunAs as;
+  as.file_size_limit = file_size_limit;
+  return run_program_as(program, args, cwd, as);
 }
 
 ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd,
@@ -96,7 +115,7 @@ ToolRun run_pack(const std::vector<std::string>& args, const std::string& cwd) {
 
 int start_tool(const std::vector<std::string>& args, const std::string& cwd) {
   pid_t pid = fork();
-  if (pid == 0) exec_tool(TAVROLIN_BIN, args, cwd, "/dev/null", "/dev/null", -1);
+  if (pid == 0) exec_tool(TAVROLIN_BIN, args, cwd, "/dev/null", "/dev/null", RunAs{});
   return pid;
 }
 

@@ -46,6 +46,18 @@ ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd = 
 ToolRun run_program(const std::string& program, const std::vector<std::string>& args,
                     const std::string& cwd, long file_size_limit = -1);
 
+/// How run_program_as sets up the program's process.
+struct RunAs {
+  long file_size_limit = -1;     ///< RLIMIT_FSIZE in bytes, when 0 or more
+  int user = -1;                 ///< a user id (and group id) to run as, when 0 or more
+  std::vector<std::string> env;  ///< NAME=VALUE entries added to the environment
+};
+
+/// Runs `program` with `args` in `cwd` set up as `as` says; a set-up that fails (the user
+/// cannot be taken, say) gives status 127 with nothing printed.
+ToolRun run_program_as(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& cwd, const RunAs& as);
+
 /// Runs the built tavrolin-pack with `args` in the folder `cwd`.
 ToolRun run_pack(const std::vector<std::string>& args, const std::string& cwd = ".");
 
