@@ -57,7 +57,8 @@ std::vector<std::string> pack_args(const std::string& input) {
 
 const Program kPrograms[] = {
     {"tavrolin", TAVROLIN_BIN, copy_all_args,
-     "\rout.png... 0%\rout.png... palettes\rout.png... saving  \r\n", "Unable to write out.png\r\n"},
+     "\rout.png... 0%\rout.png... palettes\rout.png... saving  \r\n",
+     "Unable to write out.png\r\n"},
     {"tavrolin-pack", TAVROLIN_PACK_BIN, pack_args, "",
      "tavrolin-pack: out.png: cannot be written (%s)\n"},
 };
