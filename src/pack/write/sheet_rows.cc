@@ -8,8 +8,8 @@
 namespace {
 
 // The rows that repeat the edges of a frame's own row `own` (its whole box, w x h unrotated)
-// `extrude` times outward.
-void add_strips(std::vector<SheetRow>* rows, const SheetRow& own, int32_t extrude) {
+// `extrude` times outward. `own` is a copy: it may be one of `rows`, which the strips move.
+void add_strips(std::vector<SheetRow>* rows, SheetRow own, int32_t extrude) {
   const int32_t w = own.w, h = own.h;
   const int32_t X = own.dst_x, Y = own.dst_y;
   const int32_t drawn_w = own.rotate ? h : w, drawn_h = own.rotate ? w : h;
