@@ -1,9 +1,11 @@
 #include "pack/write/sheet_rows.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
-#include "compose/area_copy.h"
+#include "base/memory.h"
+#include "compose/sheet_build.h"
 
 namespace {
 
@@ -93,20 +95,45 @@ SheetRows write_rows(const std::vector<Frame>& frames, const std::vector<FramePl
   return out;
 }
 
-Status write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
-                  std::vector<Image>* sheets) {
+Status write_areas(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
+                   Table<Area>* areas) {
+  // Sized at once for every row, so that the table never grows by doubling.
+  const size_t most = size_t(areas->count) + rows.size() + 1;
+  if (most > size_t(INT32_MAX)) return status_no_memory();
+  void* items = mem_realloc(areas->items, sizeof(Area) * most);
+  if (!items) return status_no_memory();
+  areas->items = static_cast<Area*>(items);
+  areas->capacity = int32_t(most);
   for (const SheetRow& row : rows) {
     if (row.sizing) continue;
-    const Frame& f = frames[size_t(row.frame)];
-    // A duplicate's pixels are its original's.
-    const Frame& source = f.duplicate_of >= 0 ? frames[size_t(f.duplicate_of)] : f;
-    const Image box{const_cast<uint8_t*>(source.pixels.data()), source.box.w, source.box.h};
-    Area area{};
-    area.width = row.w, area.height = row.h;
-    area.srcx = row.x, area.srcy = row.y;
-    area.dstx = row.dst_x, area.dsty = row.dst_y;
-    if (row.rotate) std::strcpy(area.operators, "r");
-    if (!img_copy_area(&box, &area, &(*sheets)[size_t(row.sheet)]).ok()) return status_no_memory();
+    Area* area = table_append(*areas);
+    if (!area) return status_no_memory();
+    const int32_t original = frames[size_t(row.frame)].duplicate_of;
+    area->inputidx = original >= 0 ? original : row.frame;
+    area->outidx = row.sheet;
+    area->width = row.w, area->height = row.h;
+    area->srcx = row.x, area->srcy = row.y;
+    area->dstx = row.dst_x, area->dsty = row.dst_y;
+    if (row.rotate) std::strcpy(area->operators, "r");
   }
   return status_ok();
+}
+
+Status write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
+                  Table<OutputImage>* sheets) {
+  Table<Area> areas;
+  Status status = write_areas(frames, rows, &areas);
+  if (status.ok()) {
+    SheetInputs inputs;
+    inputs.count = int32_t(frames.size());
+    inputs.load = [&](int32_t index, Image* image) {
+      const Frame& f = frames[size_t(index)];
+      *image = Image{const_cast<uint8_t*>(f.pixels.data()), f.box.w, f.box.h};
+      return true;
+    };
+    int32_t failures = 0;
+    status = compose_draw(areas, sheets, inputs, &failures);
+  }
+  table_free(areas);
+  return status.ok() ? status : status_no_memory();
 }

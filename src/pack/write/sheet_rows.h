@@ -9,7 +9,9 @@
 
 #include "base/image.h"
 #include "base/status.h"
+#include "base/table.h"
 #include "pack/frames/frame.h"
+#include "sheet/area_list.h"
 
 /// One row: a rectangle of a frame's placed box (x, y relative to the box), drawn at (dst_x,
 /// dst_y) of its sheet, turned clockwise when `rotate`.
@@ -36,7 +38,14 @@ struct SheetRows {
 SheetRows write_rows(const std::vector<Frame>& frames, const std::vector<FramePlace>& places,
                      const std::vector<SheetSize>& sizes, int32_t extrude);
 
-/// Draws every row but the sizing ones into `sheets` (zeroed, of the sizes given), from the
-/// frames' pixels, through the area copy. Returns kNoMemory when memory runs out.
+/// The rows as areas for the sheet pipeline: input j is frame j's placed box (a duplicate's
+/// rows draw its original's), output image s is sheet s; the sizing rows draw nothing and are
+/// left out. Returns kNoMemory when memory runs out (the areas made stay in the table).
+Status write_areas(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
+                   Table<Area>* areas);
+
+/// Draws every row but the sizing ones into `sheets` (their pixels zeroed, of the sizes
+/// given), from the frames' pixels, through compose_draw. Returns kNoMemory when memory runs
+/// out.
 Status write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
-                  std::vector<Image>* sheets);
+                  Table<OutputImage>* sheets);

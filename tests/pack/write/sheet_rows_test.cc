@@ -37,6 +37,19 @@ struct Sheet {
   }
 };
 
+// Draws the rows into `sheet` as its sheet table's only image (the pixels stay the Sheet's).
+Status draw_into(const std::vector<Frame>& frames, const SheetRows& rows, Sheet* sheet) {
+  Table<OutputImage> sheets;
+  OutputImage* image = table_append(sheets);
+  if (!image) return status_no_memory();
+  image->width = sheet->image.width;
+  image->height = sheet->image.height;
+  image->pixels = sheet->pixels.data();
+  const Status status = write_draw(frames, rows.rows, &sheets);
+  table_free(sheets);
+  return status;
+}
+
 // Every pixel of a frame drawn at (X, Y), turned or not, with `e` rows of extrusion: the box
 // is the frame (turned clockwise: drawn (x, y) is the frame's (y, h - 1 - x)), and every pixel
 // of the extrusion is the nearest pixel of the box's edge.
@@ -50,8 +63,7 @@ TEST(SheetRows, ExtrudedPixelsRepeatTheEdgeTheyStandBy) {
     ASSERT_EQ(rows.sizes.size(), 1u);
     EXPECT_EQ(rows.sizes[0].width, 16);
     Sheet sheet(rows.sizes[0].width, rows.sizes[0].height);
-    std::vector<Image> sheets = {sheet.image};
-    ASSERT_TRUE(write_draw(frames, rows.rows, &sheets).ok());
+    ASSERT_TRUE(draw_into(frames, rows, &sheet).ok());
     const int32_t dw = rotated ? f.box.h : f.box.w, dh = rotated ? f.box.w : f.box.h;
     auto drawn = [&](int32_t x, int32_t y) {  // the box's pixel at drawn (x, y)
       return rotated ? box_pixel(f, y, f.box.h - 1 - x) : box_pixel(f, x, y);
@@ -99,8 +111,7 @@ TEST(SheetRows, ADuplicateDrawsItsOriginalsPlaceWithoutStrips) {
   EXPECT_EQ(named, 2);
   EXPECT_EQ(strips, 4 + 4);  // one frame's four edges and four corners
   Sheet sheet(4, 4);
-  std::vector<Image> sheets = {sheet.image};
-  ASSERT_TRUE(write_draw(frames, rows.rows, &sheets).ok());
+  ASSERT_TRUE(draw_into(frames, rows, &sheet).ok());
   EXPECT_EQ(sheet.at(1, 1), box_pixel(frames[0], 0, 0));
 }
 
