@@ -218,7 +218,9 @@ Status write_outputs(const WriteRun& run, const WriteEvents& events) {
   const WriteOptions& o = run.options;
   Status status = write_sheets(run, events);
   if (status.ok() && !o.list.empty()) {
-    status = write_file(o.list, write_list_text(o, run.inputs, run.frames, run.rows));
+    std::string list;
+    status = write_list_text(o, run.inputs, run.frames, run.rows, &list);
+    if (status.ok()) status = write_file(o.list, list);
   }
   if (status.ok() && !o.data.empty()) status = write_data(run, format_json);
   if (status.ok() && !o.depfile.empty()) status = write_depfile(run);
