@@ -1,10 +1,8 @@
 #include "pack/write/sheet_rows.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
-#include "base/memory.h"
 #include "compose/sheet_build.h"
 
 namespace {
@@ -95,16 +93,17 @@ SheetRows write_rows(const std::vector<Frame>& frames, const std::vector<FramePl
   return out;
 }
 
-Status write_areas(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
+namespace {
+
+// The rows turned into areas at a time: drawing needs no second copy of every row.
+constexpr size_t kBatchRows = 4096;
+
+// Sets *areas to the rows' areas (`count` of them from `rows`): input j frame j's placed box,
+// a duplicate's rows its original's, output image s sheet s; the sizing rows left out.
+Status batch_areas(const std::vector<Frame>& frames, const SheetRow* rows, size_t count,
                    Table<Area>* areas) {
-  // Sized at once for every row, so that the table never grows by doubling.
-  const size_t most = size_t(areas->count) + rows.size() + 1;
-  if (most > size_t(INT32_MAX)) return status_no_memory();
-  void* items = mem_realloc(areas->items, sizeof(Area) * most);
-  if (!items) return status_no_memory();
-  areas->items = static_cast<Area*>(items);
-  areas->capacity = int32_t(most);
-  for (const SheetRow& row : rows) {
+  for (size_t r = 0; r < count; ++r) {
+    const SheetRow& row = rows[r];
     if (row.sizing) continue;
     Area* area = table_append(*areas);
     if (!area) return status_no_memory();
@@ -119,21 +118,24 @@ Status write_areas(const std::vector<Frame>& frames, const std::vector<SheetRow>
   return status_ok();
 }
 
+}  // namespace
+
 Status write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
                   Table<OutputImage>* sheets) {
-  Table<Area> areas;
-  Status status = write_areas(frames, rows, &areas);
-  if (status.ok()) {
-    SheetInputs inputs;
-    inputs.count = int32_t(frames.size());
-    inputs.load = [&](int32_t index, Image* image) {
-      const Frame& f = frames[size_t(index)];
-      *image = Image{const_cast<uint8_t*>(f.pixels.data()), f.box.w, f.box.h};
-      return true;
-    };
+  SheetInputs inputs;
+  inputs.count = int32_t(frames.size());
+  inputs.load = [&](int32_t index, Image* image) {
+    const Frame& f = frames[size_t(index)];
+    *image = Image{const_cast<uint8_t*>(f.pixels.data()), f.box.w, f.box.h};
+    return true;
+  };
+  Status status = status_ok();
+  for (size_t first = 0; first < rows.size() && status.ok(); first += kBatchRows) {
+    Table<Area> areas;
+    status = batch_areas(frames, &rows[first], std::min(kBatchRows, rows.size() - first), &areas);
     int32_t failures = 0;
-    status = compose_draw(areas, sheets, inputs, &failures);
+    if (status.ok()) status = compose_draw(areas, sheets, inputs, &failures);
+    table_free(areas);
   }
-  table_free(areas);
   return status.ok() ? status : status_no_memory();
 }

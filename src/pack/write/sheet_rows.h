@@ -38,14 +38,9 @@ struct SheetRows {
 SheetRows write_rows(const std::vector<Frame>& frames, const std::vector<FramePlace>& places,
                      const std::vector<SheetSize>& sizes, int32_t extrude);
 
-/// The rows as areas for the sheet pipeline: input j is frame j's placed box (a duplicate's
-/// rows draw its original's), output image s is sheet s; the sizing rows draw nothing and are
-/// left out. Returns kNoMemory when memory runs out (the areas made stay in the table).
-Status write_areas(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
-                   Table<Area>* areas);
-
 /// Draws every row but the sizing ones into `sheets` (their pixels zeroed, of the sizes
-/// given), from the frames' pixels, through compose_draw. Returns kNoMemory when memory runs
-/// out.
+/// given) through compose_draw, the rows a few thousand at a time as its areas: input j is
+/// frame j's placed box (a duplicate's rows draw its original's), output image s sheet s.
+/// Returns kNoMemory when memory runs out.
 Status write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
                   Table<OutputImage>* sheets);

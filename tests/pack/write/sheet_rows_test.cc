@@ -115,4 +115,28 @@ TEST(SheetRows, ADuplicateDrawsItsOriginalsPlaceWithoutStrips) {
   EXPECT_EQ(sheet.at(1, 1), box_pixel(frames[0], 0, 0));
 }
 
+// More rows than are drawn at a time: every frame is drawn, and a duplicate whose original's
+// rows came long before draws the original's pixels.
+TEST(SheetRows, ManyRowsAreAllDrawn) {
+  const int32_t count = 9000, width = 100;
+  std::vector<Frame> frames;
+  std::vector<FramePlace> places;
+  for (int32_t i = 0; i < count; ++i) {
+    Frame f = frame_of(1, 1);
+    f.pixels = {uint8_t(i), uint8_t(i >> 8), 7, 255};
+    frames.push_back(f);
+    places.push_back(FramePlace{0, i % width, i / width, false});
+  }
+  frames.back().duplicate_of = 0;
+  frames.back().pixels.clear();
+  const SheetRows rows = write_rows(frames, places, {{width, count / width}}, 0);
+  ASSERT_GT(rows.rows.size(), 8192u);
+  Sheet sheet(width, count / width);
+  ASSERT_TRUE(draw_into(frames, rows, &sheet).ok());
+  for (int32_t i = 0; i + 1 < count; ++i) {
+    ASSERT_EQ(sheet.at(i % width, i / width), box_pixel(frames[size_t(i)], 0, 0)) << i;
+  }
+  EXPECT_EQ(sheet.at((count - 1) % width, (count - 1) / width), box_pixel(frames[0], 0, 0));
+}
+
 }  // namespace
