@@ -34,7 +34,9 @@ std::string written_again(const WriteOptions& command, const Places& places) {
     frames.push_back(f);
     rows.rows.push_back(row);
   }
-  return write_list_text(command, {}, frames, rows);
+  std::string text;
+  if (!write_list_text(command, {}, frames, rows, &text).ok()) __builtin_trap();
+  return text;
 }
 
 }  // namespace
@@ -44,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const WriteOptions command;
   const std::string packing = write_packing_line(command);
   Places places;
-  const ListUse use = write_read_list(text, packing, &places);
+  ListUse use = ListUse::kNotOurs;
+  if (!write_read_list(text, packing, &places, &use).ok()) __builtin_trap();
   if (use != ListUse::kPlaces && !places.empty()) __builtin_trap();
   if (text.rfind("# tavrolin-pack ", 0) != 0 && use != ListUse::kNotOurs) __builtin_trap();
   for (const auto& [name, p] : places) {
@@ -55,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (use != ListUse::kPlaces) return 0;
   Places again;
-  if (write_read_list(written_again(command, places), packing, &again) != ListUse::kPlaces ||
-      again.size() != places.size()) {
+  ListUse again_use = ListUse::kNotOurs;
+  if (!write_read_list(written_again(command, places), packing, &again, &again_use).ok() ||
+      again_use != ListUse::kPlaces || again.size() != places.size()) {
     __builtin_trap();
   }
   for (const auto& [name, p] : places) {

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "base/byte_span.h"
-#include "color/exact_palette.h"
+#include "color/exact_entries.h"
+#include "color/palette_file.h"
 
 /// Appends `color` to `palette`; false, adding nothing, when it holds 256 entries already.
 inline bool pal_exact_append(ExactPalette* palette, uint32_t color) {

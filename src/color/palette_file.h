@@ -32,6 +32,3 @@ PalSource pal_parse(const uint8_t* data, size_t size, const char* name, Palette*
 /// Empties `palette` and fills it with the distinct R, G, B of `image` in pixel order, alpha
 /// left out (each entry opaque), at most 256 of them.
 void pal_from_pixels(const Image* image, Palette* palette);
-
-/// The HSB colour (h, s, v: 0..255) with alpha `a` as a packed colour, in integer arithmetic.
-uint32_t hsv2rgb(int a, int h, int s, int v);

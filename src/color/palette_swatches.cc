@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "color/palette.h"
-#include "color/palette_file.h"
 
 namespace {
 

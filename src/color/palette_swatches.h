@@ -42,3 +42,6 @@ SwatchEnd pal_walk_ase(ByteSpan file, uint32_t blocks, const SwatchSink& sink);
 
 /// Walks every entry of the global colour table of the GIF in `file`, which has one.
 SwatchEnd pal_walk_gif_table(ByteSpan file, const SwatchSink& sink);
+
+/// The HSB colour (h, s, v: 0..255) with alpha `a` as a packed colour, in integer arithmetic.
+uint32_t hsv2rgb(int a, int h, int s, int v);

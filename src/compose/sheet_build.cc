@@ -30,8 +30,16 @@ Status compose_allocate(Table<OutputImage>* outputs) {
 
 namespace {
 
-// Draws the areas of input `index` (its pixels `input`); `done` counts the areas of the
-// inputs drawn before it, for the progress.
+// Draws one area from `input` into the output image its outidx names, if there is one.
+Status draw_area(const Area& area, const Image& input, Table<OutputImage>* outputs) {
+  if (area.outidx < 0 || area.outidx >= outputs->count) return status_ok();
+  OutputImage& out = outputs->items[area.outidx];
+  Image output{out.pixels, out.width, out.height};
+  return img_copy_area(&input, &area, &output);
+}
+
+// Draws the areas of input `index` (its pixels `input`), going through the whole list for the
+// progress; `done` counts the areas of the inputs drawn before it.
 Status draw_input(const Table<Area>& areas, Table<OutputImage>* outputs, const Image& input,
                   int32_t index, int64_t done, int64_t total, const SheetInputs& inputs,
                   int* last_told) {
@@ -42,10 +50,50 @@ Status draw_input(const Table<Area>& areas, Table<OutputImage>* outputs, const I
       *last_told = percent;
     }
     const Area& area = areas.items[k];
-    if (area.inputidx != index || area.outidx < 0 || area.outidx >= outputs->count) continue;
-    OutputImage& out = outputs->items[area.outidx];
-    Image output{out.pixels, out.width, out.height};
-    Status status = img_copy_area(&input, &area, &output);
+    if (area.inputidx != index) continue;
+    Status status = draw_area(area, input, outputs);
+    if (!status.ok()) return status;
+  }
+  return status_ok();
+}
+
+// The areas of each input in list order, so that an input's areas are found without going
+// through the whole list: input j's are at positions[first[j]] .. positions[first[j + 1] - 1].
+struct InputAreas {
+  HeapPtr<int32_t> first;      // one per input, and one more
+  HeapPtr<int32_t> positions;  // one per area that names an input
+};
+
+// Sorts the areas by input (a counting sort, list order kept). Returns kNoMemory when memory
+// for the index runs out.
+Status index_areas(const Table<Area>& areas, int32_t count, InputAreas* index) {
+  const auto names_input = [&](const Area& area) {
+    return area.inputidx >= 0 && area.inputidx < count;
+  };
+  index->first.reset(static_cast<int32_t*>(mem_calloc(size_t(count) + 1, sizeof(int32_t))));
+  index->positions.reset(
+      static_cast<int32_t*>(mem_alloc((size_t(areas.count) + 1) * sizeof(int32_t))));
+  if (!index->first || !index->positions) return status_no_memory();
+  int32_t* first = index->first.get();
+  for (int32_t k = 0; k < areas.count; ++k) {
+    if (names_input(areas.items[k])) ++first[areas.items[k].inputidx + 1];
+  }
+  for (int32_t j = 0; j < count; ++j) first[j + 1] += first[j];
+  // Each placed area moves its input's start on; at the end first[j] is where j + 1 starts.
+  for (int32_t k = 0; k < areas.count; ++k) {
+    if (names_input(areas.items[k])) index->positions.get()[first[areas.items[k].inputidx]++] = k;
+  }
+  for (int32_t j = count; j > 0; --j) first[j] = first[j - 1];
+  first[0] = 0;
+  return status_ok();
+}
+
+// Draws the areas of input `index` as the index lists them.
+Status draw_indexed(const Table<Area>& areas, const InputAreas& index, int32_t input_index,
+                    const Image& input, Table<OutputImage>* outputs) {
+  const int32_t* first = index.first.get();
+  for (int32_t i = first[input_index]; i < first[input_index + 1]; ++i) {
+    Status status = draw_area(areas.items[index.positions.get()[i]], input, outputs);
     if (!status.ok()) return status;
   }
   return status_ok();
@@ -59,6 +107,12 @@ Status compose_draw(const Table<Area>& areas, Table<OutputImage>* outputs,
   const int64_t total = int64_t{inputs.count} * areas.count;
   int64_t done = 0;
   int last_told = -1;
+  // With no progress to tell, nothing needs the whole list for every input.
+  InputAreas index;
+  if (!inputs.progress) {
+    Status indexed = index_areas(areas, inputs.count, &index);
+    if (!indexed.ok()) return indexed;
+  }
   for (int32_t j = 0; j < inputs.count; ++j) {
     Image input{};
     if (!inputs.load(j, &input)) {
@@ -66,7 +120,9 @@ Status compose_draw(const Table<Area>& areas, Table<OutputImage>* outputs,
       ++*failures;
       continue;
     }
-    Status status = draw_input(areas, outputs, input, j, done, total, inputs, &last_told);
+    Status status = inputs.progress
+                        ? draw_input(areas, outputs, input, j, done, total, inputs, &last_told)
+                        : draw_indexed(areas, index, j, input, outputs);
     if (!status.ok()) return status;
     done += areas.count;
   }
@@ -90,6 +146,7 @@ bool compose_write(Table<OutputImage>* outputs, const SheetColors& colors,
     all_written = all_written && written;
     std::free(out.pixels);
     out.pixels = nullptr;
+    if (!written && writer.stop_at_failure) break;
   }
   return all_written;
 }

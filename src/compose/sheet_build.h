@@ -50,8 +50,10 @@ struct SheetInputs {
 /// Draws the areas into the output images that their outidx names (img_copy_area), input by
 /// input: each input is loaded once, in order, and its areas (those whose inputidx is its
 /// index) drawn in list order, later ones over earlier ones. An area naming no output image
-/// is passed over. Sets *failures to how many inputs could not be had. Returns kNoMemory when
-/// an area's operators ran out of memory; drawing then stops.
+/// is passed over. Sets *failures to how many inputs could not be had. Without a progress
+/// callback the areas are first sorted by input, so that an input's are found without going
+/// through the whole list. Returns kNoMemory when an area's operators (or that sorting) ran
+/// out of memory; drawing then stops.
 Status compose_draw(const Table<Area>& areas, Table<OutputImage>* outputs,
                     const SheetInputs& inputs, int32_t* failures);
 
@@ -69,10 +71,14 @@ struct SheetWriter {
   std::function<void(int32_t index, SheetStage stage)> stage;
   /// Writes the finished output image `index`; false when it failed.
   std::function<bool(int32_t index, const Image& image)> write;
+  /// Whether a failed write ends the run: the later images are then left as they are, their
+  /// pixels still the table's.
+  bool stop_at_failure = false;
 };
 
 /// For every output image in order: kPalettes, the colour passes (compose_run_passes), kSaving,
 /// the writer, then kSaved or kFailed; the image's pixels are released once it is written.
-/// Returns false when some write failed (the later images are written all the same).
+/// Returns false when some write failed (the later images are written all the same, unless
+/// the writer stops at a failure).
 bool compose_write(Table<OutputImage>* outputs, const SheetColors& colors,
                    const SheetWriter& writer);

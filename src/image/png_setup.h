@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "image/png_writer.h"
+#include "base/status.h"
 
 /// The text of the error libpng raised during a write.
 struct PngError {

@@ -75,7 +75,10 @@ Status earlier_places(const PackCommand& c, const WriteOptions& o,
   if (!status.ok()) return status_ok();
   *read = true;
   const std::string text(reinterpret_cast<const char*>(data.get()), size);
-  switch (write_read_list(text, write_packing_line(o), places)) {
+  ListUse use = ListUse::kNotOurs;
+  const Status listed = write_read_list(text, write_packing_line(o), places, &use);
+  if (!listed.ok()) return listed;
+  switch (use) {
     case ListUse::kPlaces:
       break;
     case ListUse::kNotOurs:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "color/palette_swatches.h"
 #include "image/image_loader.h"
 #include "support/image_fixtures.h"
 #include "support/palette_fixtures.h"

@@ -93,6 +93,32 @@ TEST_F(SheetDrawTest, InputByInputEachLoadedOnce) {
   EXPECT_EQ(told, (std::vector<int>{0, 16, 33, 50}));
 }
 
+// Without a progress callback the areas are found through their sorting by input: the same
+// drawing, the later of one input's areas over the earlier, and an area naming no input (or no
+// output image) passed over.
+TEST_F(SheetDrawTest, WithoutProgressTheSameAreasAreDrawn) {
+  inputs.progress = nullptr;
+  struct Case {
+    std::vector<int32_t> inputs;  // the areas' inputs, in list order
+    int32_t outidx;               // of the last area
+    uint32_t drawn;
+  };
+  for (const Case& c : {Case{{2, 0}, 0, colors[2]}, Case{{0, 2, 0}, 0, colors[2]},
+                        Case{{2, 0, 7, -1}, 0, colors[2]}, Case{{0, 0}, 0, colors[0]},
+                        Case{{0, 2}, 5, colors[0]}, Case{{1}, 0, 0u}}) {
+    SCOPED_TRACE(::testing::PrintToString(c.inputs));
+    table_free(list.areas);
+    for (int32_t input : c.inputs) add_area(input);
+    list.areas.items[list.areas.count - 1].outidx = c.outidx;
+    std::memset(list.outputs.items[0].pixels, 0, 8);
+    int32_t failures = -1;
+    ASSERT_TRUE(compose_draw(list.areas, &list.outputs, inputs, &failures).ok());
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(drawn(), c.drawn);
+  }
+  EXPECT_TRUE(told.empty());
+}
+
 TEST_F(SheetDrawTest, OperatorsOutOfMemory) {
   add_area(0, "r");
   int32_t failures = -1;
@@ -114,6 +140,24 @@ TEST_F(SheetDrawTest, EveryImageIsWrittenInItsStages) {
   EXPECT_EQ(list.outputs.items[0].pixels, nullptr);
   writer.write = [](int32_t, const Image&) { return true; };
   EXPECT_TRUE(compose_write(&list.outputs, SheetColors{}, writer));
+}
+
+TEST_F(SheetDrawTest, AWriterThatStopsAtAFailureLeavesTheRest) {
+  OutputImage* second = table_append(list.outputs);
+  second->width = second->height = 1;
+  second->pixels = static_cast<uint8_t*>(mem_calloc(1, 4));
+  ASSERT_NE(second->pixels, nullptr);
+  std::string stages;
+  SheetWriter writer;
+  writer.stage = [&](int32_t index, SheetStage stage) {
+    stages += std::to_string(index) + "PSOF"[int(stage)];
+  };
+  writer.write = [&](int32_t, const Image&) { return false; };
+  writer.stop_at_failure = true;
+  EXPECT_FALSE(compose_write(&list.outputs, SheetColors{}, writer));
+  EXPECT_EQ(stages, "0P0S0F");
+  EXPECT_EQ(list.outputs.items[0].pixels, nullptr);
+  EXPECT_NE(list.outputs.items[1].pixels, nullptr);  // still the table's, for area_list_free
 }
 
 }  // namespace

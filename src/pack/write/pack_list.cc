@@ -1,7 +1,6 @@
 #include "pack/write/pack_list.h"
 
 #include <cstring>
-#include <new>
 #include <string_view>
 
 #include "base/byte_buffer.h"
@@ -96,6 +95,30 @@ bool listed_place(const AreaList& list, const Area& a, ListedPlace* place) {
   return true;
 }
 
+// Reads the earlier list's places, as write_read_list does once its header is ours.
+Status read_places(const std::string& text, std::map<std::string, ListedPlace>* places,
+                   ListUse* use) {
+  AreaList list;
+  Table<CsvName> names;
+  const Status read = csv_parse(text.data(), text.size(), 1, 1, &list, &names);
+  if (read.kind == StatusKind::kNoMemory) return read;
+  if (!read.ok()) {
+    *use = ListUse::kNotOurs;
+    return status_ok();
+  }
+  for (int32_t row = 0; row < list.areas.count; ++row) {
+    const CsvName& name = names.items[row];
+    ListedPlace place;
+    if (name.present && name.length > 0 && listed_place(list, list.areas.items[row], &place)) {
+      places->emplace(text.substr(name.offset, name.length), place);
+    }
+  }
+  table_free(names);
+  area_list_free(&list);
+  *use = ListUse::kPlaces;
+  return status_ok();
+}
+
 }  // namespace
 
 std::string write_shell_word(const std::string& word) {
@@ -122,8 +145,8 @@ std::string write_packing_line(const WriteOptions& c) {
   return line;
 }
 
-std::string write_list_text(const WriteOptions& command, const std::vector<InputFile>& inputs,
-                            const std::vector<Frame>& frames, const SheetRows& rows) {
+Status write_list_text(const WriteOptions& command, const std::vector<InputFile>& inputs,
+                       const std::vector<Frame>& frames, const SheetRows& rows, std::string* text) {
   ListBuffer list;
   ByteBuffer* out = &list.bytes;
   csv_write_comment(out, std::string(kFirstLine + 2) + command.version);
@@ -138,32 +161,23 @@ std::string write_list_text(const WriteOptions& command, const std::vector<Input
     csv_write_comment(out, "input " + number(int64_t(i)) + ": " + inputs[i].path);
   }
   for (const SheetRow& row : rows.rows) write_row(out, row, frames);
-  if (out->out_of_memory) throw std::bad_alloc();
-  return std::string(reinterpret_cast<const char*>(out->data), out->size);
+  if (out->out_of_memory) return status_no_memory();
+  text->assign(reinterpret_cast<const char*>(out->data), out->size);
+  return status_ok();
 }
 
-ListUse write_read_list(const std::string& text, const std::string& packing_line,
-                        std::map<std::string, ListedPlace>* places) {
+Status write_read_list(const std::string& text, const std::string& packing_line,
+                       std::map<std::string, ListedPlace>* places, ListUse* use) {
   size_t at = 0;
   std::string first, second;
+  *use = ListUse::kNotOurs;
   if (!take_line(text, &at, &first) || !take_line(text, &at, &second) ||
       first.rfind(kFirstLine, 0) != 0) {
-    return ListUse::kNotOurs;
+    return status_ok();
   }
-  if (second != kPackingPrefix + packing_line) return ListUse::kOptionsChanged;
-  AreaList list;
-  Table<CsvName> names;
-  const Status read = csv_parse(text.data(), text.size(), 1, 1, &list, &names);
-  if (read.kind == StatusKind::kNoMemory) throw std::bad_alloc();
-  if (!read.ok()) return ListUse::kNotOurs;
-  for (int32_t row = 0; row < list.areas.count; ++row) {
-    const CsvName& name = names.items[row];
-    ListedPlace place;
-    if (name.present && name.length > 0 && listed_place(list, list.areas.items[row], &place)) {
-      places->emplace(text.substr(name.offset, name.length), place);
-    }
+  if (second != kPackingPrefix + packing_line) {
+    *use = ListUse::kOptionsChanged;
+    return status_ok();
   }
-  table_free(names);
-  area_list_free(&list);
-  return ListUse::kPlaces;
+  return read_places(text, places, use);
 }

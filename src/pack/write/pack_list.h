@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "pack/frames/frame.h"
 #include "pack/write/sheet_rows.h"
 #include "pack/write/write_options.h"
@@ -17,9 +18,10 @@ std::string write_packing_line(const WriteOptions& options);
 
 /// The whole area list: header comments (the program and version, the packing line, the
 /// rebuilding tavrolin command, one "# input N: PATH" line per input), then one row per
-/// SheetRow, frame rows with the frame's name in a tenth field.
-std::string write_list_text(const WriteOptions& options, const std::vector<InputFile>& inputs,
-                            const std::vector<Frame>& frames, const SheetRows& rows);
+/// SheetRow, frame rows with the frame's name in a tenth field; into *text. Returns kNoMemory
+/// when memory for the list runs out (*text is then left as it was).
+Status write_list_text(const WriteOptions& options, const std::vector<InputFile>& inputs,
+                       const std::vector<Frame>& frames, const SheetRows& rows, std::string* text);
 
 /// A frame's place in an earlier list: its sheet, the corner of its box, its size unturned.
 struct ListedPlace {
@@ -39,10 +41,11 @@ enum class ListUse {
 /// `packing_line` says. A row gives a place only as this program writes rows: a non-empty
 /// name in its tenth field, a sheet suffix that is empty or a number without leading zeros,
 /// no operator but one turn. A name listed twice keeps its first place. Places are not
-/// checked against the sheets: the packer keeps only those that still stand. Throws
-/// std::bad_alloc when memory runs out; `places` is filled only for kPlaces.
-ListUse write_read_list(const std::string& text, const std::string& packing_line,
-                        std::map<std::string, ListedPlace>* places);
+/// checked against the sheets: the packer keeps only those that still stand. Sets *use to
+/// what the list gives; `places` is filled only for kPlaces. Returns kNoMemory when memory
+/// runs out (no places are then given).
+Status write_read_list(const std::string& text, const std::string& packing_line,
+                       std::map<std::string, ListedPlace>* places, ListUse* use);
 
 /// `word` as a POSIX shell reads it back: as it is when it needs no quoting, else in single
 /// quotes.

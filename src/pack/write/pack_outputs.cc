@@ -2,11 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <unordered_set>
 #include <utility>
 
 #include "base/atomic_write.h"
-#include "base/memory.h"
+#include "base/table.h"
 #include "compose/sheet_build.h"
 #include "image/png_writer.h"
 #include "pack/formats/format.h"
@@ -29,9 +30,9 @@ Status write_file(const std::string& path, const std::string& bytes) {
   return failed;
 }
 
-// The sheet's pixels through the colour passes, as tavrolin makes them before saving.
-void run_passes(Image* sheet, const ColorFiles& colors) {
-  compose_run_passes(sheet, SheetColors{&colors.palette, &colors.replacement, &colors.variant});
+// The colour passes of the sheets, as tavrolin makes them before saving.
+SheetColors sheet_colors(const ColorFiles& colors) {
+  return SheetColors{&colors.palette, &colors.replacement, &colors.variant};
 }
 
 // How many RGBA colours the sheet holds; a run of one colour is looked up once.
@@ -75,17 +76,20 @@ Status write_mapped_sheet(const WriteRun& run, const ExactSheet& mapped, size_t 
 
 // Maps every drawn sheet onto the exact palette, so that nothing is written when one pixel
 // cannot be mapped, then writes the sheets, their index images and the lookup image.
-Status write_exact_sheets(const WriteRun& run, std::vector<HeapPtr<uint8_t>>* pixels,
-                          std::vector<Image>* sheets, const WriteEvents& events) {
+Status write_exact_sheets(const WriteRun& run, Table<OutputImage>* sheets,
+                          const WriteEvents& events) {
   const WriteOptions& o = run.options;
-  std::vector<ExactSheet> mapped(sheets->size());
+  std::vector<ExactSheet> mapped(size_t(sheets->count));
   ExactSheetMapper mapper(run);
-  for (size_t s = 0; s < sheets->size(); ++s) {
-    run_passes(&(*sheets)[s], run.colors);
-    const Status status = mapper.map((*sheets)[s], int32_t(s), &mapped[s]);
-    if (!status.ok()) return status;
-    (*pixels)[s].reset();
-  }
+  Status failed = status_ok();
+  SheetWriter writer;
+  writer.write = [&](int32_t s, const Image& sheet) {
+    failed = mapper.map(sheet, s, &mapped[size_t(s)]);
+    return failed.ok();
+  };
+  writer.stop_at_failure = true;
+  compose_write(sheets, sheet_colors(run.colors), writer);
+  if (!failed.ok()) return failed;
   for (size_t s = 0; s < mapped.size(); ++s) {
     events.reach(writing_stage(s, mapped.size()));
     const Status status = write_mapped_sheet(run, mapped[s], s);
@@ -96,42 +100,73 @@ Status write_exact_sheets(const WriteRun& run, std::vector<HeapPtr<uint8_t>>* pi
       o.swap_lut, [&](std::string* bytes) { return write_exact_lut_png(run, o.swap_lut, bytes); });
 }
 
-// Draws every sheet, runs its passes and writes it.
-Status write_sheets(const WriteRun& run, const WriteEvents& events) {
+// Writes the `s`-th sheet (its colour passes made) as a PNG file, telling when it has more
+// colours than an indexed sheet holds.
+Status write_sheet_png(const WriteRun& run, const Image& sheet, int32_t s,
+                       const WriteEvents& events) {
   const WriteOptions& o = run.options;
-  const std::vector<SheetSize>& sizes = run.rows.sizes;
-  // Zeroed by calloc: a large sheet comes as fresh pages, which the system has zeroed already.
-  std::vector<HeapPtr<uint8_t>> pixels(sizes.size());
-  std::vector<Image> sheets(sizes.size());
-  for (size_t s = 0; s < sizes.size(); ++s) {
-    pixels[s].reset(
-        static_cast<uint8_t*>(mem_calloc(size_t(sizes[s].width) * size_t(sizes[s].height), 4)));
-    if (!pixels[s]) return status_no_memory(write_numbered_name(o.sheet, int(s)));
-    sheets[s] = Image{pixels[s].get(), sizes[s].width, sizes[s].height};
+  const std::string name = write_numbered_name(o.sheet, int(s));
+  const size_t colors = o.truecolor ? 0 : distinct_colors(sheet);
+  if (colors > 256) {
+    events.say(name + ": " + std::to_string(colors) +
+               " colours, more than an indexed sheet holds: near ones are merged (--truecolor "
+               "keeps them all)");
   }
-  const Status drawn = write_draw(run.frames, run.rows.rows, &sheets);
-  if (!drawn.ok()) return drawn;
-  if (run.colors.exact) return write_exact_sheets(run, &pixels, &sheets, events);
   const PngOptions png{!o.truecolor, true,
                        run.colors.comment ? run.colors.comment->c_str() : nullptr};
-  for (size_t s = 0; s < sheets.size(); ++s) {
-    const std::string name = write_numbered_name(o.sheet, int(s));
-    events.reach(writing_stage(s, sheets.size()));
-    run_passes(&sheets[s], run.colors);
-    const size_t colors = o.truecolor ? 0 : distinct_colors(sheets[s]);
-    if (colors > 256) {
-      events.say(name + ": " + std::to_string(colors) +
-                 " colours, more than an indexed sheet holds: near ones are merged (--truecolor "
-                 "keeps them all)");
-    }
-    const Status status = write_png_file(name, [&](std::string* bytes) {
-      return write_png_bytes([&](std::FILE* file) { return img_write_png(file, &sheets[s], &png); },
-                             name, bytes);
-    });
-    if (!status.ok()) return status;
-    pixels[s].reset();
+  return write_png_file(name, [&](std::string* bytes) {
+    return write_png_bytes([&](std::FILE* file) { return img_write_png(file, &sheet, &png); }, name,
+                           bytes);
+  });
+}
+
+// The sheets of the run, however the writing ends: their table and the pixels it still holds
+// are released with it.
+struct SheetTable {
+  Table<OutputImage> sheets;
+  ~SheetTable() {
+    for (int32_t s = 0; s < sheets.count; ++s) std::free(sheets.items[s].pixels);
+    table_free(sheets);
   }
-  return status_ok();
+};
+
+// Gives *sheets one image per sheet of the run, of its size, its pixels zeroed. Returns
+// kNoMemory naming the sheet whose pixels could not be had.
+Status allocate_sheets(const WriteRun& run, Table<OutputImage>* sheets) {
+  for (const SheetSize& size : run.rows.sizes) {
+    OutputImage* sheet = table_append(*sheets);
+    if (!sheet) return status_no_memory();
+    sheet->width = size.width;
+    sheet->height = size.height;
+  }
+  // Zeroed by calloc: a large sheet comes as fresh pages, which the system has zeroed already.
+  if (compose_allocate(sheets).ok()) return status_ok();
+  int32_t s = 0;
+  while (sheets->items[s].pixels) ++s;
+  return status_no_memory(write_numbered_name(run.options.sheet, int(s)));
+}
+
+// Draws every sheet, runs its passes and writes it; each sheet's pixels are released once it
+// is written.
+Status write_sheets(const WriteRun& run, const WriteEvents& events) {
+  SheetTable table;
+  Table<OutputImage>* sheets = &table.sheets;
+  Status status = allocate_sheets(run, sheets);
+  if (status.ok()) status = write_draw(run.frames, run.rows.rows, sheets);
+  if (!status.ok()) return status;
+  if (run.colors.exact) return write_exact_sheets(run, sheets, events);
+  SheetWriter writer;
+  writer.stage = [&](int32_t s, SheetStage stage) {
+    if (stage == SheetStage::kPalettes)
+      events.reach(writing_stage(size_t(s), size_t(sheets->count)));
+  };
+  writer.write = [&](int32_t s, const Image& sheet) {
+    status = write_sheet_png(run, sheet, s, events);
+    return status.ok();
+  };
+  writer.stop_at_failure = true;
+  compose_write(sheets, sheet_colors(run.colors), writer);
+  return status;
 }
 
 // Writes the data files that `format` makes of the run.
@@ -183,7 +218,9 @@ Status write_outputs(const WriteRun& run, const WriteEvents& events) {
   const WriteOptions& o = run.options;
   Status status = write_sheets(run, events);
   if (status.ok() && !o.list.empty()) {
-    status = write_file(o.list, write_list_text(o, run.inputs, run.frames, run.rows));
+    std::string list;
+    status = write_list_text(o, run.inputs, run.frames, run.rows, &list);
+    if (status.ok()) status = write_file(o.list, list);
   }
   if (status.ok() && !o.data.empty()) status = write_data(run, format_json);
   if (status.ok() && !o.depfile.empty()) status = write_depfile(run);

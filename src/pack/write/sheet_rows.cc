@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "compose/area_copy.h"
+#include "compose/sheet_build.h"
 
 namespace {
 
@@ -107,20 +107,49 @@ SheetRows write_rows(const std::vector<Frame>& frames, const std::vector<FramePl
   return out;
 }
 
-Status write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
-                  std::vector<Image>* sheets) {
-  for (const SheetRow& row : rows) {
+namespace {
+
+// The rows turned into areas at a time: drawing needs no second copy of every row.
+constexpr size_t kBatchRows = 4096;
+
+// Sets *areas to the rows' areas (`count` of them from `rows`): input j frame j's placed box,
+// a duplicate's rows its original's, output image s sheet s; the sizing rows left out.
+Status batch_areas(const std::vector<Frame>& frames, const SheetRow* rows, size_t count,
+                   Table<Area>* areas) {
+  for (size_t r = 0; r < count; ++r) {
+    const SheetRow& row = rows[r];
     if (row.sizing) continue;
-    const Frame& f = frames[size_t(row.frame)];
-    // A duplicate's pixels are its original's.
-    const Frame& source = f.duplicate_of >= 0 ? frames[size_t(f.duplicate_of)] : f;
-    const Image box{const_cast<uint8_t*>(source.pixels.data()), source.box.w, source.box.h};
-    Area area{};
-    area.width = row.w, area.height = row.h;
-    area.srcx = row.x, area.srcy = row.y;
-    area.dstx = row.dst_x, area.dsty = row.dst_y;
-    if (row.rotate) std::strcpy(area.operators, "r");
-    if (!img_copy_area(&box, &area, &(*sheets)[size_t(row.sheet)]).ok()) return status_no_memory();
+    Area* area = table_append(*areas);
+    if (!area) return status_no_memory();
+    const int32_t original = frames[size_t(row.frame)].duplicate_of;
+    area->inputidx = original >= 0 ? original : row.frame;
+    area->outidx = row.sheet;
+    area->width = row.w, area->height = row.h;
+    area->srcx = row.x, area->srcy = row.y;
+    area->dstx = row.dst_x, area->dsty = row.dst_y;
+    if (row.rotate) std::strcpy(area->operators, "r");
   }
   return status_ok();
+}
+
+}  // namespace
+
+Status write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
+                  Table<OutputImage>* sheets) {
+  SheetInputs inputs;
+  inputs.count = int32_t(frames.size());
+  inputs.load = [&](int32_t index, Image* image) {
+    const Frame& f = frames[size_t(index)];
+    *image = Image{const_cast<uint8_t*>(f.pixels.data()), f.box.w, f.box.h};
+    return true;
+  };
+  Status status = status_ok();
+  for (size_t first = 0; first < rows.size() && status.ok(); first += kBatchRows) {
+    Table<Area> areas;
+    status = batch_areas(frames, &rows[first], std::min(kBatchRows, rows.size() - first), &areas);
+    int32_t failures = 0;
+    if (status.ok()) status = compose_draw(areas, sheets, inputs, &failures);
+    table_free(areas);
+  }
+  return status.ok() ? status : status_no_memory();
 }

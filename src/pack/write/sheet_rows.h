@@ -9,7 +9,9 @@
 
 #include "base/image.h"
 #include "base/status.h"
+#include "base/table.h"
 #include "pack/frames/frame.h"
+#include "sheet/area_list.h"
 
 /// One row: a rectangle of a frame's placed box (x, y relative to the box), drawn at (dst_x,
 /// dst_y) of its sheet, turned clockwise when `rotate`.
@@ -42,7 +44,9 @@ SheetRows write_rows(const std::vector<Frame>& frames, const std::vector<FramePl
 /// drawn, extruded box. The rows counted are the ones write_rows writes for the frame.
 SheetSize write_rows_reach(int32_t w, int32_t h, const FramePlace& place, int32_t extrude);
 
-/// Draws every row but the sizing ones into `sheets` (zeroed, of the sizes given), from the
-/// frames' pixels, through the area copy. Returns kNoMemory when memory runs out.
+/// Draws every row but the sizing ones into `sheets` (their pixels zeroed, of the sizes
+/// given) through compose_draw, the rows a few thousand at a time as its areas: input j is
+/// frame j's placed box (a duplicate's rows draw its original's), output image s sheet s.
+/// Returns kNoMemory when memory runs out.
 Status write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
-                  std::vector<Image>* sheets);
+                  Table<OutputImage>* sheets);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -41,6 +40,14 @@ struct ListFixture {
   }
 };
 
+// The list text of the fixture's run, which must be made.
+std::string list_text(const ListFixture& f) {
+  std::string text;
+  const Status made = write_list_text(f.command, f.inputs, f.frames, f.rows, &text);
+  EXPECT_TRUE(made.ok());
+  return text;
+}
+
 const std::string kRows =
     "8,6,0,0,1,1,0,,,a\n"
     "8,1,0,0,1,0,0,,\n"
@@ -50,7 +57,7 @@ const std::string kRows =
 
 TEST(PackList, TextOfTheRows) {
   const ListFixture f;
-  EXPECT_EQ(write_list_text(f.command, f.inputs, f.frames, f.rows),
+  EXPECT_EQ(list_text(f),
             std::string("# tavrolin-pack ") + kPackVersion +
                 "\n"
                 "# packing: max-size 2048x2048, padding 0, border 0, extrude 0, trim\n"
@@ -65,7 +72,7 @@ TEST(PackList, TextForAnExactPalette) {
   ListFixture f;
   f.command.exact_palette = "p.gpl";
   f.command.list.clear();
-  EXPECT_EQ(write_list_text(f.command, f.inputs, f.frames, f.rows),
+  EXPECT_EQ(list_text(f),
             std::string("# tavrolin-pack ") + kPackVersion +
                 "\n"
                 "# packing: max-size 2048x2048, padding 0, border 0, extrude 0, trim\n"
@@ -88,12 +95,21 @@ std::vector<std::string> describe(const std::map<std::string, ListedPlace>& plac
   return out;
 }
 
+// What the earlier list `text` gives, which must be read.
+ListUse read_list(const std::string& text, const std::string& packing,
+                  std::map<std::string, ListedPlace>* places) {
+  ListUse use = ListUse::kNotOurs;
+  const Status read = write_read_list(text, packing, places, &use);
+  EXPECT_TRUE(read.ok());
+  return use;
+}
+
 TEST(PackList, WhatItWritesReadsBack) {
   ListFixture f;
   f.frames[1].name = "b, c";  // a name may hold commas: it is the rest of its row
-  const std::string text = write_list_text(f.command, f.inputs, f.frames, f.rows);
+  const std::string text = list_text(f);
   std::map<std::string, ListedPlace> places;
-  ASSERT_EQ(write_read_list(text, write_packing_line(f.command), &places), ListUse::kPlaces);
+  ASSERT_EQ(read_list(text, write_packing_line(f.command), &places), ListUse::kPlaces);
   EXPECT_EQ(describe(places), (std::vector<std::string>{"a=0:1,1,8x6", "b, c=1:3,2,5x3,r"}));
 }
 
@@ -199,18 +215,30 @@ TEST(PackList, ReadingAnEarlierList) {
   for (const ReadCase& c : kReadCases) {
     SCOPED_TRACE(c.name);
     std::map<std::string, ListedPlace> places;
-    EXPECT_EQ(write_read_list(c.text, kPacking, &places), c.use);
+    EXPECT_EQ(read_list(c.text, kPacking, &places), c.use);
     EXPECT_EQ(describe(places), c.places);
   }
 }
 
 // Memory running out while the list is read is no reason to call the list foreign.
-TEST(PackList, RunningOutOfMemoryWhileReadingThrows) {
+TEST(PackList, RunningOutOfMemoryWhileReadingIsNoMemory) {
   std::map<std::string, ListedPlace> places;
+  ListUse use = ListUse::kNotOurs;
   mem_fail_after(0);
-  EXPECT_THROW(write_read_list(kHeader + "8,8,0,0,1,1,0,,,a\n", kPacking, &places), std::bad_alloc);
+  const Status read = write_read_list(kHeader + "8,8,0,0,1,1,0,,,a\n", kPacking, &places, &use);
   mem_fail_after(-1);
+  EXPECT_EQ(read.kind, StatusKind::kNoMemory);
   EXPECT_TRUE(places.empty());
+}
+
+TEST(PackList, RunningOutOfMemoryWhileWritingIsNoMemory) {
+  const ListFixture f;
+  std::string text = "kept";
+  mem_fail_after(0);
+  const Status made = write_list_text(f.command, f.inputs, f.frames, f.rows, &text);
+  mem_fail_after(-1);
+  EXPECT_EQ(made.kind, StatusKind::kNoMemory);
+  EXPECT_EQ(text, "kept");
 }
 
 }  // namespace

@@ -38,6 +38,19 @@ struct Sheet {
   }
 };
 
+// Draws the rows into `sheet` as its sheet table's only image (the pixels stay the Sheet's).
+Status draw_into(const std::vector<Frame>& frames, const SheetRows& rows, Sheet* sheet) {
+  Table<OutputImage> sheets;
+  OutputImage* image = table_append(sheets);
+  if (!image) return status_no_memory();
+  image->width = sheet->image.width;
+  image->height = sheet->image.height;
+  image->pixels = sheet->pixels.data();
+  const Status status = write_draw(frames, rows.rows, &sheets);
+  table_free(sheets);
+  return status;
+}
+
 // Every pixel of a frame drawn at (X, Y), turned or not, with `e` rows of extrusion: the box
 // is the frame (turned clockwise: drawn (x, y) is the frame's (y, h - 1 - x)), and every pixel
 // of the extrusion is the nearest pixel of the box's edge.
@@ -51,8 +64,7 @@ TEST(SheetRows, ExtrudedPixelsRepeatTheEdgeTheyStandBy) {
     ASSERT_EQ(rows.sizes.size(), 1u);
     EXPECT_EQ(rows.sizes[0].width, 16);
     Sheet sheet(rows.sizes[0].width, rows.sizes[0].height);
-    std::vector<Image> sheets = {sheet.image};
-    ASSERT_TRUE(write_draw(frames, rows.rows, &sheets).ok());
+    ASSERT_TRUE(draw_into(frames, rows, &sheet).ok());
     const int32_t dw = rotated ? f.box.h : f.box.w, dh = rotated ? f.box.w : f.box.h;
     auto drawn = [&](int32_t x, int32_t y) {  // the box's pixel at drawn (x, y)
       return rotated ? box_pixel(f, y, f.box.h - 1 - x) : box_pixel(f, x, y);
@@ -128,9 +140,32 @@ TEST(SheetRows, ADuplicateDrawsItsOriginalsPlaceWithoutStrips) {
   EXPECT_EQ(named, 2);
   EXPECT_EQ(strips, 4 + 4);  // one frame's four edges and four corners
   Sheet sheet(4, 4);
-  std::vector<Image> sheets = {sheet.image};
-  ASSERT_TRUE(write_draw(frames, rows.rows, &sheets).ok());
+  ASSERT_TRUE(draw_into(frames, rows, &sheet).ok());
   EXPECT_EQ(sheet.at(1, 1), box_pixel(frames[0], 0, 0));
+}
+
+// More rows than are drawn at a time: every frame is drawn, and a duplicate whose original's
+// rows came long before draws the original's pixels.
+TEST(SheetRows, ManyRowsAreAllDrawn) {
+  const int32_t count = 9000, width = 100;
+  std::vector<Frame> frames;
+  std::vector<FramePlace> places;
+  for (int32_t i = 0; i < count; ++i) {
+    Frame f = frame_of(1, 1);
+    f.pixels = {uint8_t(i), uint8_t(i >> 8), 7, 255};
+    frames.push_back(f);
+    places.push_back(FramePlace{0, i % width, i / width, false});
+  }
+  frames.back().duplicate_of = 0;
+  frames.back().pixels.clear();
+  const SheetRows rows = write_rows(frames, places, {{width, count / width}}, 0);
+  ASSERT_GT(rows.rows.size(), 8192u);
+  Sheet sheet(width, count / width);
+  ASSERT_TRUE(draw_into(frames, rows, &sheet).ok());
+  for (int32_t i = 0; i + 1 < count; ++i) {
+    ASSERT_EQ(sheet.at(i % width, i / width), box_pixel(frames[size_t(i)], 0, 0)) << i;
+  }
+  EXPECT_EQ(sheet.at((count - 1) % width, (count - 1) / width), box_pixel(frames[0], 0, 0));
 }
 
 }  // namespace
