@@ -28,6 +28,7 @@ struct Cutting {
   int32_t frames = 1;
   GridSize cell;
   int32_t columns = 1, cells = 1;
+  bool gridded = false;  // a grid cuts it, whatever the number of its cells
 };
 
 // The height of one frame of the image decoded from `data` (width x height): a GIF's canvas
@@ -63,7 +64,8 @@ class FrameReader {
         const FrameRect rect{(j % cutting.columns) * cutting.cell.w,
                              k * cutting.frame_h + j / cutting.columns * cutting.cell.h,
                              cutting.cell.w, cutting.cell.h};
-        const std::string name = frames_frame_name(input.name, k, cutting.frames, j, cutting.cells);
+        const std::string name =
+            frames_frame_name(input.name, k, cutting.frames, j, cutting.gridded);
         status = add_frame(image, rect, index, name);
         if (!status.ok()) return status;
       }
@@ -101,6 +103,7 @@ class FrameReader {
     cutting->frame_h = frame_h;
     cutting->frames = height / frame_h;
     const bool has_grid = grid.w >= 1 && grid.h >= 1;
+    cutting->gridded = has_grid;
     cutting->cell = has_grid ? grid : GridSize{width, frame_h};
     if (width % cutting->cell.w != 0 || frame_h % cutting->cell.h != 0) {
       return status_bad_input(path, size_text(width, frame_h) + " is not a multiple of the grid " +

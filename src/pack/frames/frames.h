@@ -53,7 +53,8 @@ GridSize frames_grid_for(const FrameOptions& options, const std::string& path);
 /// - an input's image is cut by its grid (frames_grid_for) into cells in reading order, and an
 ///   animated GIF (more than one frame) into its frames first, each then cut by the grid;
 /// - a frame is named after its input, with "_k" for GIF frame k when there are several and
-///   "_j" for cell j when there are several (frame k's cell j is "name_k_j");
+///   "_j" for cell j of a grid, also of a grid that makes one cell (frame k's cell j is
+///   "name_k_j");
 /// - a frame whose every alpha is 0 is dropped unless `keep_empty`; with `trim`, a kept empty
 ///   frame places a 1 x 1 box at 0,0;
 /// - a frame whose placed box holds the same pixels as an earlier one's gets that frame as
