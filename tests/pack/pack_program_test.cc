@@ -373,6 +373,35 @@ TEST_F(PackProgramTest, Failures) {
   }
 }
 
+TEST_F(PackProgramTest, AGridPathMustNameAnInput) {
+  std::filesystem::create_directories(dir.path("spr"));
+  std::filesystem::create_directories(dir.path("other"));
+  dir.write("spr/strip.png", png_file(Rgba(16, 8, pack(1, 1, 1, 255))));
+  dir.write("spr/bad.png", "not a picture");
+  dir.write("other/notes.txt", "not an input");
+  // The slip is reported before any input is read: bad.png would fail otherwise.
+  for (const auto& [grid, input] : std::vector<std::pair<std::string, std::string>>{
+           {"8x8:spr/strp.png", "spr"},
+           {"8x8:sp", "spr"},
+           {"8x8:other", "spr"},
+           {"8x8:spr/strip.png/", "spr/strip.png"},
+       }) {
+    SCOPED_TRACE(grid);
+    const std::string path = grid.substr(4);
+    const ToolRun r = packer({"--sheet", "s.png", "--grid", grid, input, "other"});
+    EXPECT_EQ(r.err, "tavrolin-pack: --grid " + grid + ": no input is " + path + " or inside it\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(file_exists(dir.path("s.png")));
+  }
+  std::filesystem::remove(dir.path("spr/bad.png"));
+  for (const std::string grid : {"8x8:spr/strip.png", "8x8:./spr/../spr", "8x8:spr/"}) {
+    SCOPED_TRACE(grid);
+    const ToolRun r = packer({"-q", "--sheet", "s.png", "--list", "s.csv", "--grid", grid, "spr"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(places(read_file(dir.path("s.csv"))).count("strip_1"), 1u);
+  }
+}
+
 TEST_F(PackProgramTest, HelpAndVersion) {
   const ToolRun help = packer({"--help"});
   EXPECT_EQ(help.status, 0);

@@ -163,6 +163,14 @@ GridSize frames_grid_for(const FrameOptions& options, const std::string& path) {
   return options.grid;
 }
 
+bool frames_grid_path_matches(const std::string& path, const std::vector<InputFile>& inputs) {
+  const std::string grid_path = frames_normalised_path(path);
+  for (const InputFile& input : inputs) {
+    if (path_holds(grid_path, frames_normalised_path(input.path))) return true;
+  }
+  return false;
+}
+
 Status frames_read(const std::vector<InputFile>& inputs, const FrameOptions& options,
                    FrameSet* out) {
   *out = FrameSet{};

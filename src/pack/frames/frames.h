@@ -48,6 +48,10 @@ struct FrameSet {
 /// the default grid.
 GridSize frames_grid_for(const FrameOptions& options, const std::string& path);
 
+/// Whether the grid path `path` is the path of one of `inputs` or of a folder holding one,
+/// compared as frames_grid_for compares them; false when it names none, a typing slip say.
+bool frames_grid_path_matches(const std::string& path, const std::vector<InputFile>& inputs);
+
 /// Reads and decodes every input in turn, releasing each decoded image before the next, and
 /// fills `out` with their frames:
 /// - an input's image is cut by its grid (frames_grid_for) into cells in reading order, and an
