@@ -28,6 +28,7 @@ FrameOptions frame_options(const PackCommand& c) {
   FrameOptions options;
   options.trim = c.trim;
   options.keep_empty = c.keep_empty;
+  options.max_input_pixels = c.max_input_pixels;
   for (const GridSpec& g : c.grids) {
     if (g.path.empty()) {
       options.grid = GridSize{g.w, g.h};

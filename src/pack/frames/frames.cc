@@ -1,9 +1,12 @@
 #include "pack/frames/frames.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "base/memory.h"
+#include "image/gif_frames.h"
 #include "image/image_decoder.h"
 #include "image/image_loader.h"
 #include "pack/frames/frame_duplicates.h"
@@ -39,6 +42,24 @@ int32_t gif_frame_height(const uint8_t* data, size_t size, int32_t width, int32_
   if (!img_declared_size(data, size, &canvas_w, &canvas_h)) return height;
   if (canvas_w != width || canvas_h < 1 || height % canvas_h != 0) return height;
   return canvas_h;
+}
+
+// Refuses the image file in `data` when its header declares more than `limit` pixels (a GIF
+// its canvas once a frame), before decoding asks for them; one whose header cannot be read
+// is left for the decoder to refuse.
+Status check_declared_size(const std::string& path, const uint8_t* data, size_t size,
+                           int64_t limit) {
+  int32_t w = 0, h = 0;
+  if (!img_declared_size(data, size, &w, &h) || w < 1 || h < 1) return status_ok();
+  const bool gif = size >= 4 && std::memcmp(data, "GIF8", 4) == 0;
+  const int64_t frames = gif ? std::max<int64_t>(img_gif_frame_count(data, size), 1) : 1;
+  const int64_t area = int64_t(w) * h;
+  // area * frames > limit, without the product that could overflow.
+  if (area <= limit && frames <= limit / area) return status_ok();
+  const std::string frames_text = frames > 1 ? std::to_string(frames) + " frames of " : "";
+  return status_bad_input(path, "its header declares " + frames_text + size_text(w, h) +
+                                    " pixels, beyond the limit of " + std::to_string(limit) +
+                                    " pixels (--max-input-pixels)");
 }
 
 // Reads the inputs one by one into a frame set; the first failure stops it with its message.
@@ -82,6 +103,8 @@ class FrameReader {
     HeapPtr<uint8_t> data;
     const Status read = frames_read_whole(path, &data, &size);
     if (!read.ok()) return read;
+    const Status declared = check_declared_size(path, data.get(), size, options_.max_input_pixels);
+    if (!declared.ok()) return declared;
     DecodedImage decoded;
     const Status decoding = img_decode_file(data.get(), size, &decoded);
     if (decoding.kind == StatusKind::kNoMemory) return status_no_memory(path);

@@ -29,12 +29,17 @@ struct GridSpec {
   std::string path;  ///< empty for every input
 };
 
+/// The most pixels an input may decode to unless said: 16384 x 16384, beyond any real sheet.
+constexpr int64_t kFramesMaxInputPixels = int64_t{16384} * 16384;
+
 /// How the inputs become frames.
 struct FrameOptions {
   GridSize grid;                     ///< for the inputs that no path grid names
   std::vector<PathGrid> path_grids;  ///< in the order given: the last one that matches wins
   bool trim = false;                 ///< place only the box of the pixels whose alpha is above 0
   bool keep_empty = false;           ///< keep frames whose every alpha is 0
+  int64_t max_input_pixels = kFramesMaxInputPixels;  ///< the most pixels an input may decode
+                                                     ///< to, a GIF's frames all counted
 };
 
 /// What frames_read made.
@@ -64,7 +69,9 @@ bool frames_grid_path_matches(const std::string& path, const std::vector<InputFi
 /// - a frame whose placed box holds the same pixels as an earlier one's gets that frame as
 ///   duplicate_of, and no pixels of its own.
 /// Fails with `out` emptied, the status naming the input's path: kSystemError for one that
-/// cannot be read, kNoMemory, or kBadInput with the detail "not an image this program reads",
+/// cannot be read, kNoMemory, or kBadInput with the detail "its header declares WxH pixels,
+/// beyond the limit of N pixels (--max-input-pixels)" (for a GIF of several frames "F frames
+/// of WxH pixels", refused before anything is decoded), "not an image this program reads",
 /// "WxH is not a multiple of the grid WxH" (the image's size, or a GIF's canvas, then the
 /// grid) or frames_name_problem's text (frame_name.h); or kBadInput with no path and the
 /// detail "PATH and PATH both give the frame name "NAME"".

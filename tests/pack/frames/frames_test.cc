@@ -384,6 +384,38 @@ TEST_F(FramesTest, InputsThatCannotBeReadFailTheRun) {
   }
 }
 
+TEST_F(FramesTest, InputsPastThePixelLimitAreRefused) {
+  const InputFile png = input("a.png", png_file(distinct(4, 2)));
+  const InputFile gif = input(
+      "g.gif",
+      gif_file(2, 2, kGifColors, {full_frame(2, 2, 0), full_frame(2, 2, 1), full_frame(2, 2, 2)}));
+  const InputFile one = input("one.gif", gif_file(2, 2, kGifColors, {full_frame(2, 2, 1)}));
+  struct Case {
+    InputFile input;
+    int64_t limit;
+    std::string error;  // "" for a read
+  };
+  for (const Case& c : std::vector<Case>{
+           {png, 7, ": its header declares 4x2 pixels, beyond the limit of 7 pixels"},
+           {png, 8, ""},
+           {gif, 11, ": its header declares 3 frames of 2x2 pixels, beyond the limit of 11 pixels"},
+           {gif, 12, ""},
+           {one, 3, ": its header declares 2x2 pixels, beyond the limit of 3 pixels"},
+           {one, 4, ""},
+       }) {
+    SCOPED_TRACE(testing::Message() << c.input.path << " " << c.limit);
+    FrameOptions options;
+    options.max_input_pixels = c.limit;
+    if (c.error.empty()) {
+      EXPECT_EQ(read({c.input}, options), FramesResult::kRead) << error;
+    } else {
+      EXPECT_EQ(read({c.input}, options), FramesResult::kFailed);
+      EXPECT_EQ(error, c.input.path + c.error + " (--max-input-pixels)");
+      EXPECT_TRUE(set.frames.empty());
+    }
+  }
+}
+
 TEST_F(FramesTest, RunningOutOfMemoryIsItsOwnFailure) {
   const InputFile image = input("a.png", png_file(distinct(8, 8), {ztxt_chunk("Comment", "x")}));
   int exhausted = 0;
