@@ -23,7 +23,7 @@ _tavrolin_pack() {
 
   case $prev in
     --format) COMPREPLY=($(compgen -W 'hash array' -- "$cur")); return ;;
-    --grid|--max-size|--padding|--border|--extrude|--transparent-index) return ;;  # numbers
+    --grid|--max-size|--max-input-pixels|--padding|--border|--extrude|--transparent-index) return ;;  # numbers
     --bit-depth) COMPREPLY=($(compgen -W '1 2 4 8' -- "$cur")); return ;;
     --sheet|--swap-index|--swap-lut) _filedir '@(png|PNG)'; return ;;
     --data) _filedir '@(json|JSON)'; return ;;
@@ -36,7 +36,8 @@ _tavrolin_pack() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--sheet --data --format --multi-atlas --list --repack --depfile
-      --grid --keep-empty --trim --rotate --max-size --pot --padding --border --extrude
+      --grid --keep-empty --trim --rotate --max-size --pot --max-input-pixels --padding --border
+      --extrude
       --truecolor --palette --replace --variant --exact-palette --transparent-index
       --strict-palette --bit-depth --swap-index --swap-lut --swap-palette --quiet --help
       --version' -- "$cur"))

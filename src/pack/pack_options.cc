@@ -29,6 +29,9 @@ const char kPackHelp[] =
     "  --rotate             turn a frame a quarter turn clockwise where that packs better\n"
     "  --max-size N|WxH     the largest sheet (default 2048, at most 16384)\n"
     "  --pot                sheet sizes that are powers of two\n"
+    "  --max-input-pixels N\n"
+    "                       refuse an input that decodes to more pixels, a GIF's frames all\n"
+    "                       counted (default 268435456, 16384 x 16384)\n"
     "  --padding N          pixels between frames (default 0)\n"
     "  --border N           pixels between the frames and the sheet's edges (default 0)\n"
     "  --extrude N          repeat every frame's edge pixels N times outward (default 0)\n"
@@ -67,6 +70,17 @@ bool read_number(const char* text, int32_t min, int32_t max, int32_t* value) {
   return true;
 }
 
+// A count from 1 to kMaxPixelLimit that is the whole of `text`.
+constexpr int64_t kMaxPixelLimit = int64_t{1} << 40;
+bool read_count(const char* text, int64_t* value) {
+  const size_t size = std::strlen(text);
+  if (size == 0 || !is_decimal_digit(text[0])) return false;
+  const ScannedNumber n = scan_decimal(text, size, 0, uint64_t(kMaxPixelLimit) + 1);
+  if (n.end != size || n.magnitude < 1 || n.magnitude > uint64_t(kMaxPixelLimit)) return false;
+  *value = int64_t(n.magnitude);
+  return true;
+}
+
 // "WxH" at the start of `text`, each from 1 to max; sets *rest to what follows it.
 bool read_size(const char* text, int32_t max, int32_t* w, int32_t* h, const char** rest) {
   const char* x = std::strchr(text, 'x');
@@ -93,6 +107,7 @@ enum Option : int {
   kRotate,
   kMaxSize,
   kPot,
+  kMaxInputPixels,
   kPadding,
   kBorder,
   kExtrude,
@@ -123,6 +138,7 @@ const option kOptions[] = {
     {"rotate", no_argument, nullptr, kRotate},
     {"max-size", required_argument, nullptr, kMaxSize},
     {"pot", no_argument, nullptr, kPot},
+    {"max-input-pixels", required_argument, nullptr, kMaxInputPixels},
     {"padding", required_argument, nullptr, kPadding},
     {"border", required_argument, nullptr, kBorder},
     {"extrude", required_argument, nullptr, kExtrude},
@@ -207,6 +223,10 @@ bool apply_valued(int option, const char* value, PackCommand* c, std::string* er
         return true;
       }
       *error = quoted(value) + " is neither hash nor array";
+      return false;
+    case kMaxInputPixels:
+      if (read_count(value, &c->max_input_pixels)) return true;
+      *error = quoted(value) + " is not a number from 1 to " + std::to_string(kMaxPixelLimit);
       return false;
     case kMaxSize:
       if (read_number(value, 1, kMaxSide, &c->max_w)) {

@@ -21,6 +21,7 @@ struct PackCommand {
   std::vector<GridSpec> grids;      ///< --grid, in the order given
   bool keep_empty = false, trim = false, rotate = false, pot = false;
   int32_t max_w = 2048, max_h = 2048;
+  int64_t max_input_pixels = kFramesMaxInputPixels;  ///< --max-input-pixels
   int32_t padding = 0, border = 0, extrude = 0;
   bool truecolor = false;
   std::string palette;             ///< --palette: forced palette file (as tavrolin's -f)

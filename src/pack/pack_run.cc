@@ -28,6 +28,7 @@ FrameOptions frame_options(const PackCommand& c) {
   FrameOptions options;
   options.trim = c.trim;
   options.keep_empty = c.keep_empty;
+  options.max_input_pixels = c.max_input_pixels;
   for (const GridSpec& g : c.grids) {
     if (g.path.empty()) {
       options.grid = GridSize{g.w, g.h};
@@ -49,6 +50,11 @@ Status collect(const PackCommand& c, std::vector<InputFile>* inputs,
     }
   }
   if (inputs->empty()) return status_bad_input({}, "no image found in the inputs given");
+  for (const GridSpec& g : c.grids) {
+    if (g.path.empty() || frames_grid_path_matches(g.path, *inputs)) continue;
+    return status_bad_input({}, "--grid " + std::to_string(g.w) + "x" + std::to_string(g.h) + ":" +
+                                    g.path + ": no input is " + g.path + " or inside it");
+  }
   return pack_check_inputs_apart(c, *inputs);
 }
 

@@ -168,6 +168,8 @@ TEST_F(PackExactTest, APaletteSwapGetsItsIndexAndLookupImages) {
 TEST_F(PackExactTest, RefusalsWriteNothing) {
   dir.write("opaque.hex", "0f380f\n306230\n");
   dir.write("three.hex", "#00000000\n000030\n101060\n");
+  dir.write("clear.hex", "#00000000\n");
+  dir.write("dark.hex", "0f380f\n");
   std::string many;
   for (int i = 0; i < 257; ++i) many += "000000\n";
   dir.write("many.hex", many);
@@ -181,6 +183,12 @@ TEST_F(PackExactTest, RefusalsWriteNothing) {
       {{"gb.hex", "--strict-palette", "hero.png"},
        "tavrolin-pack: s.png: pixel (0, 1) of frame hero is #143C14FF, which is not an entry of "
        "gb.hex\n"},
+      {{"clear.hex", "hero.png"},
+       "tavrolin-pack: s.png: pixel (0, 0) of frame hero is visible, and clear.hex has no entry "
+       "but the transparent one for it\n"},
+      {{"dark.hex", "--transparent-index", "0", "hero.png"},
+       "tavrolin-pack: s.png: pixel (0, 0) of frame hero is visible, and dark.hex has no entry "
+       "but the transparent one for it\n"},
       {{"gb.hex", "--transparent-index", "4", "hero.png"},
        "tavrolin-pack: gb.hex: --transparent-index 4 is past its 4 entries\n"},
       {{"gb.hex", "--bit-depth", "1", "hero.png"},

@@ -58,6 +58,24 @@ TEST(PackOptions, ValuesAndInputsInAnyOrder) {
   EXPECT_EQ(c.swap_palettes, (std::vector<std::string>{"night.hex", "dawn.hex"}));
 }
 
+TEST(PackOptions, MaxInputPixels) {
+  PackCommand c;
+  ASSERT_EQ(parse({"--sheet", "a.png", "s"}, &c), "");
+  EXPECT_EQ(c.max_input_pixels, 268435456);
+  for (const auto& [text, value] :
+       std::vector<std::pair<std::string, int64_t>>{{"1", 1},
+                                                    {"4096", 4096},
+                                                    {"4294967296", 4294967296},
+                                                    {"1099511627776", 1099511627776}}) {
+    ASSERT_EQ(parse({"--sheet", "a.png", "--max-input-pixels", text, "s"}, &c), "") << text;
+    EXPECT_EQ(c.max_input_pixels, value);
+  }
+  for (const std::string text : {"0", "-5", "1099511627777", "99999999999999999999", "12k", ""}) {
+    EXPECT_EQ(parse({"--sheet", "a.png", "--max-input-pixels", text, "s"}, &c),
+              "--max-input-pixels: '" + text + "' is not a number from 1 to 1099511627776");
+  }
+}
+
 TEST(PackOptions, Refusals) {
   const struct {
     std::vector<std::string> args;

@@ -75,6 +75,19 @@ std::map<std::string, std::string> places(const std::string& list) {
   return found;
 }
 
+// A GIF of `frames` frames of a w x h canvas whose data is only a clear code and an end code
+// each: a few bytes that claim w * h * frames pixels.
+std::string claiming_gif(int w, int h, int frames) {
+  const auto le16 = [](int v) { return std::string{char(v & 255), char(v >> 8 & 255)}; };
+  std::string gif = "GIF89a" + le16(w) + le16(h) + std::string("\x80\0\0", 3);
+  gif += std::string("\0\0\0\xff\xff\xff", 6);  // a global table of two colours
+  for (int i = 0; i < frames; ++i) {
+    gif += "," + le16(0) + le16(0) + le16(w) + le16(h) + std::string(1, '\0');
+    gif += std::string("\x02\x01\x2c\0", 4);  // LZW size 2: clear (4), end (5)
+  }
+  return gif + ";";
+}
+
 class PackProgramTest : public ::testing::Test {
  protected:
   ToolRun packer(std::vector<std::string> args) { return run_pack(args, dir.root().string()); }
@@ -371,6 +384,62 @@ TEST_F(PackProgramTest, Failures) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_FALSE(file_exists(dir.path("s.png")));
   }
+}
+
+TEST_F(PackProgramTest, AGridPathMustNameAnInput) {
+  std::filesystem::create_directories(dir.path("spr"));
+  std::filesystem::create_directories(dir.path("other"));
+  dir.write("spr/strip.png", png_file(Rgba(16, 8, pack(1, 1, 1, 255))));
+  dir.write("spr/bad.png", "not a picture");
+  dir.write("other/notes.txt", "not an input");
+  // The slip is reported before any input is read: bad.png would fail otherwise.
+  for (const auto& [grid, input] : std::vector<std::pair<std::string, std::string>>{
+           {"8x8:spr/strp.png", "spr"},
+           {"8x8:sp", "spr"},
+           {"8x8:other", "spr"},
+           {"8x8:spr/strip.png/", "spr/strip.png"},
+       }) {
+    SCOPED_TRACE(grid);
+    const std::string path = grid.substr(4);
+    const ToolRun r = packer({"--sheet", "s.png", "--grid", grid, input, "other"});
+    EXPECT_EQ(r.err, "tavrolin-pack: --grid " + grid + ": no input is " + path + " or inside it\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(file_exists(dir.path("s.png")));
+  }
+  std::filesystem::remove(dir.path("spr/bad.png"));
+  for (const std::string grid : {"8x8:spr/strip.png", "8x8:./spr/../spr", "8x8:spr/"}) {
+    SCOPED_TRACE(grid);
+    const ToolRun r = packer({"-q", "--sheet", "s.png", "--list", "s.csv", "--grid", grid, "spr"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(places(read_file(dir.path("s.csv"))).count("strip_1"), 1u);
+  }
+}
+
+TEST_F(PackProgramTest, InputsPastThePixelLimitAreRefusedBeforeDecoding) {
+  const std::string gif = claiming_gif(4096, 4096, 300);
+  ASSERT_LT(gif.size(), 8000u);
+  dir.write("huge.gif", gif);
+  // Under 512 MB of address space: decoding the frames would run out, not meet the limit.
+  const ToolRun r = run_program("/bin/sh",
+                                {"-c", "ulimit -v 524288 && exec \"$0\" \"$@\"", TAVROLIN_PACK_BIN,
+                                 "--sheet", "s.png", "huge.gif"},
+                                dir.root().string());
+  EXPECT_EQ(r.err,
+            "tavrolin-pack: huge.gif: its header declares 300 frames of 4096x4096 pixels, beyond "
+            "the limit of 268435456 pixels (--max-input-pixels)\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_FALSE(file_exists(dir.path("s.png")));
+
+  dir.write("a.png", png_file(Rgba(16, 8, pack(1, 1, 1, 255))));
+  const ToolRun over = packer({"--sheet", "s.png", "--max-input-pixels", "127", "a.png"});
+  EXPECT_EQ(over.err,
+            "tavrolin-pack: a.png: its header declares 16x8 pixels, beyond the limit of 127 "
+            "pixels (--max-input-pixels)\n");
+  EXPECT_EQ(over.status, 2);
+  EXPECT_FALSE(file_exists(dir.path("s.png")));
+  const ToolRun at = packer({"-q", "--sheet", "s.png", "--max-input-pixels", "128", "a.png"});
+  EXPECT_EQ(at.status, 0) << at.err;
+  EXPECT_TRUE(file_exists(dir.path("s.png")));
 }
 
 TEST_F(PackProgramTest, HelpAndVersion) {

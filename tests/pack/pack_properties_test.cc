@@ -97,8 +97,8 @@ void write_cells(SeededRandom& random, const TempDir& dir, Case* c) {
     const int cx = (k % columns) * cw, cy = (k / columns) * ch;
     for (int y = 0; y < ch; ++y)
       for (int x = 0; x < cw; ++x) cells.set(cx + x, cy + y, cell.at(x, y));
-    // One cell alone keeps the file's name.
-    c->frames[columns * rows == 1 ? "cells" : "cells_" + std::to_string(k)] = cell;
+    // A grid's cell adds its number, also when it is the only one.
+    c->frames["cells_" + std::to_string(k)] = cell;
   }
   dir.write("spr/cells.png", png_file(cells));
   c->options.insert(c->options.end(),

@@ -40,10 +40,10 @@ std::string frames_name_problem(const std::string& stem) {
 }
 
 std::string frames_frame_name(const std::string& stem, int64_t frame, int64_t frames, int64_t cell,
-                              int64_t cells) {
+                              bool cut) {
   std::string name = stem;
   // Appended piece by piece: GCC 12 warns (wrongly) of overlapping copies in "_" + string.
   if (frames > 1) name.append("_").append(std::to_string(frame));
-  if (cells > 1) name.append("_").append(std::to_string(cell));
+  if (cut) name.append("_").append(std::to_string(cell));
   return name;
 }

@@ -9,8 +9,8 @@
 /// when it can.
 std::string frames_name_problem(const std::string& stem);
 
-/// The name of frame `frame` of `frames` (an animated GIF's), cell `cell` of `cells` (a
-/// grid's) of the input named `stem`: the stem, "_frame" added when frames > 1, then "_cell"
-/// when cells > 1.
+/// The name of frame `frame` of `frames` (an animated GIF's), cell `cell` of the input named
+/// `stem`: the stem, "_frame" added when frames > 1, then "_cell" when a grid cut it (`cut`),
+/// also into one cell, so that a grid's frames are named alike whatever the image's size.
 std::string frames_frame_name(const std::string& stem, int64_t frame, int64_t frames, int64_t cell,
-                              int64_t cells);
+                              bool cut);

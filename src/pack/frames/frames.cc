@@ -1,9 +1,12 @@
 #include "pack/frames/frames.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "base/memory.h"
+#include "image/gif_frames.h"
 #include "image/image_decoder.h"
 #include "image/image_loader.h"
 #include "pack/frames/frame_duplicates.h"
@@ -28,6 +31,7 @@ struct Cutting {
   int32_t frames = 1;
   GridSize cell;
   int32_t columns = 1, cells = 1;
+  bool gridded = false;  // a grid cuts it, whatever the number of its cells
 };
 
 // The height of one frame of the image decoded from `data` (width x height): a GIF's canvas
@@ -38,6 +42,24 @@ int32_t gif_frame_height(const uint8_t* data, size_t size, int32_t width, int32_
   if (!img_declared_size(data, size, &canvas_w, &canvas_h)) return height;
   if (canvas_w != width || canvas_h < 1 || height % canvas_h != 0) return height;
   return canvas_h;
+}
+
+// Refuses the image file in `data` when its header declares more than `limit` pixels (a GIF
+// its canvas once a frame), before decoding asks for them; one whose header cannot be read
+// is left for the decoder to refuse.
+Status check_declared_size(const std::string& path, const uint8_t* data, size_t size,
+                           int64_t limit) {
+  int32_t w = 0, h = 0;
+  if (!img_declared_size(data, size, &w, &h) || w < 1 || h < 1) return status_ok();
+  const bool gif = size >= 4 && std::memcmp(data, "GIF8", 4) == 0;
+  const int64_t frames = gif ? std::max<int64_t>(img_gif_frame_count(data, size), 1) : 1;
+  const int64_t area = int64_t(w) * h;
+  // area * frames > limit, without the product that could overflow.
+  if (area <= limit && frames <= limit / area) return status_ok();
+  const std::string frames_text = frames > 1 ? std::to_string(frames) + " frames of " : "";
+  return status_bad_input(path, "its header declares " + frames_text + size_text(w, h) +
+                                    " pixels, beyond the limit of " + std::to_string(limit) +
+                                    " pixels (--max-input-pixels)");
 }
 
 // Reads the inputs one by one into a frame set; the first failure stops it with its message.
@@ -63,7 +85,8 @@ class FrameReader {
         const FrameRect rect{(j % cutting.columns) * cutting.cell.w,
                              k * cutting.frame_h + j / cutting.columns * cutting.cell.h,
                              cutting.cell.w, cutting.cell.h};
-        const std::string name = frames_frame_name(input.name, k, cutting.frames, j, cutting.cells);
+        const std::string name =
+            frames_frame_name(input.name, k, cutting.frames, j, cutting.gridded);
         status = add_frame(image, rect, index, name);
         if (!status.ok()) return status;
       }
@@ -80,6 +103,8 @@ class FrameReader {
     HeapPtr<uint8_t> data;
     const Status read = frames_read_whole(path, &data, &size);
     if (!read.ok()) return read;
+    const Status declared = check_declared_size(path, data.get(), size, options_.max_input_pixels);
+    if (!declared.ok()) return declared;
     DecodedImage decoded;
     const Status decoding = img_decode_file(data.get(), size, &decoded);
     if (decoding.kind == StatusKind::kNoMemory) return status_no_memory(path);
@@ -101,6 +126,7 @@ class FrameReader {
     cutting->frame_h = frame_h;
     cutting->frames = height / frame_h;
     const bool has_grid = grid.w >= 1 && grid.h >= 1;
+    cutting->gridded = has_grid;
     cutting->cell = has_grid ? grid : GridSize{width, frame_h};
     if (width % cutting->cell.w != 0 || frame_h % cutting->cell.h != 0) {
       return status_bad_input(path, size_text(width, frame_h) + " is not a multiple of the grid " +
@@ -158,6 +184,14 @@ GridSize frames_grid_for(const FrameOptions& options, const std::string& path) {
     if (path_holds(frames_normalised_path(it->path), normal)) return it->grid;
   }
   return options.grid;
+}
+
+bool frames_grid_path_matches(const std::string& path, const std::vector<InputFile>& inputs) {
+  const std::string grid_path = frames_normalised_path(path);
+  for (const InputFile& input : inputs) {
+    if (path_holds(grid_path, frames_normalised_path(input.path))) return true;
+  }
+  return false;
 }
 
 Status frames_read(const std::vector<InputFile>& inputs, const FrameOptions& options,

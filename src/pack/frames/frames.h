@@ -29,12 +29,17 @@ struct GridSpec {
   std::string path;  ///< empty for every input
 };
 
+/// The most pixels an input may decode to unless said: 16384 x 16384, beyond any real sheet.
+constexpr int64_t kFramesMaxInputPixels = int64_t{16384} * 16384;
+
 /// How the inputs become frames.
 struct FrameOptions {
   GridSize grid;                     ///< for the inputs that no path grid names
   std::vector<PathGrid> path_grids;  ///< in the order given: the last one that matches wins
   bool trim = false;                 ///< place only the box of the pixels whose alpha is above 0
   bool keep_empty = false;           ///< keep frames whose every alpha is 0
+  int64_t max_input_pixels = kFramesMaxInputPixels;  ///< the most pixels an input may decode
+                                                     ///< to, a GIF's frames all counted
 };
 
 /// What frames_read made.
@@ -48,18 +53,25 @@ struct FrameSet {
 /// the default grid.
 GridSize frames_grid_for(const FrameOptions& options, const std::string& path);
 
+/// Whether the grid path `path` is the path of one of `inputs` or of a folder holding one,
+/// compared as frames_grid_for compares them; false when it names none, a typing slip say.
+bool frames_grid_path_matches(const std::string& path, const std::vector<InputFile>& inputs);
+
 /// Reads and decodes every input in turn, releasing each decoded image before the next, and
 /// fills `out` with their frames:
 /// - an input's image is cut by its grid (frames_grid_for) into cells in reading order, and an
 ///   animated GIF (more than one frame) into its frames first, each then cut by the grid;
 /// - a frame is named after its input, with "_k" for GIF frame k when there are several and
-///   "_j" for cell j when there are several (frame k's cell j is "name_k_j");
+///   "_j" for cell j of a grid, also of a grid that makes one cell (frame k's cell j is
+///   "name_k_j");
 /// - a frame whose every alpha is 0 is dropped unless `keep_empty`; with `trim`, a kept empty
 ///   frame places a 1 x 1 box at 0,0;
 /// - a frame whose placed box holds the same pixels as an earlier one's gets that frame as
 ///   duplicate_of, and no pixels of its own.
 /// Fails with `out` emptied, the status naming the input's path: kSystemError for one that
-/// cannot be read, kNoMemory, or kBadInput with the detail "not an image this program reads",
+/// cannot be read, kNoMemory, or kBadInput with the detail "its header declares WxH pixels,
+/// beyond the limit of N pixels (--max-input-pixels)" (for a GIF of several frames "F frames
+/// of WxH pixels", refused before anything is decoded), "not an image this program reads",
 /// "WxH is not a multiple of the grid WxH" (the image's size, or a GIF's canvas, then the
 /// grid) or frames_name_problem's text (frame_name.h); or kBadInput with no path and the
 /// detail "PATH and PATH both give the frame name "NAME"".

@@ -73,9 +73,13 @@ Status ExactSheetMapper::map(const Image& sheet, int32_t s, ExactSheet* mapped) 
                                       " has no entry of alpha 0 for it (name one with "
                                       "--transparent-index)");
   }
-  return status_bad_input(name, pixel + " of " + owner_of(run_, s, outcome.x, outcome.y) + " is " +
-                                    color_text(outcome.color) + ", which is not an entry of " +
-                                    palette);
+  const std::string owner = pixel + " of " + owner_of(run_, s, outcome.x, outcome.y);
+  if (outcome.problem == ExactMapProblem::kNoVisibleEntry) {
+    return status_bad_input(name, owner + " is visible, and " + palette +
+                                      " has no entry but the transparent one for it");
+  }
+  return status_bad_input(
+      name, owner + " is " + color_text(outcome.color) + ", which is not an entry of " + palette);
 }
 
 Status write_exact_sheet_png(const WriteRun& run, const ExactSheet& sheet, const std::string& name,

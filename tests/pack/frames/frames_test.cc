@@ -143,9 +143,9 @@ TEST_F(FramesTest, GridsCutInReadingOrder) {
             {"a_0 @0,0 2x1 box 0,0 2x1", "a_1 @2,0 2x1 box 0,0 2x1", "a_2 @0,1 2x1 box 0,0 2x1",
              "a_3 @2,1 2x1 box 0,0 2x1", "b_0 @0,0 2x1 box 0,0 2x1", "b_1 @2,0 2x1 box 0,0 2x1",
              "b_2 @0,1 2x1 box 0,0 2x1", "b_3 @2,1 2x1 box 0,0 2x1"}},
-           {"one cell keeps the plain name",
+           {"one cell still adds its number",
             gridded({4, 2}),
-            {"a @0,0 4x2 box 0,0 4x2", uncut_b[0]}},
+            {"a_0 @0,0 4x2 box 0,0 4x2", "b_0 @0,0 4x2 box 0,0 4x2"}},
            {"folder grid, not for a folder whose name it starts", gridded({}, {{{2, 2}, sprites}}),
             a_in_halves},
            {"file grid over the default",
@@ -208,7 +208,12 @@ TEST_F(FramesTest, AnimatedGifGivesAFramePerGifFrame) {
             {"g_0_0 @0,0 1x2 box 0,0 1x2", "g_0_1 @1,0 1x2 box 0,0 1x2 =0",
              "g_1_0 @0,2 1x2 box 0,0 1x2", "g_1_1 @1,2 1x2 box 0,0 1x2 =2",
              "g_2_0 @0,4 1x2 box 0,0 1x2", "g_2_1 @1,4 1x2 box 0,0 1x2 =4"}},
+           {g,
+            {2, 2},
+            {"g_0_0 @0,0 2x2 box 0,0 2x2", "g_1_0 @0,2 2x2 box 0,0 2x2",
+             "g_2_0 @0,4 2x2 box 0,0 2x2"}},
            {one, {}, {"one @0,0 2x2 box 0,0 2x2"}},
+           {one, {2, 2}, {"one_0 @0,0 2x2 box 0,0 2x2"}},
            {one, {1, 2}, {"one_0 @0,0 1x2 box 0,0 1x2", "one_1 @1,0 1x2 box 0,0 1x2 =0"}},
        }) {
     ASSERT_EQ(read({c.input}, gridded(c.grid)), FramesResult::kRead) << error;
@@ -236,11 +241,11 @@ TEST_F(FramesTest, EmptyFramesAndTrimming) {
            {false,
             true,
             {"a_0 @0,0 2x2 box 0,0 2x2", "a_1 @2,0 2x2 box 0,0 2x2", "a_2 @4,0 2x2 box 0,0 2x2",
-             "clear @0,0 2x2 box 0,0 2x2"}},
+             "clear_0 @0,0 2x2 box 0,0 2x2"}},
            {true,
             true,
             {"a_0 @0,0 2x2 box 1,1 1x1", "a_1 @2,0 2x2 box 0,0 1x1", "a_2 @4,0 2x2 box 0,0 1x1",
-             "clear @0,0 2x2 box 0,0 1x1"}},
+             "clear_0 @0,0 2x2 box 0,0 1x1"}},
        }) {
     SCOPED_TRACE(testing::Message() << "trim " << c.trim << " keep_empty " << c.keep_empty);
     ASSERT_EQ(read({a, clear}, trimming(c.trim, c.keep_empty, {2, 2})), FramesResult::kRead)
@@ -350,7 +355,7 @@ TEST_F(FramesTest, TwoFramesOfOneNameFail) {
   EXPECT_EQ(read({gif, png}), FramesResult::kFailed);
   EXPECT_EQ(error, gif.path + " and " + png.path + " both give the frame name \"a\"");
   EXPECT_TRUE(set.frames.empty());
-  EXPECT_EQ(read({png, cut_name}, gridded({1, 1})), FramesResult::kFailed);
+  EXPECT_EQ(read({png, cut_name}, gridded({}, {{{1, 1}, png.path}})), FramesResult::kFailed);
   EXPECT_EQ(error, png.path + " and " + cut_name.path + " both give the frame name \"a_1\"");
   // A dropped empty frame takes no name.
   const InputFile clear = input("b.png", png_file(Rgba(1, 1, 0)), "a_1");
@@ -376,6 +381,38 @@ TEST_F(FramesTest, InputsThatCannotBeReadFailTheRun) {
     EXPECT_EQ(read({good, c.input}), FramesResult::kFailed);
     EXPECT_EQ(error, c.input.path + c.reason);
     EXPECT_TRUE(set.frames.empty());
+  }
+}
+
+TEST_F(FramesTest, InputsPastThePixelLimitAreRefused) {
+  const InputFile png = input("a.png", png_file(distinct(4, 2)));
+  const InputFile gif = input(
+      "g.gif",
+      gif_file(2, 2, kGifColors, {full_frame(2, 2, 0), full_frame(2, 2, 1), full_frame(2, 2, 2)}));
+  const InputFile one = input("one.gif", gif_file(2, 2, kGifColors, {full_frame(2, 2, 1)}));
+  struct Case {
+    InputFile input;
+    int64_t limit;
+    std::string error;  // "" for a read
+  };
+  for (const Case& c : std::vector<Case>{
+           {png, 7, ": its header declares 4x2 pixels, beyond the limit of 7 pixels"},
+           {png, 8, ""},
+           {gif, 11, ": its header declares 3 frames of 2x2 pixels, beyond the limit of 11 pixels"},
+           {gif, 12, ""},
+           {one, 3, ": its header declares 2x2 pixels, beyond the limit of 3 pixels"},
+           {one, 4, ""},
+       }) {
+    SCOPED_TRACE(testing::Message() << c.input.path << " " << c.limit);
+    FrameOptions options;
+    options.max_input_pixels = c.limit;
+    if (c.error.empty()) {
+      EXPECT_EQ(read({c.input}, options), FramesResult::kRead) << error;
+    } else {
+      EXPECT_EQ(read({c.input}, options), FramesResult::kFailed);
+      EXPECT_EQ(error, c.input.path + c.error + " (--max-input-pixels)");
+      EXPECT_TRUE(set.frames.empty());
+    }
   }
 }
 
