@@ -122,7 +122,10 @@ class PngEncoderTest : public ::testing::Test {
   }
   PngRead read_back(const std::string& file) {
     EXPECT_EQ(wrong_crc(file), "");
-    return read_png(dir.write("out.png", file));
+    PngRead read = read_png(dir.write("out.png", file));
+    // zlib checks the stream's Adler-32, which libpng's reading of the rows leaves unread.
+    EXPECT_TRUE(!read.ok || !read.raw.empty()) << "the image data does not inflate whole";
+    return read;
   }
   TempDir dir;
   Status status;
