@@ -22,7 +22,9 @@ inline constexpr size_t kPieceBytes = size_t{128} << 10;
 /// The bytes before a piece that it may refer back to: deflate's whole window.
 inline constexpr size_t kPieceDictionaryBytes = size_t{32} << 10;
 
-/// The libdeflate level of kBest.
+/// The libdeflate level of kBest: its highest. On the benchmark's sheet (bench/README.md) each
+/// level from 10 to 12 is about 4 % smaller than the one before at about twice its time; kBest
+/// is there for the smallest file, and kPieces for speed.
 inline constexpr int kBestLevel = 12;
 
 /// Appends to `out` the zlib stream of the `length` bytes at `data`, compressed as `how` says;
