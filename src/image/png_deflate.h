@@ -1,0 +1,34 @@
+// The compression of a PNG's image data: its rows, each after its filter byte, as one zlib
+// stream, in one of three ways that trade time for size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/byte_buffer.h"
+#include "base/status.h"
+
+/// How the image data is compressed.
+enum class PngCompression : uint8_t {
+  kZlib9,   ///< one zlib stream at level 9, as libpng makes it with its defaults
+  kPieces,  ///< fixed-size pieces at zlib level 9, on several threads, joined into one stream
+  kBest,    ///< libdeflate at kBestLevel: the smallest, and the slowest
+};
+
+/// The filtered bytes of one piece of kPieces. A constant, never the thread count, so that
+/// the bytes are the same however many threads make them.
+inline constexpr size_t kPieceBytes = size_t{128} << 10;
+
+/// The bytes before a piece that it may refer back to: deflate's whole window.
+inline constexpr size_t kPieceDictionaryBytes = size_t{32} << 10;
+
+/// The libdeflate level of kBest: its highest. On the benchmark's sheet (bench/README.md) each
+/// level from 10 to 12 is about 4 % smaller than the one before at about twice its time; kBest
+/// is there for the smallest file, and kPieces for speed.
+inline constexpr int kBestLevel = 12;
+
+/// Appends to `out` the zlib stream of the `length` bytes at `data`, compressed as `how` says;
+/// kPieces on up to `threads` threads (1 or more; the calling thread is one of them). Returns
+/// kNoMemory when memory runs out (what `out` holds is then incomplete).
+Status img_png_deflate(const uint8_t* data, size_t length, PngCompression how, int threads,
+                       ByteBuffer* out);

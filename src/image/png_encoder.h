@@ -1,0 +1,30 @@
+// Whole PNG files made in memory by the project's own chunk writer, so that the image data
+// can be compressed in ways libpng does not offer: in pieces on several threads, or by
+// libdeflate. The rows are unfiltered and never interlaced, as the libpng writers make them.
+#pragma once
+
+#include "base/byte_buffer.h"
+#include "base/image.h"
+#include "base/status.h"
+#include "image/indexed_png.h"
+#include "image/png_deflate.h"
+
+/// How a file is made.
+struct PngEncodeOptions {
+  PngCompression compression = PngCompression::kZlib9;
+  int threads = 1;                ///< kPieces' threads, 1 or more; the bytes never depend on it
+  const char* comment = nullptr;  ///< zTXt "Comment" text; null or empty for none
+};
+
+/// Sets `out` (empty on entry) to the PNG file of `image` as an indexed PNG at `bit_depth`:
+/// PLTE with every palette entry in order, tRNS as img_write_indexed_png writes it, the rows
+/// packed at the bit depth. Returns kBadInput, saying why in its detail and with `out` empty,
+/// for a bit depth other than 1, 2, 4 and 8, a palette of more entries than the bit depth
+/// reaches (or of none), or an index that is not below the palette's count; kNoMemory, with
+/// `out` empty, when memory runs out.
+Status img_encode_indexed_png(const IndexedImage* image, int bit_depth,
+                              const PngEncodeOptions* options, ByteBuffer* out);
+
+/// Sets `out` (empty on entry) to the PNG file of `image` (width and height >= 1) as 8-bit
+/// RGBA. Returns kNoMemory, with `out` empty, when memory runs out.
+Status img_encode_rgba_png(const Image* image, const PngEncodeOptions* options, ByteBuffer* out);
