@@ -34,7 +34,7 @@ std::string written_again(const WriteOptions& command, const Places& places) {
     frames.push_back(f);
     rows.rows.push_back(row);
   }
-  return write_list_text(command, {}, frames, rows);
+  return write_list_text(command, {}, frames, rows, {});
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/byte_buffer.h"
 #include "base/number_scan.h"
@@ -12,6 +14,7 @@ namespace {
 
 constexpr char kFirstLine[] = "# tavrolin-pack ";
 constexpr char kPackingPrefix[] = "# packing: ";
+constexpr char kOutputPrefix[] = "# output: ";
 
 std::string number(int64_t v) {
   return std::to_string(v);
@@ -123,7 +126,8 @@ std::string write_packing_line(const WriteOptions& c) {
 }
 
 std::string write_list_text(const WriteOptions& command, const std::vector<InputFile>& inputs,
-                            const std::vector<Frame>& frames, const SheetRows& rows) {
+                            const std::vector<Frame>& frames, const SheetRows& rows,
+                            const std::vector<std::string>& outputs) {
   ListBuffer list;
   ByteBuffer* out = &list.bytes;
   csv_write_comment(out, std::string(kFirstLine + 2) + command.version);
@@ -137,9 +141,25 @@ std::string write_list_text(const WriteOptions& command, const std::vector<Input
   for (size_t i = 0; i < inputs.size(); ++i) {
     csv_write_comment(out, "input " + number(int64_t(i)) + ": " + inputs[i].path);
   }
+  for (const std::string& path : outputs) {
+    if (path.find_first_of("\r\n") == std::string::npos) {
+      csv_write_comment(out, kOutputPrefix + 2 + path);
+    }
+  }
   for (const SheetRow& row : rows.rows) write_row(out, row, frames);
   if (out->out_of_memory) throw std::bad_alloc();
   return std::string(reinterpret_cast<const char*>(out->data), out->size);
+}
+
+std::vector<std::string> write_listed_outputs(const std::string& text) {
+  std::vector<std::string> outputs;
+  size_t at = 0;
+  std::string line;
+  if (!take_line(text, &at, &line) || line.rfind(kFirstLine, 0) != 0) return outputs;
+  while (take_line(text, &at, &line) && line.rfind("#", 0) == 0) {
+    if (line.rfind(kOutputPrefix, 0) == 0) outputs.push_back(line.substr(strlen(kOutputPrefix)));
+  }
+  return outputs;
 }
 
 ListUse write_read_list(const std::string& text, const std::string& packing_line,

@@ -1,15 +1,17 @@
 #include "pack/write/pack_outputs.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <set>
 #include <unordered_set>
 #include <utility>
 
-#include "base/atomic_write.h"
 #include "base/memory.h"
+#include "base/output_set.h"
 #include "compose/sheet_build.h"
 #include "image/png_writer.h"
 #include "pack/formats/format.h"
+#include "pack/frames/inputs.h"
 #include "pack/write/depfile.h"
 #include "pack/write/exact_sheets.h"
 #include "pack/write/output_names.h"
@@ -18,15 +20,12 @@
 
 namespace {
 
-// Writes `bytes` to `path` unless it holds them already.
-Status write_file(const std::string& path, const std::string& bytes) {
-  bool changed = false;
-  if (atomic_write_if_changed(path.c_str(), bytes.data(), bytes.size(), &changed)) {
-    return status_ok();
-  }
-  Status failed = status_system_error(path, errno);
-  failed.detail = "cannot be written";
-  return failed;
+// Adds `bytes` for `path` to the files the run writes together at its end, once it can tell
+// that `path` can take them.
+Status write_file(const std::string& path, const std::string& bytes, OutputSet* out) {
+  const Status checked = output_set_check(path);
+  if (checked.ok()) out->files.push_back(OutputFile{path, bytes});
+  return checked;
 }
 
 // The sheet's pixels through the colour passes, as tavrolin makes them before saving.
@@ -54,29 +53,31 @@ std::string writing_stage(size_t s, size_t count) {
 
 // Makes a PNG file's bytes by `make` and writes them to `name`.
 template <typename Make>
-Status write_png_file(const std::string& name, Make make) {
+Status write_png_file(const std::string& name, Make make, OutputSet* out) {
   std::string bytes;
   const Status made = make(&bytes);
-  return made.ok() ? write_file(name, bytes) : made;
+  return made.ok() ? write_file(name, bytes, out) : made;
 }
 
 // Writes the `s`-th sheet mapped onto the exact palette and, when asked for, its index image.
-Status write_mapped_sheet(const WriteRun& run, const ExactSheet& mapped, size_t s) {
+Status write_mapped_sheet(const WriteRun& run, const ExactSheet& mapped, size_t s, OutputSet* out) {
   const WriteOptions& o = run.options;
   const std::string name = write_numbered_name(o.sheet, int(s));
   const Status status = write_png_file(
-      name, [&](std::string* bytes) { return write_exact_sheet_png(run, mapped, name, bytes); });
+      name, [&](std::string* bytes) { return write_exact_sheet_png(run, mapped, name, bytes); },
+      out);
   if (!status.ok() || o.swap_index.empty()) return status;
   const std::string index_name = write_numbered_name(o.swap_index, int(s));
-  return write_png_file(index_name, [&](std::string* bytes) {
-    return write_exact_index_png(run, mapped, index_name, bytes);
-  });
+  return write_png_file(
+      index_name,
+      [&](std::string* bytes) { return write_exact_index_png(run, mapped, index_name, bytes); },
+      out);
 }
 
 // Maps every drawn sheet onto the exact palette, so that nothing is written when one pixel
 // cannot be mapped, then writes the sheets, their index images and the lookup image.
 Status write_exact_sheets(const WriteRun& run, std::vector<HeapPtr<uint8_t>>* pixels,
-                          std::vector<Image>* sheets, const WriteEvents& events) {
+                          std::vector<Image>* sheets, const WriteEvents& events, OutputSet* out) {
   const WriteOptions& o = run.options;
   std::vector<ExactSheet> mapped(sheets->size());
   ExactSheetMapper mapper(run);
@@ -88,16 +89,17 @@ Status write_exact_sheets(const WriteRun& run, std::vector<HeapPtr<uint8_t>>* pi
   }
   for (size_t s = 0; s < mapped.size(); ++s) {
     events.reach(writing_stage(s, mapped.size()));
-    const Status status = write_mapped_sheet(run, mapped[s], s);
+    const Status status = write_mapped_sheet(run, mapped[s], s, out);
     if (!status.ok()) return status;
   }
   if (o.swap_lut.empty()) return status_ok();
   return write_png_file(
-      o.swap_lut, [&](std::string* bytes) { return write_exact_lut_png(run, o.swap_lut, bytes); });
+      o.swap_lut, [&](std::string* bytes) { return write_exact_lut_png(run, o.swap_lut, bytes); },
+      out);
 }
 
 // Draws every sheet, runs its passes and writes it.
-Status write_sheets(const WriteRun& run, const WriteEvents& events) {
+Status write_sheets(const WriteRun& run, const WriteEvents& events, OutputSet* out) {
   const WriteOptions& o = run.options;
   const std::vector<SheetSize>& sizes = run.rows.sizes;
   // Zeroed by calloc: a large sheet comes as fresh pages, which the system has zeroed already.
@@ -111,7 +113,7 @@ Status write_sheets(const WriteRun& run, const WriteEvents& events) {
   }
   const Status drawn = write_draw(run.frames, run.rows.rows, &sheets);
   if (!drawn.ok()) return drawn;
-  if (run.colors.exact) return write_exact_sheets(run, &pixels, &sheets, events);
+  if (run.colors.exact) return write_exact_sheets(run, &pixels, &sheets, events, out);
   const PngOptions png{!o.truecolor, true,
                        run.colors.comment ? run.colors.comment->c_str() : nullptr};
   for (size_t s = 0; s < sheets.size(); ++s) {
@@ -124,10 +126,13 @@ Status write_sheets(const WriteRun& run, const WriteEvents& events) {
                  " colours, more than an indexed sheet holds: near ones are merged (--truecolor "
                  "keeps them all)");
     }
-    const Status status = write_png_file(name, [&](std::string* bytes) {
-      return write_png_bytes([&](std::FILE* file) { return img_write_png(file, &sheets[s], &png); },
-                             name, bytes);
-    });
+    const Status status = write_png_file(
+        name,
+        [&](std::string* bytes) {
+          return write_png_bytes(
+              [&](std::FILE* file) { return img_write_png(file, &sheets[s], &png); }, name, bytes);
+        },
+        out);
     if (!status.ok()) return status;
     pixels[s].reset();
   }
@@ -135,7 +140,7 @@ Status write_sheets(const WriteRun& run, const WriteEvents& events) {
 }
 
 // Writes the data files that `format` makes of the run.
-Status write_data(const WriteRun& run, FormatWriter format) {
+Status write_data(const WriteRun& run, FormatWriter format, OutputSet* out) {
   const WriteOptions& o = run.options;
   std::vector<std::string> sheet_files, data_files;
   for (size_t s = 0; s < run.rows.sizes.size(); ++s) {
@@ -156,13 +161,13 @@ Status write_data(const WriteRun& run, FormatWriter format) {
   std::vector<FormatFile> files;
   const Status made = format(input, &files);
   for (const FormatFile& file : files) {
-    const Status written = write_file(file.name, file.bytes);
+    const Status written = write_file(file.name, file.bytes, out);
     if (!written.ok()) return written;
   }
   return made;
 }
 
-Status write_depfile(const WriteRun& run) {
+Status write_depfile(const WriteRun& run, OutputSet* out) {
   const WriteOptions& o = run.options;
   std::vector<std::string> read;
   for (const InputFile& input : run.inputs) read.push_back(input.path);
@@ -174,18 +179,55 @@ Status write_depfile(const WriteRun& run) {
   read.insert(read.end(), run.folders.begin(), run.folders.end());
   std::string text;
   const Status made = write_depfile_text(o.depfile, o.sheet, read, &text);
-  return made.ok() ? write_file(o.depfile, text) : made;
+  return made.ok() ? write_file(o.depfile, text, out) : made;
+}
+
+// The files of the earlier run, as its list records them, that are this run's numbered
+// outputs but that it no longer writes (it needs fewer sheets).
+std::vector<std::string> no_longer_written(const WriteOptions& o, const OutputSet& set,
+                                           const std::vector<std::string>& earlier) {
+  std::set<std::string> written;
+  for (const OutputFile& file : set.files) written.insert(frames_normalised_path(file.path));
+  std::vector<std::string> removed;
+  for (const std::string& path : earlier) {
+    const std::string normal = frames_normalised_path(path);
+    if (written.count(normal)) continue;
+    for (const std::string* first : {&o.sheet, &o.data, &o.swap_index}) {
+      if (!first->empty() && write_is_numbered_name(frames_normalised_path(*first), normal)) {
+        removed.push_back(path);
+        break;
+      }
+    }
+  }
+  return removed;
+}
+
+// Adds the list, which records every other file of the set, and orders the set so that the
+// first sheet, which a depfile names as the target, is renamed last.
+void finish_set(const WriteRun& run, const std::vector<std::string>& earlier, OutputSet* out) {
+  const WriteOptions& o = run.options;
+  out->removed = no_longer_written(o, *out, earlier);
+  if (!o.list.empty()) {
+    std::vector<std::string> recorded;
+    for (const OutputFile& file : out->files) recorded.push_back(file.path);
+    out->files.push_back(
+        OutputFile{o.list, write_list_text(o, run.inputs, run.frames, run.rows, recorded)});
+  }
+  std::stable_partition(out->files.begin(), out->files.end(),
+                        [&](const OutputFile& file) { return file.path != o.sheet; });
 }
 
 }  // namespace
 
-Status write_outputs(const WriteRun& run, const WriteEvents& events) {
+Status write_outputs(const WriteRun& run, const WriteEvents& events,
+                     const std::vector<std::string>& earlier_outputs) {
   const WriteOptions& o = run.options;
-  Status status = write_sheets(run, events);
-  if (status.ok() && !o.list.empty()) {
-    status = write_file(o.list, write_list_text(o, run.inputs, run.frames, run.rows));
-  }
-  if (status.ok() && !o.data.empty()) status = write_data(run, format_json);
-  if (status.ok() && !o.depfile.empty()) status = write_depfile(run);
-  return status;
+  OutputSet out;
+  Status status = write_sheets(run, events, &out);
+  if (status.ok() && !o.list.empty()) status = output_set_check(o.list);
+  if (status.ok() && !o.data.empty()) status = write_data(run, format_json, &out);
+  if (status.ok() && !o.depfile.empty()) status = write_depfile(run, &out);
+  if (!status.ok()) return status;
+  finish_set(run, earlier_outputs, &out);
+  return output_set_commit(out);
 }

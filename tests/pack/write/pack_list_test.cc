@@ -50,7 +50,7 @@ const std::string kRows =
 
 TEST(PackList, TextOfTheRows) {
   const ListFixture f;
-  EXPECT_EQ(write_list_text(f.command, f.inputs, f.frames, f.rows),
+  EXPECT_EQ(write_list_text(f.command, f.inputs, f.frames, f.rows, {}),
             std::string("# tavrolin-pack ") + kPackVersion +
                 "\n"
                 "# packing: max-size 2048x2048, padding 0, border 0, extrude 0, trim\n"
@@ -65,7 +65,7 @@ TEST(PackList, TextForAnExactPalette) {
   ListFixture f;
   f.command.exact_palette = "p.gpl";
   f.command.list.clear();
-  EXPECT_EQ(write_list_text(f.command, f.inputs, f.frames, f.rows),
+  EXPECT_EQ(write_list_text(f.command, f.inputs, f.frames, f.rows, {}),
             std::string("# tavrolin-pack ") + kPackVersion +
                 "\n"
                 "# packing: max-size 2048x2048, padding 0, border 0, extrude 0, trim\n"
@@ -91,7 +91,7 @@ std::vector<std::string> describe(const std::map<std::string, ListedPlace>& plac
 TEST(PackList, WhatItWritesReadsBack) {
   ListFixture f;
   f.frames[1].name = "b, c";  // a name may hold commas: it is the rest of its row
-  const std::string text = write_list_text(f.command, f.inputs, f.frames, f.rows);
+  const std::string text = write_list_text(f.command, f.inputs, f.frames, f.rows, {});
   std::map<std::string, ListedPlace> places;
   ASSERT_EQ(write_read_list(text, write_packing_line(f.command), &places), ListUse::kPlaces);
   EXPECT_EQ(describe(places), (std::vector<std::string>{"a=0:1,1,8x6", "b, c=1:3,2,5x3,r"}));
