@@ -167,6 +167,10 @@ Status lock_outputs(const PackCommand& c, OutputLock* lock) {
 // places against the earlier list (when there is a list).
 Status make(const PackCommand& c, PackProgress* progress, std::optional<std::string>* summary) {
   Status status = pack_check_outputs_apart(c);
+  for (const std::string* path :
+       {&c.sheet, &c.data, &c.list, &c.depfile, &c.swap_index, &c.swap_lut}) {
+    if (status.ok() && !path->empty()) status = output_set_check(*path);
+  }
   if (!status.ok()) return status;
   OutputLock lock;
   status = lock_outputs(c, &lock);
