@@ -35,7 +35,7 @@ std::string written_again(const WriteOptions& command, const Places& places) {
     rows.rows.push_back(row);
   }
   std::string text;
-  if (!write_list_text(command, {}, frames, rows, &text).ok()) __builtin_trap();
+  if (!write_list_text(command, {}, frames, rows, {}, &text).ok()) __builtin_trap();
   return text;
 }
 

@@ -28,44 +28,78 @@ struct PendingTemporary {
   volatile sig_atomic_t armed;  // `path` names a file the handler must remove
   char path[PATH_MAX];
 };
-PendingTemporary g_pending[kAtomicWriteSlots];
+// The table is a chain of blocks: plain opens take slots of the first only, opens for a set of
+// files take any and add blocks as they need them. A block is linked complete, with the
+// cleaned signals blocked, and never unlinked, so the handler can always walk the chain.
+struct PendingBlock {
+  PendingTemporary slots[kAtomicWriteSlots];
+  PendingBlock* volatile next;
+};
+PendingBlock g_pending = {};
 unsigned g_name_counter = 0;
 
-int claim_slot() {
-  for (int slot = 0; slot < kAtomicWriteSlots; ++slot) {
-    if (!g_pending[slot].taken) {
-      g_pending[slot].taken = true;
-      return slot;
+PendingTemporary& pending_at(int slot) {
+  PendingBlock* block = &g_pending;
+  for (int b = slot / kAtomicWriteSlots; b > 0; --b) block = block->next;
+  return block->slots[slot % kAtomicWriteSlots];
+}
+
+// Links a new, empty block after `last`; false when there is no memory for it.
+bool add_block(PendingBlock* last) {
+  PendingBlock* block = static_cast<PendingBlock*>(std::calloc(1, sizeof(PendingBlock)));
+  if (!block) return false;
+  sigset_t cleaned, old;
+  sigemptyset(&cleaned);
+  for (int number : kCleanedSignals) sigaddset(&cleaned, number);
+  sigprocmask(SIG_BLOCK, &cleaned, &old);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  last->next = block;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return true;
+}
+
+// A free slot's number, or -1: of the first block only unless `grow`, which adds blocks.
+int claim_slot(bool grow) {
+  int base = 0;
+  for (PendingBlock* block = &g_pending;; block = block->next, base += kAtomicWriteSlots) {
+    for (int i = 0; i < kAtomicWriteSlots; ++i) {
+      if (!block->slots[i].taken) {
+        block->slots[i].taken = true;
+        return base + i;
+      }
     }
+    if (!grow) return -1;
+    if (!block->next && !add_block(block)) return -1;
   }
-  return -1;
 }
 
 void disarm(int slot) {
-  g_pending[slot].armed = 0;
+  pending_at(slot).armed = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 void arm(int slot, const char* path) {
   disarm(slot);
-  std::memcpy(g_pending[slot].path, path, std::strlen(path) + 1);
+  std::memcpy(pending_at(slot).path, path, std::strlen(path) + 1);
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_pending[slot].armed = 1;
+  pending_at(slot).armed = 1;
 }
 
 void release_slot(AtomicWrite* w) {
   if (w->slot < 0) return;
   disarm(w->slot);
-  g_pending[w->slot].taken = false;
+  pending_at(w->slot).taken = false;
   w->slot = -1;
 }
 
 void remove_temporaries_and_reraise(int number) {
   const int saved_errno = errno;
-  for (PendingTemporary& pending : g_pending) {
-    if (!pending.armed) continue;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    unlink(pending.path);
+  for (PendingBlock* block = &g_pending; block; block = block->next) {
+    for (PendingTemporary& pending : block->slots) {
+      if (!pending.armed) continue;
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      unlink(pending.path);
+    }
   }
   struct sigaction fallback = {};
   fallback.sa_handler = SIG_DFL;
@@ -196,16 +230,16 @@ bool take_owner_and_mode(int fd, const AtomicWrite& w) {
 
 // Opens a temporary for w->target; one that replaces a file has the file's owner and mode from
 // the start, so that what it holds is never readable by more users than the file was.
-bool open_temporary(AtomicWrite* w, const struct stat* old) {
+bool open_temporary(AtomicWrite* w, const struct stat* old, bool grow) {
   if (old) {
     w->replaces = true;
     w->mode = old->st_mode & 07777;
     w->owner = old->st_uid;
     w->group = old->st_gid;
   }
-  w->slot = claim_slot();
+  w->slot = claim_slot(grow);
   if (w->slot < 0) {
-    errno = EMFILE;
+    errno = grow ? ENOMEM : EMFILE;
     return false;
   }
   const int fd = create_temporary(w);
@@ -327,22 +361,33 @@ int write_all(int fd, const char* data, size_t size) {
   return 0;
 }
 
-// Rewrites the regular file w->file was held for with the bytes gathered, once there is room
-// for all of them; returns 0 or the first error. An error before the rewrite leaves the file
-// as it was; one during it removes the file, as it then holds part of each version.
-int rewrite_in_place(AtomicWrite* w) {
+// Ends the writes to the memory held for a regular file written in place and reserves room
+// for its bytes; returns 0 or the first error, the file as it was whatever the result.
+int finish_in_place(AtomicWrite* w) {
   std::FILE* file = w->file;
   w->file = nullptr;
   int error = std::fflush(file) != 0 ? errno : std::ferror(file) ? EIO : 0;
   std::fclose(file);  // the bytes are held, and w->held_size counts them, since the flush
-  if (error == 0) error = reserve(w->in_place, w->held_size);
-  if (error != 0) return error;
-  error = write_all(w->in_place, w->held, w->held_size);
+  return error == 0 ? reserve(w->in_place, w->held_size) : error;
+}
+
+// Rewrites the regular file written in place with the bytes held for it; returns 0 or the
+// first error, which removes the file, as it then holds part of each version.
+int rewrite_held(AtomicWrite* w) {
+  int error = write_all(w->in_place, w->held, w->held_size);
   if (error == 0 && ftruncate(w->in_place, off_t(w->held_size)) != 0) error = errno;
   if (error == 0 && fsync(w->in_place) != 0) error = errno;
   if (close(w->in_place) != 0 && error == 0) error = errno;
   w->in_place = -1;
   if (error != 0) unlink(w->target);
+  return error;
+}
+
+// Ends the writes through w->file, so that only the rename or rewrite is left; 0 or the
+// first error.
+int finish(AtomicWrite* w) {
+  const int error = w->in_place >= 0 ? finish_in_place(w) : close_synced(w);
+  w->prepared = error == 0;
   return error;
 }
 
@@ -388,9 +433,8 @@ bool holds_bytes(const char* target, const struct stat& info, const void* data, 
   return same;
 }
 
-}  // namespace
-
-bool atomic_write_open(AtomicWrite* w, const char* path) {
+// Opens as atomic_write_open says; `grow` lets the signal table grow for the temporary.
+bool open_write(AtomicWrite* w, const char* path, bool grow) {
   *w = AtomicWrite{};
   if (!*path) {
     errno = ENOENT;
@@ -401,11 +445,11 @@ bool atomic_write_open(AtomicWrite* w, const char* path) {
   if (!resolve_target(path, w->target, &old, &kind)) return false;
   switch (kind) {
     case TargetKind::kMissing:
-      return open_temporary(w, nullptr);
+      return open_temporary(w, nullptr, grow);
     case TargetKind::kRegular:
       // Never replace a file that fopen would refuse to write.
       if (faccessat(AT_FDCWD, w->target, W_OK, AT_EACCESS) != 0) return false;
-      return open_temporary(w, &old) || (folder_refuses(errno) && open_in_place(w));
+      return open_temporary(w, &old, grow) || (folder_refuses(errno) && open_in_place(w));
     case TargetKind::kOther:
     case TargetKind::kOpenFile:
       break;
@@ -413,12 +457,36 @@ bool atomic_write_open(AtomicWrite* w, const char* path) {
   return open_direct(w);
 }
 
-bool atomic_write_commit(AtomicWrite* w) {
+}  // namespace
+
+bool atomic_write_open(AtomicWrite* w, const char* path) {
+  return open_write(w, path, false);
+}
+
+bool atomic_write_open_many(AtomicWrite* w, const char* path) {
+  return open_write(w, path, true);
+}
+
+bool atomic_write_prepare(AtomicWrite* w) {
   if (!w->file) {
     errno = EBADF;
     return false;
   }
-  int error = w->in_place >= 0 ? rewrite_in_place(w) : close_synced(w);
+  const int error = finish(w);
+  if (error == 0) return true;
+  discard(w);
+  errno = error;
+  return false;
+}
+
+bool atomic_write_commit(AtomicWrite* w) {
+  if (!w->file && !w->prepared) {
+    errno = EBADF;
+    return false;
+  }
+  int error = w->prepared ? 0 : finish(w);
+  w->prepared = false;
+  if (error == 0 && w->in_place >= 0) error = rewrite_held(w);
   if (error == 0 && !w->direct && std::rename(w->temporary, w->target) != 0) error = errno;
   if (error != 0) {
     discard(w);
@@ -434,8 +502,9 @@ bool atomic_write_commit(AtomicWrite* w) {
 }
 
 void atomic_write_abandon(AtomicWrite* w) {
-  if (!w->file) return;
+  if (!w->file && !w->prepared) return;
   const int saved_errno = errno;
+  w->prepared = false;
   discard(w);
   errno = saved_errno;
 }
@@ -450,15 +519,17 @@ bool atomic_write_bytes(const char* path, const void* data, size_t size) {
   return atomic_write_commit(&w);
 }
 
-bool atomic_write_if_changed(const char* path, const void* data, size_t size, bool* changed) {
-  *changed = false;
+bool atomic_write_holds(const char* path, const void* data, size_t size) {
   char target[PATH_MAX];
   struct stat info;
   TargetKind kind;
-  if (*path && resolve_target(path, target, &info, &kind) && kind == TargetKind::kRegular &&
-      holds_bytes(target, info, data, size)) {
-    return true;
-  }
+  return *path && resolve_target(path, target, &info, &kind) && kind == TargetKind::kRegular &&
+         holds_bytes(target, info, data, size);
+}
+
+bool atomic_write_if_changed(const char* path, const void* data, size_t size, bool* changed) {
+  *changed = false;
+  if (atomic_write_holds(path, data, size)) return true;
   if (!atomic_write_bytes(path, data, size)) return false;
   *changed = true;
   return true;

@@ -13,7 +13,8 @@
 // Symbolic links are followed and stay links; a replaced file keeps its mode and, where the
 // system allows, its owner and group; a new one gets 0666 less the umask, as fopen gives it.
 // Nothing is printed: every failure returns false with errno set, and the caller reports.
-// Memory is allocated only for a regular file written in place. The open temporaries are listed in
+// Memory is allocated only for a regular file written in place and for the signal table of a set
+// of files held open together (atomic_write_open_many). The open temporaries are listed in
 // a small table that the signal handler reads; it is not guarded for use from several threads at
 // once, and it holds paths as given, so the working folder must not change while a write is open.
 #pragma once
@@ -39,6 +40,7 @@ struct AtomicWrite {
   uid_t owner = 0;                ///< its owner
   gid_t group = 0;                ///< its group
   int slot = -1;                  ///< the signal table's entry for the temporary, or -1
+  bool prepared = false;          ///< atomic_write_prepare ended the writes: commit is left
 };
 
 /// How many temporaries can be open at once; one more fails to open with EMFILE.
@@ -50,23 +52,37 @@ constexpr int kAtomicWriteSlots = 8;
 /// EMFILE when every slot of the signal table is taken, or what open gave.
 bool atomic_write_open(AtomicWrite* w, const char* path);
 
-/// Flushes, syncs and closes the file and, for a temporary, renames it over the target; a
-/// regular file written in place is rewritten with the bytes held for it.
-/// Returns false with errno set on any failure (EIO when an earlier write through `file`
-/// failed and nothing more precise is known); the temporary is then removed and the target
-/// left as it was. A regular file written in place is left as it was when the room for its
-/// bytes cannot be reserved (ENOSPC, EDQUOT, EFBIG for the file-size limit, EOPNOTSUPP) or
-/// memory ran out (ENOMEM); it is removed when the rewrite itself fails.
+/// Opens `path` as atomic_write_open does, for one of a set of files held open together: the
+/// signal table grows as needed, so that only a lack of memory (ENOMEM) limits the number.
+bool atomic_write_open_many(AtomicWrite* w, const char* path);
+
+/// Ends the writes through `file` so that commit has only the rename (or, for a regular file
+/// written in place, the rewrite) left: flushes, syncs and closes a temporary; reserves room for
+/// the bytes held for a file written in place. Returns false with errno set as commit does, the
+/// write then abandoned and the target as it was.
+bool atomic_write_prepare(AtomicWrite* w);
+
+/// Flushes, syncs and closes the file (unless atomic_write_prepare did) and, for a temporary,
+/// renames it over the target; a regular file written in place is rewritten with the bytes held for
+/// it. Returns false with errno set on any failure (EIO when an earlier write through `file` failed
+/// and nothing more precise is known); the temporary is then removed and the target left as it was.
+/// A regular file written in place is left as it was when the room for its bytes cannot be reserved
+/// (ENOSPC, EDQUOT, EFBIG for the file-size limit, EOPNOTSUPP) or memory ran out (ENOMEM); it is
+/// removed when the rewrite itself fails.
 bool atomic_write_commit(AtomicWrite* w);
 
-/// Gives up the write: closes the file and removes the temporary; a regular file written in
-/// place is left as it was. Leaves errno as it was, so that the caller can still report the first
-/// failure. Does nothing when `w` is not open.
+/// Gives up the write (open or prepared): closes the file and removes the temporary; a regular file
+/// written in place is left as it was. Leaves errno as it was, so that the caller can still report
+/// the first failure. Does nothing when `w` is not open.
 void atomic_write_abandon(AtomicWrite* w);
 
 /// Writes `size` bytes to `path` through open and commit; returns false with errno set on any
 /// failure, leaving the target as atomic_write_commit does.
 bool atomic_write_bytes(const char* path, const void* data, size_t size);
+
+/// Whether `path` names (its links followed) a regular file that holds exactly these `size`
+/// bytes; false when it cannot be read.
+bool atomic_write_holds(const char* path, const void* data, size_t size);
 
 /// Writes `size` bytes to `path` as atomic_write_bytes does, unless the regular file it names
 /// (its links followed) already holds exactly these bytes: that file is then left untouched

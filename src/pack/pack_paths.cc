@@ -6,10 +6,15 @@
 #include "pack/frames/inputs.h"
 #include "pack/write/output_names.h"
 
-std::vector<std::string> pack_own_outputs(const PackCommand& c) {
+std::vector<std::string> pack_own_outputs(const PackCommand& c,
+                                          const std::vector<std::string>* recorded) {
   std::vector<std::string> own = {c.sheet};
   for (const std::string* path : {&c.data, &c.list, &c.depfile, &c.swap_index, &c.swap_lut}) {
     if (!path->empty()) own.push_back(*path);
+  }
+  if (recorded) {
+    own.insert(own.end(), recorded->begin(), recorded->end());
+    return own;
   }
   for (const std::string* first : {&c.sheet, &c.data, &c.swap_index}) {
     if (first->empty()) continue;
@@ -23,6 +28,19 @@ std::vector<std::string> pack_own_outputs(const PackCommand& c) {
   }
   return own;
 }
+
+namespace {
+
+// Whether `path` is one of the first `sheets` numbered names of `first` (any when negative).
+bool written_numbered(const std::string& first, const std::string& path, int sheets) {
+  if (sheets < 0) return write_is_numbered_name(first, path);
+  for (int s = 1; s < sheets; ++s) {
+    if (path == write_numbered_name(first, s)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 Status pack_check_outputs_apart(const PackCommand& c) {
   struct Output {
@@ -52,7 +70,8 @@ Status pack_check_outputs_apart(const PackCommand& c) {
   return status_ok();
 }
 
-Status pack_check_inputs_apart(const PackCommand& c, const std::vector<InputFile>& inputs) {
+Status pack_check_inputs_apart(const PackCommand& c, const std::vector<InputFile>& inputs,
+                               int sheets) {
   // A file named as an input is read even when it is one of the outputs: writing it would
   // lose it.
   std::vector<std::pair<std::string, bool>> outputs;  // normalised, and whether numbered
@@ -65,7 +84,7 @@ Status pack_check_inputs_apart(const PackCommand& c, const std::vector<InputFile
   for (const InputFile& input : inputs) {
     const std::string path = frames_normalised_path(input.path);
     for (const auto& [out, numbered] : outputs) {
-      if (path == out || (numbered && write_is_numbered_name(out, path))) {
+      if (path == out || (numbered && written_numbered(out, path, sheets))) {
         return status_bad_input(input.path,
                                 "given as an input and as an output, which would write over it");
       }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/exit_status.h"
+#include "base/output_set.h"
 #include "pack/frames/frames.h"
 #include "pack/frames/inputs.h"
 #include "pack/option_files.h"
@@ -39,9 +40,34 @@ FrameOptions frame_options(const PackCommand& c) {
   return options;
 }
 
-Status collect(const PackCommand& c, std::vector<InputFile>* inputs,
+// The earlier run's record of its outputs, or null when there is none to go by: no list, or a
+// list written without one (by another program or an older version).
+struct EarlierList {
+  bool there = false;  // a list was read
+  std::string text;
+  std::vector<std::string> outputs;
+  bool recorded = false;
+  const std::vector<std::string>* record() const { return recorded ? &outputs : nullptr; }
+};
+
+Status read_earlier_list(const PackCommand& c, EarlierList* earlier) {
+  if (c.list.empty()) return status_ok();
+  size_t size = 0;
+  HeapPtr<uint8_t> data;
+  const Status status = frames_read_whole(c.list, &data, &size);
+  if (status.kind == StatusKind::kNoMemory) return status;
+  // A list that cannot be read is one that is not there yet, which records no output.
+  earlier->there = status.ok();
+  if (earlier->there) earlier->text.assign(reinterpret_cast<const char*>(data.get()), size);
+  earlier->outputs = write_listed_outputs(earlier->text);
+  earlier->recorded = !earlier->there || !earlier->outputs.empty();
+  return status_ok();
+}
+
+Status collect(const PackCommand& c, const EarlierList& earlier, std::vector<InputFile>* inputs,
                std::vector<std::string>* folders) {
-  const Status collected = frames_collect_inputs(c.inputs, pack_own_outputs(c), inputs, folders);
+  const Status collected =
+      frames_collect_inputs(c.inputs, pack_own_outputs(c, earlier.record()), inputs, folders);
   if (!collected.ok()) return collected;
   for (const InputFile& input : *inputs) {
     if (input.path.find_first_of("\r\n") != std::string::npos) {
@@ -55,7 +81,7 @@ Status collect(const PackCommand& c, std::vector<InputFile>* inputs,
     return status_bad_input({}, "--grid " + std::to_string(g.w) + "x" + std::to_string(g.h) + ":" +
                                     g.path + ": no input is " + g.path + " or inside it");
   }
-  return pack_check_inputs_apart(c, *inputs);
+  return pack_check_inputs_apart(c, *inputs, earlier.recorded ? 1 : -1);
 }
 
 Status read_frames(const PackCommand& c, const std::vector<InputFile>& inputs, FrameSet* set) {
@@ -69,20 +95,13 @@ Status read_frames(const PackCommand& c, const std::vector<InputFile>& inputs, F
 
 // The places of the earlier list, or none when it cannot be used (which the run says); *read
 // tells whether there was a list to read.
-Status earlier_places(const PackCommand& c, const WriteOptions& o,
+Status earlier_places(const PackCommand& c, const WriteOptions& o, const EarlierList& earlier,
                       std::map<std::string, ListedPlace>* places, bool* read) {
   *read = false;
-  if (c.list.empty() || c.repack) return status_ok();
-  size_t size = 0;
-  HeapPtr<uint8_t> data;
-  const Status status = frames_read_whole(c.list, &data, &size);
-  if (status.kind == StatusKind::kNoMemory) return status;
-  // A list that cannot be read is one that is not there yet.
-  if (!status.ok()) return status_ok();
+  if (!earlier.there || c.repack) return status_ok();
   *read = true;
-  const std::string text(reinterpret_cast<const char*>(data.get()), size);
   ListUse use = ListUse::kNotOurs;
-  const Status listed = write_read_list(text, write_packing_line(o), places, &use);
+  const Status listed = write_read_list(earlier.text, write_packing_line(o), places, &use);
   if (!listed.ok()) return listed;
   switch (use) {
     case ListUse::kPlaces:
@@ -121,6 +140,7 @@ struct Run {
   std::vector<InputFile> inputs;
   std::vector<std::string> folders;
   FrameSet set;
+  EarlierList list;
   bool list_read = false;
   std::map<std::string, ListedPlace> earlier;
   std::vector<FramePlace> places;
@@ -132,32 +152,65 @@ struct Run {
   ~Run() { option_files_free(&colors); }
 };
 
+// The lock on a run's outputs, held until the run ends.
+struct OutputLock {
+  int fd = -1;
+  OutputLock() = default;
+  OutputLock(const OutputLock&) = delete;
+  OutputLock& operator=(const OutputLock&) = delete;
+  ~OutputLock() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Waits for any other run on the same outputs to end, saying so when it must wait.
+Status lock_outputs(const PackCommand& c, OutputLock* lock) {
+  const std::string path = output_set_lock_path(c.sheet);
+  bool busy = false;
+  const Status status = output_set_lock(path, false, &lock->fd, &busy);
+  if (!status.ok() || !busy) return status;
+  pack_report("waiting for another run on " + c.sheet);
+  return output_set_lock(path, true, &lock->fd, &busy);
+}
+
 // Reads, packs and writes; on success sets *summary to the line that tells the frames'
 // places against the earlier list (when there is a list).
 Status make(const PackCommand& c, PackProgress* progress, std::optional<std::string>* summary) {
   Status status = pack_check_outputs_apart(c);
+  for (const std::string* path :
+       {&c.sheet, &c.data, &c.list, &c.depfile, &c.swap_index, &c.swap_lut}) {
+    if (status.ok() && !path->empty()) status = output_set_check(*path);
+  }
+  if (!status.ok()) return status;
+  OutputLock lock;
+  status = lock_outputs(c, &lock);
   if (!status.ok()) return status;
   Run run;
   status = option_files_load(c, &run.colors);
   if (!status.ok()) return status;
   std::fputs(run.colors.warnings.c_str(), stderr);
-  status = collect(c, &run.inputs, &run.folders);
+  status = read_earlier_list(c, &run.list);
+  if (!status.ok()) return status;
+  status = collect(c, run.list, &run.inputs, &run.folders);
   if (!status.ok()) return status;
   progress->stage("reading");
   status = read_frames(c, run.inputs, &run.set);
   if (!status.ok()) return status;
   if (!run.colors.comment) run.colors.comment = run.set.comment;
   const WriteOptions options = write_options(c);
-  status = earlier_places(c, options, &run.earlier, &run.list_read);
+  status = earlier_places(c, options, run.list, &run.earlier, &run.list_read);
   if (!status.ok()) return status;
   progress->stage("packing");
   status = pack_place_frames(c, run.set.frames, run.inputs, run.earlier, &run.places, &run.sizes);
+  if (status.ok() && run.list.recorded) {
+    status = pack_check_inputs_apart(c, run.inputs, int(run.sizes.size()));
+  }
   if (!status.ok()) return status;
   const SheetRows rows = write_rows(run.set.frames, run.places, run.sizes, c.extrude);
   const WriteRun written{options, run.inputs, run.set.frames, run.places,
                          rows,    run.colors, run.folders,    run.list_read};
   const WriteEvents events{pack_report, [&](const std::string& what) { progress->stage(what); }};
-  status = write_outputs(written, events);
+  status = write_outputs(written, events, run.list.outputs);
   if (status.ok() && !c.list.empty())
     *summary = pack_summary(run.set.frames, run.places, run.earlier);
   return status;

@@ -1,7 +1,9 @@
 #include "pack/write/pack_list.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/byte_buffer.h"
 #include "base/number_scan.h"
@@ -11,6 +13,7 @@ namespace {
 
 constexpr char kFirstLine[] = "# tavrolin-pack ";
 constexpr char kPackingPrefix[] = "# packing: ";
+constexpr char kOutputPrefix[] = "# output: ";
 
 std::string number(int64_t v) {
   return std::to_string(v);
@@ -146,7 +149,8 @@ std::string write_packing_line(const WriteOptions& c) {
 }
 
 Status write_list_text(const WriteOptions& command, const std::vector<InputFile>& inputs,
-                       const std::vector<Frame>& frames, const SheetRows& rows, std::string* text) {
+                       const std::vector<Frame>& frames, const SheetRows& rows,
+                       const std::vector<std::string>& outputs, std::string* text) {
   ListBuffer list;
   ByteBuffer* out = &list.bytes;
   csv_write_comment(out, std::string(kFirstLine + 2) + command.version);
@@ -160,10 +164,26 @@ Status write_list_text(const WriteOptions& command, const std::vector<InputFile>
   for (size_t i = 0; i < inputs.size(); ++i) {
     csv_write_comment(out, "input " + number(int64_t(i)) + ": " + inputs[i].path);
   }
+  for (const std::string& path : outputs) {
+    if (path.find_first_of("\r\n") == std::string::npos) {
+      csv_write_comment(out, kOutputPrefix + 2 + path);
+    }
+  }
   for (const SheetRow& row : rows.rows) write_row(out, row, frames);
   if (out->out_of_memory) return status_no_memory();
   text->assign(reinterpret_cast<const char*>(out->data), out->size);
   return status_ok();
+}
+
+std::vector<std::string> write_listed_outputs(const std::string& text) {
+  std::vector<std::string> outputs;
+  size_t at = 0;
+  std::string line;
+  if (!take_line(text, &at, &line) || line.rfind(kFirstLine, 0) != 0) return outputs;
+  while (take_line(text, &at, &line) && line.rfind("#", 0) == 0) {
+    if (line.rfind(kOutputPrefix, 0) == 0) outputs.push_back(line.substr(strlen(kOutputPrefix)));
+  }
+  return outputs;
 }
 
 Status write_read_list(const std::string& text, const std::string& packing_line,

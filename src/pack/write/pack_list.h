@@ -17,11 +17,17 @@
 std::string write_packing_line(const WriteOptions& options);
 
 /// The whole area list: header comments (the program and version, the packing line, the
-/// rebuilding tavrolin command, one "# input N: PATH" line per input), then one row per
-/// SheetRow, frame rows with the frame's name in a tenth field; into *text. Returns kNoMemory
-/// when memory for the list runs out (*text is then left as it was).
+/// rebuilding tavrolin command, one "# input N: PATH" line per input, one "# output: PATH" line
+/// per file of `outputs` that a line can hold), then one row per SheetRow, frame rows with the
+/// frame's name in a tenth field; into *text. Returns kNoMemory when memory for the list runs
+/// out (*text is then left as it was).
 Status write_list_text(const WriteOptions& options, const std::vector<InputFile>& inputs,
-                       const std::vector<Frame>& frames, const SheetRows& rows, std::string* text);
+                       const std::vector<Frame>& frames, const SheetRows& rows,
+                       const std::vector<std::string>& outputs, std::string* text);
+
+/// The files that the list `text` records as its run's outputs ("# output: PATH"), when the
+/// list is tavrolin-pack's (its first line says so); none otherwise.
+std::vector<std::string> write_listed_outputs(const std::string& text);
 
 /// A frame's place in an earlier list: its sheet, the corner of its box, its size unturned.
 struct ListedPlace {

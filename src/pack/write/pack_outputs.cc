@@ -1,16 +1,18 @@
 #include "pack/write/pack_outputs.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <unordered_set>
 #include <utility>
 
-#include "base/atomic_write.h"
+#include "base/output_set.h"
 #include "base/table.h"
 #include "compose/sheet_build.h"
 #include "image/png_writer.h"
 #include "pack/formats/format.h"
+#include "pack/frames/inputs.h"
 #include "pack/write/depfile.h"
 #include "pack/write/exact_sheets.h"
 #include "pack/write/output_names.h"
@@ -19,15 +21,12 @@
 
 namespace {
 
-// Writes `bytes` to `path` unless it holds them already.
-Status write_file(const std::string& path, const std::string& bytes) {
-  bool changed = false;
-  if (atomic_write_if_changed(path.c_str(), bytes.data(), bytes.size(), &changed)) {
-    return status_ok();
-  }
-  Status failed = status_system_error(path, errno);
-  failed.detail = "cannot be written";
-  return failed;
+// Adds `bytes` for `path` to the files the run writes together at its end, once it can tell
+// that `path` can take them.
+Status write_file(const std::string& path, const std::string& bytes, OutputSet* out) {
+  const Status checked = output_set_check(path);
+  if (checked.ok()) out->files.push_back(OutputFile{path, bytes});
+  return checked;
 }
 
 // The colour passes of the sheets, as tavrolin makes them before saving.
@@ -55,29 +54,31 @@ std::string writing_stage(size_t s, size_t count) {
 
 // Makes a PNG file's bytes by `make` and writes them to `name`.
 template <typename Make>
-Status write_png_file(const std::string& name, Make make) {
+Status write_png_file(const std::string& name, Make make, OutputSet* out) {
   std::string bytes;
   const Status made = make(&bytes);
-  return made.ok() ? write_file(name, bytes) : made;
+  return made.ok() ? write_file(name, bytes, out) : made;
 }
 
 // Writes the `s`-th sheet mapped onto the exact palette and, when asked for, its index image.
-Status write_mapped_sheet(const WriteRun& run, const ExactSheet& mapped, size_t s) {
+Status write_mapped_sheet(const WriteRun& run, const ExactSheet& mapped, size_t s, OutputSet* out) {
   const WriteOptions& o = run.options;
   const std::string name = write_numbered_name(o.sheet, int(s));
   const Status status = write_png_file(
-      name, [&](std::string* bytes) { return write_exact_sheet_png(run, mapped, name, bytes); });
+      name, [&](std::string* bytes) { return write_exact_sheet_png(run, mapped, name, bytes); },
+      out);
   if (!status.ok() || o.swap_index.empty()) return status;
   const std::string index_name = write_numbered_name(o.swap_index, int(s));
-  return write_png_file(index_name, [&](std::string* bytes) {
-    return write_exact_index_png(run, mapped, index_name, bytes);
-  });
+  return write_png_file(
+      index_name,
+      [&](std::string* bytes) { return write_exact_index_png(run, mapped, index_name, bytes); },
+      out);
 }
 
 // Maps every drawn sheet onto the exact palette, so that nothing is written when one pixel
 // cannot be mapped, then writes the sheets, their index images and the lookup image.
 Status write_exact_sheets(const WriteRun& run, Table<OutputImage>* sheets,
-                          const WriteEvents& events) {
+                          const WriteEvents& events, OutputSet* out) {
   const WriteOptions& o = run.options;
   std::vector<ExactSheet> mapped(size_t(sheets->count));
   ExactSheetMapper mapper(run);
@@ -92,18 +93,19 @@ Status write_exact_sheets(const WriteRun& run, Table<OutputImage>* sheets,
   if (!failed.ok()) return failed;
   for (size_t s = 0; s < mapped.size(); ++s) {
     events.reach(writing_stage(s, mapped.size()));
-    const Status status = write_mapped_sheet(run, mapped[s], s);
+    const Status status = write_mapped_sheet(run, mapped[s], s, out);
     if (!status.ok()) return status;
   }
   if (o.swap_lut.empty()) return status_ok();
   return write_png_file(
-      o.swap_lut, [&](std::string* bytes) { return write_exact_lut_png(run, o.swap_lut, bytes); });
+      o.swap_lut, [&](std::string* bytes) { return write_exact_lut_png(run, o.swap_lut, bytes); },
+      out);
 }
 
 // Writes the `s`-th sheet (its colour passes made) as a PNG file, telling when it has more
 // colours than an indexed sheet holds.
 Status write_sheet_png(const WriteRun& run, const Image& sheet, int32_t s,
-                       const WriteEvents& events) {
+                       const WriteEvents& events, OutputSet* out) {
   const WriteOptions& o = run.options;
   const std::string name = write_numbered_name(o.sheet, int(s));
   const size_t colors = o.truecolor ? 0 : distinct_colors(sheet);
@@ -114,10 +116,13 @@ Status write_sheet_png(const WriteRun& run, const Image& sheet, int32_t s,
   }
   const PngOptions png{!o.truecolor, true,
                        run.colors.comment ? run.colors.comment->c_str() : nullptr};
-  return write_png_file(name, [&](std::string* bytes) {
-    return write_png_bytes([&](std::FILE* file) { return img_write_png(file, &sheet, &png); }, name,
-                           bytes);
-  });
+  return write_png_file(
+      name,
+      [&](std::string* bytes) {
+        return write_png_bytes([&](std::FILE* file) { return img_write_png(file, &sheet, &png); },
+                               name, bytes);
+      },
+      out);
 }
 
 // The sheets of the run, however the writing ends: their table and the pixels it still holds
@@ -148,20 +153,20 @@ Status allocate_sheets(const WriteRun& run, Table<OutputImage>* sheets) {
 
 // Draws every sheet, runs its passes and writes it; each sheet's pixels are released once it
 // is written.
-Status write_sheets(const WriteRun& run, const WriteEvents& events) {
+Status write_sheets(const WriteRun& run, const WriteEvents& events, OutputSet* out) {
   SheetTable table;
   Table<OutputImage>* sheets = &table.sheets;
   Status status = allocate_sheets(run, sheets);
   if (status.ok()) status = write_draw(run.frames, run.rows.rows, sheets);
   if (!status.ok()) return status;
-  if (run.colors.exact) return write_exact_sheets(run, sheets, events);
+  if (run.colors.exact) return write_exact_sheets(run, sheets, events, out);
   SheetWriter writer;
   writer.stage = [&](int32_t s, SheetStage stage) {
     if (stage == SheetStage::kPalettes)
       events.reach(writing_stage(size_t(s), size_t(sheets->count)));
   };
   writer.write = [&](int32_t s, const Image& sheet) {
-    status = write_sheet_png(run, sheet, s, events);
+    status = write_sheet_png(run, sheet, s, events, out);
     return status.ok();
   };
   writer.stop_at_failure = true;
@@ -170,7 +175,7 @@ Status write_sheets(const WriteRun& run, const WriteEvents& events) {
 }
 
 // Writes the data files that `format` makes of the run.
-Status write_data(const WriteRun& run, FormatWriter format) {
+Status write_data(const WriteRun& run, FormatWriter format, OutputSet* out) {
   const WriteOptions& o = run.options;
   std::vector<std::string> sheet_files, data_files;
   for (size_t s = 0; s < run.rows.sizes.size(); ++s) {
@@ -191,13 +196,13 @@ Status write_data(const WriteRun& run, FormatWriter format) {
   std::vector<FormatFile> files;
   const Status made = format(input, &files);
   for (const FormatFile& file : files) {
-    const Status written = write_file(file.name, file.bytes);
+    const Status written = write_file(file.name, file.bytes, out);
     if (!written.ok()) return written;
   }
   return made;
 }
 
-Status write_depfile(const WriteRun& run) {
+Status write_depfile(const WriteRun& run, OutputSet* out) {
   const WriteOptions& o = run.options;
   std::vector<std::string> read;
   for (const InputFile& input : run.inputs) read.push_back(input.path);
@@ -209,20 +214,56 @@ Status write_depfile(const WriteRun& run) {
   read.insert(read.end(), run.folders.begin(), run.folders.end());
   std::string text;
   const Status made = write_depfile_text(o.depfile, o.sheet, read, &text);
-  return made.ok() ? write_file(o.depfile, text) : made;
+  return made.ok() ? write_file(o.depfile, text, out) : made;
+}
+// The files of the earlier run, as its list records them, that are this run's numbered
+// outputs but that it no longer writes (it needs fewer sheets).
+std::vector<std::string> no_longer_written(const WriteOptions& o, const OutputSet& set,
+                                           const std::vector<std::string>& earlier) {
+  std::set<std::string> written;
+  for (const OutputFile& file : set.files) written.insert(frames_normalised_path(file.path));
+  std::vector<std::string> removed;
+  for (const std::string& path : earlier) {
+    const std::string normal = frames_normalised_path(path);
+    if (written.count(normal)) continue;
+    for (const std::string* first : {&o.sheet, &o.data, &o.swap_index}) {
+      if (!first->empty() && write_is_numbered_name(frames_normalised_path(*first), normal)) {
+        removed.push_back(path);
+        break;
+      }
+    }
+  }
+  return removed;
+}
+
+// Adds the list, which records every other file of the set, and orders the set so that the
+// first sheet, which a depfile names as the target, is renamed last.
+Status finish_set(const WriteRun& run, const std::vector<std::string>& earlier, OutputSet* out) {
+  const WriteOptions& o = run.options;
+  out->removed = no_longer_written(o, *out, earlier);
+  if (!o.list.empty()) {
+    std::vector<std::string> recorded;
+    for (const OutputFile& file : out->files) recorded.push_back(file.path);
+    std::string list;
+    const Status made = write_list_text(o, run.inputs, run.frames, run.rows, recorded, &list);
+    if (!made.ok()) return made;
+    out->files.push_back(OutputFile{o.list, std::move(list)});
+  }
+  std::stable_partition(out->files.begin(), out->files.end(),
+                        [&](const OutputFile& file) { return file.path != o.sheet; });
+  return status_ok();
 }
 
 }  // namespace
 
-Status write_outputs(const WriteRun& run, const WriteEvents& events) {
+Status write_outputs(const WriteRun& run, const WriteEvents& events,
+                     const std::vector<std::string>& earlier_outputs) {
   const WriteOptions& o = run.options;
-  Status status = write_sheets(run, events);
-  if (status.ok() && !o.list.empty()) {
-    std::string list;
-    status = write_list_text(o, run.inputs, run.frames, run.rows, &list);
-    if (status.ok()) status = write_file(o.list, list);
-  }
-  if (status.ok() && !o.data.empty()) status = write_data(run, format_json);
-  if (status.ok() && !o.depfile.empty()) status = write_depfile(run);
-  return status;
+  OutputSet out;
+  Status status = write_sheets(run, events, &out);
+  if (status.ok() && !o.list.empty()) status = output_set_check(o.list);
+  if (status.ok() && !o.data.empty()) status = write_data(run, format_json, &out);
+  if (status.ok() && !o.depfile.empty()) status = write_depfile(run, &out);
+  if (status.ok()) status = finish_set(run, earlier_outputs, &out);
+  return status.ok() ? output_set_commit(out) : status;
 }

@@ -43,7 +43,7 @@ struct ListFixture {
 // The list text of the fixture's run, which must be made.
 std::string list_text(const ListFixture& f) {
   std::string text;
-  const Status made = write_list_text(f.command, f.inputs, f.frames, f.rows, &text);
+  const Status made = write_list_text(f.command, f.inputs, f.frames, f.rows, {}, &text);
   EXPECT_TRUE(made.ok());
   return text;
 }
@@ -235,7 +235,7 @@ TEST(PackList, RunningOutOfMemoryWhileWritingIsNoMemory) {
   const ListFixture f;
   std::string text = "kept";
   mem_fail_after(0);
-  const Status made = write_list_text(f.command, f.inputs, f.frames, f.rows, &text);
+  const Status made = write_list_text(f.command, f.inputs, f.frames, f.rows, {}, &text);
   mem_fail_after(-1);
   EXPECT_EQ(made.kind, StatusKind::kNoMemory);
   EXPECT_EQ(text, "kept");
