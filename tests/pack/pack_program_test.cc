@@ -44,21 +44,6 @@ void sprites(const TempDir& dir, const std::string& folder, int count, int most 
             read_file(dir.path(folder + "/" + prefix + "0.png")));
 }
 
-// The words of the list's rebuild command and its inputs, as tavrolin takes them.
-std::vector<std::string> rebuild_args(const std::string& list) {
-  std::vector<std::string> args;
-  std::istringstream in(list);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("# tavrolin ", 0) == 0) {
-      std::istringstream words(line.substr(11));
-      for (std::string w; words >> w;) args.push_back(w);
-    } else if (line.rfind("# input ", 0) == 0) {
-      args.push_back(line.substr(line.find(": ") + 2));
-    }
-  }
-  return args;
-}
-
 // Frame name -> "sheet:x,y,r" from the list's named rows.
 std::map<std::string, std::string> places(const std::string& list) {
   std::map<std::string, std::string> found;
@@ -119,7 +104,7 @@ TEST_F(PackProgramTest, TheAreaListRebuildsTheSameSheetsWithTavrolin) {
     const ToolRun packed = packer(args);
     ASSERT_EQ(packed.status, 0) << packed.err;
     EXPECT_EQ(packed.err, "");
-    const std::vector<std::string> rebuild = rebuild_args(file("out/s.csv"));
+    const std::vector<std::string> rebuild = list_rebuild_args(file("out/s.csv"));
     ASSERT_GT(rebuild.size(), 3u);
     std::vector<std::string> again = rebuild;
     for (std::string& a : again) {

@@ -161,21 +161,6 @@ std::string numbered(const std::string& stem, int k, const std::string& ext) {
   return k == 0 ? stem + ext : stem + "-" + std::to_string(k) + ext;
 }
 
-// The words of the list's rebuild command and its inputs, as tavrolin takes them.
-std::vector<std::string> rebuild_args(const std::string& list) {
-  std::vector<std::string> args;
-  std::istringstream in(list);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("# tavrolin ", 0) == 0) {
-      std::istringstream words(line.substr(11));
-      for (std::string w; words >> w;) args.push_back(w);
-    } else if (line.rfind("# input ", 0) == 0) {
-      args.push_back(line.substr(line.find(": ") + 2));
-    }
-  }
-  return args;
-}
-
 // The box of the pixels whose alpha is above 0: x, y, w, h.
 std::vector<int> visible_box(const Rgba& image) {
   int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
@@ -324,7 +309,7 @@ int check_sheets(const Case& c, const TempDir& dir) {
 
 // Rebuilds the sheets with tavrolin from the area list and compares their pixels.
 void check_rebuild(const TempDir& dir, int sheets) {
-  std::vector<std::string> args = rebuild_args(read_file(dir.path("out/s.csv")));
+  std::vector<std::string> args = list_rebuild_args(read_file(dir.path("out/s.csv")));
   ASSERT_GT(args.size(), 3u);
   for (std::string& a : args) {
     if (a == "out/s.png") a = "out/t.png";

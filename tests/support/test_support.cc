@@ -123,3 +123,17 @@ std::string testdata_dir() {
   std::string dir = TAVROLIN_TESTDATA;
   return fs::is_directory(dir) ? dir : "";
 }
+
+std::vector<std::string> list_rebuild_args(const std::string& list) {
+  std::vector<std::string> args;
+  std::istringstream in(list);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("# tavrolin ", 0) == 0) {
+      std::istringstream words(line.substr(11));
+      for (std::string w; words >> w;) args.push_back(w);
+    } else if (line.rfind("# input ", 0) == 0) {
+      args.push_back(line.substr(line.find(": ") + 2));
+    }
+  }
+  return args;
+}

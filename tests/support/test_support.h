@@ -65,5 +65,10 @@ ToolRun run_pack(const std::vector<std::string>& args, const std::string& cwd = 
 /// process id without waiting for it.
 int start_tool(const std::vector<std::string>& args, const std::string& cwd);
 
+/// The words of the tavrolin command that a tavrolin-pack area list's header gives for
+/// rebuilding its sheets ("# tavrolin ..."), then its inputs ("# input N: PATH"), as
+/// tavrolin takes them.
+std::vector<std::string> list_rebuild_args(const std::string& list);
+
 /// The folder of real files made by other programs, or "" when it is absent.
 std::string testdata_dir();
