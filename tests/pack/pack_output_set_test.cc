@@ -122,17 +122,6 @@ std::vector<std::string> with(std::vector<std::string> args, const std::vector<s
   return args;
 }
 
-bool sanitized() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
-}
-
 TEST(PackOutputSetTest, ASignalLeavesTheOldSetOrTheNewOneWhole) {
   TempDir dir, expected;
   for (const TempDir* d : {&dir, &expected}) small_sprites(d->root() / "spr", 4000, 7);
@@ -151,7 +140,7 @@ TEST(PackOutputSetTest, ASignalLeavesTheOldSetOrTheNewOneWhole) {
   const Files new_set = files_in(expected.path("out"));
   ASSERT_NE(new_set, old_set);
   const long span = long(std::chrono::duration_cast<std::chrono::microseconds>(run_time).count());
-  const auto budget = std::chrono::seconds(sanitized() ? 8 : 16);
+  const auto budget = std::chrono::seconds(under_address_sanitizer() ? 8 : 16);
   SeededRandom random(11);
   int rounds = 0, interrupted = 0;
   for (const auto begin = std::chrono::steady_clock::now();

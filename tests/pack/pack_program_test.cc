@@ -405,10 +405,13 @@ TEST_F(PackProgramTest, InputsPastThePixelLimitAreRefusedBeforeDecoding) {
   ASSERT_LT(gif.size(), 8000u);
   dir.write("huge.gif", gif);
   // Under 512 MB of address space: decoding the frames would run out, not meet the limit.
-  const ToolRun r = run_program("/bin/sh",
-                                {"-c", "ulimit -v 524288 && exec \"$0\" \"$@\"", TAVROLIN_PACK_BIN,
-                                 "--sheet", "s.png", "huge.gif"},
-                                dir.root().string());
+  // AddressSanitizer's reserved shadow memory cannot live under such a limit, so there the
+  // refusal's words are all that is checked.
+  const std::string limit = under_address_sanitizer() ? "" : "ulimit -v 524288 && ";
+  const ToolRun r = run_program(
+      "/bin/sh",
+      {"-c", limit + "exec \"$0\" \"$@\"", TAVROLIN_PACK_BIN, "--sheet", "s.png", "huge.gif"},
+      dir.root().string());
   EXPECT_EQ(r.err,
             "tavrolin-pack: huge.gif: its header declares 300 frames of 4096x4096 pixels, beyond "
             "the limit of 268435456 pixels (--max-input-pixels)\n");

@@ -137,3 +137,14 @@ std::vector<std::string> list_rebuild_args(const std::string& list) {
   }
   return args;
 }
+
+bool under_address_sanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}

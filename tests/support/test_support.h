@@ -70,5 +70,9 @@ int start_tool(const std::vector<std::string>& args, const std::string& cwd);
 /// tavrolin takes them.
 std::vector<std::string> list_rebuild_args(const std::string& list);
 
+/// Whether this build runs under AddressSanitizer, whose programs are slower and reserve
+/// terabytes of address space (so that an address-space limit cannot bind them).
+bool under_address_sanitizer();
+
 /// The folder of real files made by other programs, or "" when it is absent.
 std::string testdata_dir();
