@@ -242,8 +242,7 @@ int main(int argc, char** argv) {
   HeapPtr<uint8_t> text;
   const bool read = file_read_all(list_path.c_str(), &text, &list_size).ok();
   AreaList list;
-  if (!read || csv_parse(reinterpret_cast<const char*>(text.get()), list_size, 1, 1, &list).error !=
-                   CsvError::kNone) {
+  if (!read || !csv_parse(reinterpret_cast<const char*>(text.get()), list_size, 1, 1, &list).ok()) {
     return 2;
   }
   if (mode == "--dump") {
@@ -268,7 +267,7 @@ int main(int argc, char** argv) {
       if (area.operators[0]) {
         const Image input{pixels, w, h};
         Image output{out.pixels, out.width, out.height};
-        if (!img_copy_area(&input, &area, &output).ok()) return 1;
+        if (!compose_copy_area(&input, &area, &output).ok()) return 1;
       } else {
         place(pixels, w, h, area, out);
       }

@@ -187,7 +187,7 @@ void BM_PalForceHex(benchmark::State& state) {
 }
 BENCHMARK(BM_PalForceHex)->Unit(benchmark::kMillisecond);
 
-// img_copy_area of a 256 x 256 area through each operator.
+// compose_copy_area of a 256 x 256 area through each operator.
 void BM_ImgBlit(benchmark::State& state, const char* operators) {
   std::vector<uint8_t> output_pixels(512 * 512 * 4);
   Image output{output_pixels.data(), 512, 512};
@@ -197,7 +197,7 @@ void BM_ImgBlit(benchmark::State& state, const char* operators) {
   Area area{};
   area.width = area.height = 256;
   std::strncpy(area.operators, operators, 31);
-  for (auto _ : state) img_copy_area(&input, &area, &output);
+  for (auto _ : state) compose_copy_area(&input, &area, &output);
   state.SetItemsProcessed(int64_t(state.iterations()) * 256 * 256);
 }
 BENCHMARK_CAPTURE(BM_ImgBlit, replace, "");

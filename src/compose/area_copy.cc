@@ -219,7 +219,7 @@ void write_rows(const Rows& b, Image& out, int32_t dstx, int32_t dsty, WriteMode
 
 }  // namespace
 
-Status img_copy_area(const Image* input, const Area* area, Image* output) {
+Status compose_copy_area(const Image* input, const Area* area, Image* output) {
   const uint8_t* pixels = input->pixels;
   const int32_t width = input->width, height = input->height;
   if (!pixels || width <= 0 || height <= 0 || !output->pixels) return status_ok();

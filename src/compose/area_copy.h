@@ -10,4 +10,4 @@
 /// edges of both images. An area outside either image, or an image without pixels, changes
 /// nothing (ok). Returns kNoMemory only when memory for the operators' block runs out; `output`
 /// is then unchanged.
-Status img_copy_area(const Image* input, const Area* area, Image* output);
+Status compose_copy_area(const Image* input, const Area* area, Image* output);

@@ -35,7 +35,7 @@ Status draw_area(const Area& area, const Image& input, Table<OutputImage>* outpu
   if (area.outidx < 0 || area.outidx >= outputs->count) return status_ok();
   OutputImage& out = outputs->items[area.outidx];
   Image output{out.pixels, out.width, out.height};
-  return img_copy_area(&input, &area, &output);
+  return compose_copy_area(&input, &area, &output);
 }
 
 // Draws the areas of input `index` (its pixels `input`), going through the whole list for the

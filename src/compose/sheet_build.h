@@ -47,7 +47,7 @@ struct SheetInputs {
   std::function<void(int32_t index)> load_failed;
 };
 
-/// Draws the areas into the output images that their outidx names (img_copy_area), input by
+/// Draws the areas into the output images that their outidx names (compose_copy_area), input by
 /// input: each input is loaded once, in order, and its areas (those whose inputidx is its
 /// index) drawn in list order, later ones over earlier ones. An area naming no output image
 /// is passed over. Sets *failures to how many inputs could not be had. Without a progress

@@ -93,7 +93,7 @@ void img_blit(const Image& input, const Area& area, Table<OutputImage>* outputs)
   if (area.outidx < 0 || area.outidx >= outputs->count) return;
   OutputImage& out = outputs->items[area.outidx];
   Image output{out.pixels, out.width, out.height};
-  end_if_no_memory(img_copy_area(&input, &area, &output), true);
+  end_if_no_memory(compose_copy_area(&input, &area, &output), true);
 }
 
 SaveResult img_save(const Image& image, const char* path, const SaveOptions& options) {

@@ -23,10 +23,10 @@ class AreaCopyTest : public ::testing::Test {
     out = Image{output_pixels.data(), w, h};
   }
 
-  // img_copy_area from an input of w x h pixels.
+  // compose_copy_area from an input of w x h pixels.
   bool copy(const uint8_t* pixels, int32_t w, int32_t h, const Area& a) {
     const Image input{const_cast<uint8_t*>(pixels), w, h};
-    return img_copy_area(&input, &a, &out).ok();
+    return compose_copy_area(&input, &a, &out).ok();
   }
 
   std::vector<uint8_t> letters(int w, int h) {
