@@ -29,7 +29,10 @@ class JsonFormatTest : public ::testing::Test {
                             "",
                             8,
                             false,
-                            multi_atlas};
+                            multi_atlas,
+                            false,
+                            true,
+                            {}};
     return format_json(input, &files);
   }
 
