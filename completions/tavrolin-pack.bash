@@ -22,8 +22,8 @@ _tavrolin_pack() {
   fi
 
   case $prev in
-    --format) COMPREPLY=($(compgen -W 'hash array' -- "$cur")); return ;;
-    --grid|--max-size|--max-input-pixels|--padding|--border|--extrude|--transparent-index) return ;;  # numbers
+    --format) COMPREPLY=($(compgen -W 'hash array pixi' -- "$cur")); return ;;
+    --pivot|--grid|--max-size|--max-input-pixels|--padding|--border|--extrude|--transparent-index) return ;;  # numbers
     --bit-depth) COMPREPLY=($(compgen -W '1 2 4 8' -- "$cur")); return ;;
     --sheet|--swap-index|--swap-lut) _filedir '@(png|PNG)'; return ;;
     --data) _filedir '@(json|JSON)'; return ;;
@@ -35,7 +35,7 @@ _tavrolin_pack() {
   esac
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--sheet --data --format --multi-atlas --list --repack --depfile
+    COMPREPLY=($(compgen -W '--sheet --data --format --pivot --no-animations --multi-atlas --list --repack --depfile
       --grid --keep-empty --trim --rotate --max-size --pot --max-input-pixels --padding --border
       --extrude
       --truecolor --palette --replace --variant --exact-palette --transparent-index

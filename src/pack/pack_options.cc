@@ -2,7 +2,9 @@
 
 #include <getopt.h>
 
+#include <charconv>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "base/number_scan.h"
@@ -16,8 +18,12 @@ const char kPackHelp[] =
     "\n"
     "  --sheet FILE         the first sheet (more are FILE-1, FILE-2, ... before its extension)\n"
     "  --data FILE          the data file of each sheet (JSON: FILE, FILE-1, ...)\n"
-    "  --format hash|array  the data file's frames as an object by name (hash, the default) or an "
-    "array\n"
+    "  --format hash|array|pixi\n"
+    "                       the data file's frames as an object by name (hash, the default), an\n"
+    "                       array, or by name with animations and anchors for PixiJS (pixi)\n"
+    "  --pivot X,Y          every frame's pivot, each 0 to 1 of the untrimmed frame (default "
+    "none)\n"
+    "  --no-animations      leave the animations out of the pixi form\n"
     "  --multi-atlas        one data file that lists every sheet\n"
     "  --list FILE          the area list: read first when it exists, so that frames keep their "
     "places\n"
@@ -93,11 +99,33 @@ bool read_size(const char* text, int32_t max, int32_t* w, int32_t* h, const char
   return read_number(width.c_str(), 1, max, w) && read_number(height.c_str(), 1, max, h);
 }
 
+// A fraction from 0 to 1 written as digits with at most one point ("0.5", "1", ".25" is not).
+bool read_fraction(std::string_view text, double* value) {
+  if (text.empty() || !is_decimal_digit(text.front()) || text.back() == '.') return false;
+  if (text.find_first_not_of("0123456789.") != std::string_view::npos) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return error == std::errc() && end == text.data() + text.size() && *value <= 1;
+}
+
+// "X,Y", each a fraction from 0 to 1.
+bool read_pivot(const char* text, std::optional<FramePivot>* pivot) {
+  const std::string_view all(text);
+  const size_t comma = all.find(',');
+  FramePivot point;
+  if (comma == std::string_view::npos || !read_fraction(all.substr(0, comma), &point.x) ||
+      !read_fraction(all.substr(comma + 1), &point.y))
+    return false;
+  *pivot = point;
+  return true;
+}
+
 enum Option : int {
   kSheet = 256,
   kData,
   kFormat,
   kMultiAtlas,
+  kPivot,
+  kNoAnimations,
   kList,
   kRepack,
   kDepfile,
@@ -129,6 +157,8 @@ const option kOptions[] = {
     {"data", required_argument, nullptr, kData},
     {"format", required_argument, nullptr, kFormat},
     {"multi-atlas", no_argument, nullptr, kMultiAtlas},
+    {"pivot", required_argument, nullptr, kPivot},
+    {"no-animations", no_argument, nullptr, kNoAnimations},
     {"list", required_argument, nullptr, kList},
     {"repack", no_argument, nullptr, kRepack},
     {"depfile", required_argument, nullptr, kDepfile},
@@ -218,11 +248,17 @@ bool apply_valued(int option, const char* value, PackCommand* c, std::string* er
       *error = quoted(value) + " is not 1, 2, 4 or 8";
       return false;
     case kFormat:
-      if (std::strcmp(value, "hash") == 0 || std::strcmp(value, "array") == 0) {
+      if (std::strcmp(value, "hash") == 0 || std::strcmp(value, "array") == 0 ||
+          std::strcmp(value, "pixi") == 0) {
         c->array_format = std::strcmp(value, "array") == 0;
+        c->pixi_form = std::strcmp(value, "pixi") == 0;
         return true;
       }
-      *error = quoted(value) + " is neither hash nor array";
+      *error = quoted(value) + " is not hash, array or pixi";
+      return false;
+    case kPivot:
+      if (read_pivot(value, &c->pivot)) return true;
+      *error = quoted(value) + " is not X,Y with each a number from 0 to 1";
       return false;
     case kMaxInputPixels:
       if (read_count(value, &c->max_input_pixels)) return true;
@@ -318,6 +354,9 @@ Status pack_parse_command(int argc, char** argv, PackCommand* command, CommandAc
       case kMultiAtlas:
         command->multi_atlas = true;
         break;
+      case kNoAnimations:
+        command->animations = false;
+        break;
       case kRepack:
         command->repack = true;
         break;
@@ -359,6 +398,11 @@ Status pack_parse_command(int argc, char** argv, PackCommand* command, CommandAc
   }
   if (command->inputs.empty()) {
     return refused("no input given: name sprite files or folders (see --help)");
+  }
+  if (command->pixi_form && command->multi_atlas) {
+    return refused(
+        "--format pixi writes one data file per sheet and --multi-atlas one for all: "
+        "give one");
   }
   return palette_options_agree(*command, &error) ? status_ok() : refused(error);
 }

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/status.h"
+#include "pack/frames/frame.h"
 #include "pack/frames/frames.h"
 
 /// Everything the command line says.
@@ -14,6 +16,9 @@ struct PackCommand {
   std::string sheet;                ///< --sheet: the first sheet's file; more add -1, -2, ...
   std::string data;                 ///< --data: the first data file, or empty for none
   bool array_format = false;        ///< --format array (else hash)
+  bool pixi_form = false;           ///< --format pixi
+  bool animations = true;           ///< unless --no-animations: PixiJS's form's animations
+  std::optional<FramePivot> pivot;  ///< --pivot X,Y, or none
   bool multi_atlas = false;         ///< --multi-atlas: one data file listing every sheet
   std::string list;                 ///< --list: the area list, read first when it exists
   bool repack = false;              ///< --repack: ignore the earlier list's places

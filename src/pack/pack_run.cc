@@ -121,6 +121,7 @@ WriteOptions write_options(const PackCommand& c) {
   WriteOptions o;
   o.sheet = c.sheet, o.data = c.data, o.list = c.list, o.depfile = c.depfile;
   o.array_format = c.array_format, o.multi_atlas = c.multi_atlas;
+  o.pixi_form = c.pixi_form, o.animations = c.animations, o.pivot = c.pivot;
   o.swap_index = c.swap_index, o.swap_lut = c.swap_lut;
   o.version = kPackVersion;
   o.grids = c.grids;

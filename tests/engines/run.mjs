@@ -44,6 +44,7 @@ function planOf(dataFiles) {
   const files = dataFiles.filter(checkable).map((f) => ({
     file: f.file,
     form: f.form,
+    expect: f.expect,
     url: `/sheets/${encodePath(f.file)}`,
     folderUrl: '/sheets/',
     sheets: f.sheets.map((s) => ({ ...s, url: `/sheets/${encodePath(s.image)}` })),

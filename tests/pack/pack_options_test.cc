@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -76,6 +77,38 @@ TEST(PackOptions, MaxInputPixels) {
   }
 }
 
+TEST(PackOptions, DataFileForms) {
+  PackCommand c;
+  ASSERT_EQ(parse({"--sheet", "a.png", "s"}, &c), "");
+  EXPECT_FALSE(c.pixi_form);
+  EXPECT_TRUE(c.animations);
+  EXPECT_FALSE(c.pivot.has_value());
+  ASSERT_EQ(parse({"--sheet", "a.png", "--format", "pixi", "--no-animations", "s"}, &c), "");
+  EXPECT_TRUE(c.pixi_form);
+  EXPECT_FALSE(c.array_format);
+  EXPECT_FALSE(c.animations);
+  ASSERT_EQ(parse({"--sheet", "a.png", "--format", "pixi", "--format", "array", "s"}, &c), "");
+  EXPECT_FALSE(c.pixi_form);
+  EXPECT_TRUE(c.array_format);
+}
+
+TEST(PackOptions, Pivot) {
+  for (const auto& [text, x, y] : std::vector<std::tuple<std::string, double, double>>{
+           {"0.5,1", 0.5, 1}, {"0,0", 0, 0}, {"1,0.25", 1, 0.25}, {"0.125,0.0", 0.125, 0}}) {
+    PackCommand c;
+    ASSERT_EQ(parse({"--sheet", "a.png", "--pivot", text, "s"}, &c), "") << text;
+    ASSERT_TRUE(c.pivot.has_value());
+    EXPECT_EQ(c.pivot->x, x) << text;
+    EXPECT_EQ(c.pivot->y, y) << text;
+  }
+  for (const std::string text : {"0.5", "0.5,", ",0.5", "1.5,0", "0,-0", "-0.5,0", ".5,0", "0.,0",
+                                 "0.5,0.5,0", "1e-1,0", "0.5;0.5", "inf,0", ""}) {
+    PackCommand c;
+    EXPECT_EQ(parse({"--sheet", "a.png", "--pivot", text, "s"}, &c),
+              "--pivot: '" + text + "' is not X,Y with each a number from 0 to 1");
+  }
+}
+
 TEST(PackOptions, Refusals) {
   const struct {
     std::vector<std::string> args;
@@ -91,7 +124,7 @@ TEST(PackOptions, Refusals) {
        "--grid: '0x8' is not WxH or WxH:PATH with sizes from 1 to 16384"},
       {{"--sheet", "a.png", "--grid", "8x8:", "s"},
        "--grid: '8x8:' is not WxH or WxH:PATH with sizes from 1 to 16384"},
-      {{"--sheet", "a.png", "--format", "xml", "s"}, "--format: 'xml' is neither hash nor array"},
+      {{"--sheet", "a.png", "--format", "xml", "s"}, "--format: 'xml' is not hash, array or pixi"},
       {{"--sheet", "a.png", "--frobnicate", "s"}, "unknown option '--frobnicate' (see --help)"},
       {{"--sheet", "a.png", "-x", "s"}, "unknown option '-x' (see --help)"},
       {{"s", "--sheet"}, "--sheet: needs a value"},
@@ -112,6 +145,8 @@ TEST(PackOptions, Refusals) {
       {{"--sheet", "a.png", "--swap-lut", "l.png", "s"}, "--swap-lut needs --exact-palette"},
       {{"--help", "--padding", "x"}, "help"},
       {{"-V"}, "version"},
+      {{"--sheet", "a.png", "--format", "pixi", "--multi-atlas", "s"},
+       "--format pixi writes one data file per sheet and --multi-atlas one for all: give one"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);

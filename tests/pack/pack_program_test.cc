@@ -306,6 +306,46 @@ TEST_F(PackProgramTest, TheDataFileDescribesEveryFrame) {
   EXPECT_EQ(sheet.rgba.at(x, y), pack(255, 0, 0, 255));
 }
 
+TEST_F(PackProgramTest, ThePixiFormNamesTheAnimationsAndAnchors) {
+  std::filesystem::create_directory(dir.path("art"));
+  std::vector<std::string> walk;
+  for (int k = 0; k <= 10; ++k) {
+    walk.push_back("walk_" + std::to_string(k));
+    dir.write("art/" + walk.back() + ".png", png_file(Rgba(4 + k, 6, pack(0, 0, 255, 255))));
+  }
+  dir.write("art/idle.png", png_file(Rgba(5, 5, pack(255, 0, 0, 255))));
+  const std::vector<std::string> pixi = {"-q",       "--sheet", "s.png",   "--data", "s.json",
+                                         "--format", "pixi",    "--pivot", "0.5,1"};
+  std::vector<std::string> args = pixi;
+  args.push_back("art");
+  ASSERT_EQ(packer(args).status, 0);
+  nlohmann::json data = nlohmann::json::parse(file("s.json"));
+  EXPECT_EQ(data["animations"], (nlohmann::json{{"walk", walk}}));
+  ASSERT_EQ(data["frames"].size(), 12u);
+  for (const auto& [name, frame] : data["frames"].items()) {
+    EXPECT_EQ(frame["anchor"], (nlohmann::json{{"x", 0.5}, {"y", 1.0}})) << name;
+    EXPECT_FALSE(frame.contains("pivot")) << name;
+  }
+
+  args.insert(args.end() - 1, "--no-animations");
+  ASSERT_EQ(packer(args).status, 0);
+  data = nlohmann::json::parse(file("s.json"));
+  EXPECT_FALSE(data.contains("animations"));
+  EXPECT_EQ(data["frames"]["idle"]["anchor"], (nlohmann::json{{"x", 0.5}, {"y", 1.0}}));
+
+  ASSERT_EQ(
+      packer({"-q", "--sheet", "s.png", "--data", "s.json", "--pivot", "0,0.25", "art"}).status, 0);
+  data = nlohmann::json::parse(file("s.json"));
+  EXPECT_FALSE(data.contains("animations"));
+  EXPECT_EQ(data["frames"]["idle"]["pivot"], (nlohmann::json{{"x", 0.0}, {"y", 0.25}}));
+  EXPECT_FALSE(data["frames"]["idle"].contains("anchor"));
+
+  ASSERT_EQ(packer({"-q", "--sheet", "s.png", "--data", "s.json", "art"}).status, 0);
+  data = nlohmann::json::parse(file("s.json"));
+  EXPECT_FALSE(data["frames"]["idle"].contains("pivot"));
+  EXPECT_FALSE(data.contains("animations"));
+}
+
 TEST_F(PackProgramTest, TheDepfileNamesEveryFileAndFolderRead) {
   sprites(dir, "my art", 2);
   ASSERT_EQ(packer({"--sheet", "s.png", "--depfile", "s.d", "my art"}).status, 0);

@@ -63,8 +63,21 @@ Json rect_of(int32_t x, int32_t y, int32_t w, int32_t h) {
   return rect;
 }
 
+Json point_of(const FramePivot& pivot) {
+  Json point;
+  point["x"] = pivot.x;
+  point["y"] = pivot.y;
+  return point;
+}
+
+// What a frame's record holds besides its box: the pivot, under the key its engine reads.
+struct RecordExtras {
+  const std::optional<FramePivot>& pivot;
+  const char* pivot_key;
+};
+
 // The frame's record; an array entry starts with its "filename".
-Json frame_record(const DataFrame& frame, bool with_filename) {
+Json frame_record(const DataFrame& frame, bool with_filename, const RecordExtras& extras) {
   Json record;
   if (with_filename) record["filename"] = frame.name;
   const FrameRect& box = frame.box;
@@ -73,24 +86,25 @@ Json frame_record(const DataFrame& frame, bool with_filename) {
   record["trimmed"] = frame.trimmed();
   record["spriteSourceSize"] = rect_of(box.x, box.y, box.w, box.h);
   record["sourceSize"] = size_of(frame.source.w, frame.source.h);
+  if (extras.pivot) record[extras.pivot_key] = point_of(*extras.pivot);
   return record;
 }
 
-Json frame_list(const std::vector<DataFrame>& frames) {
+Json frame_list(const std::vector<DataFrame>& frames, const RecordExtras& extras) {
   Json list = Json::array();
-  for (const DataFrame& frame : frames) list.push_back(frame_record(frame, true));
+  for (const DataFrame& frame : frames) list.push_back(frame_record(frame, true, extras));
   return list;
 }
 
 // The frames keyed by name, in their order. The names are unique (check_sheet), so each
 // record is appended as it is: the ordered object's operator[] would look for the key first,
 // through every key so far, which over a sheet of thousands of frames is quadratic.
-Json frame_hash(const std::vector<DataFrame>& frames) {
+Json frame_hash(const std::vector<DataFrame>& frames, const RecordExtras& extras) {
   Json::object_t hash;
   auto& in_order = static_cast<Json::object_t::Container&>(hash);
   in_order.reserve(frames.size());
   for (const DataFrame& frame : frames)
-    in_order.emplace_back(frame.name, frame_record(frame, false));
+    in_order.emplace_back(frame.name, frame_record(frame, false, extras));
   return Json(std::move(hash));
 }
 
@@ -107,6 +121,12 @@ Json meta_start(const std::string& version) {
   return meta;
 }
 
+Json animation_hash(const std::vector<FormatAnimation>& animations) {
+  Json hash = Json::object();
+  for (const FormatAnimation& animation : animations) hash[animation.name] = animation.frames;
+  return hash;
+}
+
 std::string text_of(const Json& document) {
   return document.dump(2, ' ', false, Json::error_handler_t::strict) + '\n';
 }
@@ -120,9 +140,13 @@ Status format_json_sheet(const DataSheet& sheet, const DataFileOptions& options,
   for (const std::string& pack : options.related_packs) {
     if (!check_utf8(pack, &error)) return error;
   }
+  const bool pixi = options.listing == FrameListing::kPixi;
+  const RecordExtras extras{options.pivot, pixi ? "anchor" : "pivot"};
   Json document;
-  document["frames"] =
-      options.listing == FrameListing::kHash ? frame_hash(sheet.frames) : frame_list(sheet.frames);
+  document["frames"] = options.listing == FrameListing::kArray ? frame_list(sheet.frames, extras)
+                                                               : frame_hash(sheet.frames, extras);
+  if (pixi && !options.animations.empty())
+    document["animations"] = animation_hash(options.animations);
   Json meta = meta_start(options.version);
   meta["image"] = sheet.image;
   meta["format"] = kPixelFormat;
@@ -136,7 +160,7 @@ Status format_json_sheet(const DataSheet& sheet, const DataFileOptions& options,
 }
 
 Status format_json_multi_atlas(const std::vector<DataSheet>& sheets, const std::string& version,
-                               std::string* out) {
+                               std::string* out, const std::optional<FramePivot>& pivot) {
   std::unordered_set<std::string_view> names;
   Status error;
   for (const DataSheet& sheet : sheets) {
@@ -151,7 +175,7 @@ Status format_json_multi_atlas(const std::vector<DataSheet>& sheets, const std::
     texture["size"] = size_of(sheet.width, sheet.height);
     texture["scale"] = 1;
     add_palette(sheet.palette, &texture);
-    texture["frames"] = frame_list(sheet.frames);
+    texture["frames"] = frame_list(sheet.frames, RecordExtras{pivot, "pivot"});
     textures.push_back(std::move(texture));
   }
   Json document;

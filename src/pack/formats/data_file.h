@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "pack/formats/animations.h"
 #include "pack/frames/frame.h"
 
 /// One frame as the engines see it, in the records of the run's frames (frame.h).
@@ -51,15 +52,21 @@ struct DataSheet {
 enum class FrameListing {
   kHash,   ///< "frames" is an object keyed by frame name
   kArray,  ///< "frames" is an array of objects, each with its "filename"
+  kPixi,   ///< as kHash, with "animations" beside "frames" and the pivot as each frame's
+           ///< "anchor", where PixiJS's spritesheet reads them
 };
 
 /// What a one-sheet data file says besides the sheet.
 struct DataFileOptions {
   FrameListing listing = FrameListing::kHash;
-  std::string version;                     ///< meta "version": the program's version
-  std::vector<std::string> related_packs;  ///< meta "related_multi_packs", written when not
-                                           ///< empty: the run's other data files, relative to
-                                           ///< this one's folder, which PixiJS then loads too
+  std::string version;                      ///< meta "version": the program's version
+  std::vector<std::string> related_packs;   ///< meta "related_multi_packs", written when not
+                                            ///< empty: the run's other data files, relative to
+                                            ///< this one's folder, which PixiJS then loads too
+  std::optional<FramePivot> pivot;          ///< each frame's "pivot" (Phaser) or, in PixiJS's
+                                            ///< form, "anchor"; none writes none
+  std::vector<FormatAnimation> animations;  ///< "animations", written in PixiJS's form when
+                                            ///< not empty: each name's frames, in order
 };
 
 /// Makes in *out the bytes of the data file of one sheet. Returns kBadInput (no path; *out
@@ -71,6 +78,6 @@ Status format_json_sheet(const DataSheet& sheet, const DataFileOptions& options,
 /// Makes in *out the bytes of one multi-atlas data file for all `sheets`, in their order, each
 /// with its frames listed; `version` is meta "version". Fails as format_json_sheet does, also
 /// when two frames of different sheets share a name (the engine keeps the frames of all of
-/// them under one key).
+/// them under one key). A `pivot` is written as each frame's "pivot".
 Status format_json_multi_atlas(const std::vector<DataSheet>& sheets, const std::string& version,
-                               std::string* out);
+                               std::string* out, const std::optional<FramePivot>& pivot = {});

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct FormatInput {
   int32_t bit_depth = 8;                  ///< with an exact palette, the sheets' bits a pixel
   bool array_format = false;              ///< frames listed, not keyed by name
   bool multi_atlas = false;               ///< one file for every sheet
+  bool pixi_form = false;                 ///< PixiJS's form: keyed by name, with animations
+                                          ///< and each frame's anchor
+  bool animations = true;                 ///< in PixiJS's form, the frames' animations
+  std::optional<FramePivot> pivot;        ///< every frame's pivot, or none to write none
 };
 
 /// One file a format makes.

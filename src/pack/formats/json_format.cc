@@ -35,6 +35,19 @@ std::vector<DataSheet> data_sheets(const FormatInput& in) {
   return sheets;
 }
 
+FrameListing listing_of(const FormatInput& in) {
+  return in.pixi_form      ? FrameListing::kPixi
+         : in.array_format ? FrameListing::kArray
+                           : FrameListing::kHash;
+}
+
+// The animations of a sheet's frames: PixiJS finds an animation's frames in its own sheet.
+std::vector<FormatAnimation> sheet_animations(const DataSheet& sheet) {
+  std::vector<std::string> names;
+  for (const DataFrame& frame : sheet.frames) names.push_back(frame.name);
+  return format_animations(names);
+}
+
 // The failure `made` of the data file at `path`, which it names.
 Status of_file(const std::string& path, Status made) {
   made.path = path;
@@ -49,15 +62,18 @@ Status format_json(const FormatInput& in, std::vector<FormatFile>* files) {
   std::string text;
   if (in.multi_atlas) {
     const std::string& name = in.data_files.front();
-    const Status made = format_json_multi_atlas(sheets, in.version, &text);
+    const Status made = format_json_multi_atlas(sheets, in.version, &text, in.pivot);
     if (!made.ok()) return of_file(name, made);
     files->push_back({name, text});
     return status_ok();
   }
   for (size_t s = 0; s < sheets.size(); ++s) {
     DataFileOptions options;
-    options.listing = in.array_format ? FrameListing::kArray : FrameListing::kHash;
+    options.listing = listing_of(in);
     options.version = in.version;
+    options.pivot = in.pivot;
+    if (options.listing == FrameListing::kPixi && in.animations)
+      options.animations = sheet_animations(sheets[s]);
     const std::string& name = in.data_files[s];
     // Each sheet's file names the others, as engines that load one of them follow.
     for (size_t other = 0; other < sheets.size(); ++other) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ struct Frame {
 struct FramePlace {
   int32_t sheet = 0, x = 0, y = 0;
   bool rotated = false;
+};
+
+/// The point of a frame that engines place and turn it about: a fraction (0 to 1) of the
+/// untrimmed frame's width and height.
+struct FramePivot {
+  double x = 0, y = 0;
 };
 
 /// A sheet's size.

@@ -192,7 +192,10 @@ Status write_data(const WriteRun& run, FormatWriter format, OutputSet* out) {
                           exact ? o.exact_palette : std::string(),
                           exact ? run.colors.exact->bit_depth : 8,
                           o.array_format,
-                          o.multi_atlas};
+                          o.multi_atlas,
+                          o.pixi_form,
+                          o.animations,
+                          o.pivot};
   std::vector<FormatFile> files;
   const Status made = format(input, &files);
   for (const FormatFile& file : files) {

@@ -3,22 +3,27 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "pack/frames/frame.h"
 #include "pack/frames/frames.h"
 
 /// The settings the writers need, as the command line gave them.
 struct WriteOptions {
-  std::string sheet;          ///< the first sheet's file; more add -1, -2, ...
-  std::string data;           ///< the first data file, or empty for none
-  bool array_format = false;  ///< the data file lists its frames (else keyed by name)
-  bool multi_atlas = false;   ///< one data file lists every sheet
-  std::string list;           ///< the area list, or empty for none
-  std::string depfile;        ///< the dependency file, or empty for none
-  std::string swap_index;     ///< the first index image's file, or empty for none
-  std::string swap_lut;       ///< the lookup image's file, or empty for none
-  std::string version;        ///< the program's version, which the list and data files record
+  std::string sheet;                ///< the first sheet's file; more add -1, -2, ...
+  std::string data;                 ///< the first data file, or empty for none
+  bool array_format = false;        ///< the data file lists its frames (else keyed by name)
+  bool multi_atlas = false;         ///< one data file lists every sheet
+  bool pixi_form = false;           ///< the data file in PixiJS's form
+  bool animations = true;           ///< PixiJS's form names the frames' animations
+  std::optional<FramePivot> pivot;  ///< every frame's pivot, or none
+  std::string list;                 ///< the area list, or empty for none
+  std::string depfile;              ///< the dependency file, or empty for none
+  std::string swap_index;           ///< the first index image's file, or empty for none
+  std::string swap_lut;             ///< the lookup image's file, or empty for none
+  std::string version;              ///< the program's version, which the list and data files record
 
   // The packing, as the area list's header records it.
   std::vector<GridSpec> grids;  ///< in the order given

@@ -104,9 +104,19 @@ function formProblem(textures, lists, sheets) {
   return null;
 }
 
-/// One data file: {file, form: "hash" | "array" | "multi-atlas", sheets, frames, problems}.
+/// What the engines must make of `file` beyond its frames, from FILE.expect beside it: per
+/// engine ("pixi", "phaser"), the pivot or anchor every frame has and the animations (name ->
+/// frame names in order) it finds; null when there is no such file.
+function expectOf(folder, file) {
+  const expectFile = path.join(folder, `${file}.expect`);
+  return fs.existsSync(expectFile) ? JSON.parse(fs.readFileSync(expectFile, 'utf8')) : null;
+}
+
+/// One data file: {file, form: "hash" | "array" | "multi-atlas", sheets, frames, problems,
+/// expect}.
 function readDataFile(folder, file, spriteOf) {
   const result = { file, form: null, sheets: [], frames: [], problems: [] };
+  result.expect = expectOf(folder, file);
   let data;
   try {
     data = JSON.parse(fs.readFileSync(path.join(folder, file), 'utf8'));

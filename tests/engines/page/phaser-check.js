@@ -42,6 +42,40 @@ function startGame(plan) {
   });
 }
 
+/// generateFrameNames's config that names `frames` ("hero/walk_0" ... "hero/walk_3"): their
+/// shared prefix, first and last number, and the zero padding of the first.
+function frameNamesConfig(frames) {
+  const prefix = frames[0].replace(/[0-9]+$/, '');
+  const numbers = frames.map((name) => name.slice(prefix.length));
+  const padded = numbers[0].length > 1 && numbers[0].startsWith('0');
+  const [start, end] = [Number(numbers[0]), Number(numbers[numbers.length - 1])];
+  return { prefix, start, end, zeroPad: padded ? numbers[0].length : 0 };
+}
+
+/// The problems of a file's pivots and animations against what it is expected to give
+/// Phaser (file.expect.phaser): every frame's custom pivot, and generateFrameNames finding
+/// every frame of each animation, in order.
+function expectedProblems(scene, key, file) {
+  const want = file.expect?.phaser;
+  if (!want) return [];
+  const problems = [];
+  const texture = scene.textures.get(key);
+  for (const frame of want.pivot ? file.frames : []) {
+    const f = texture.get(frame.name);
+    if (!f.customPivot || f.pivotX !== want.pivot.x || f.pivotY !== want.pivot.y) {
+      const got = `customPivot ${f.customPivot}, pivot ${f.pivotX},${f.pivotY}`;
+      problems.push(`frame "${frame.name}" has ${got}, not ${want.pivot.x},${want.pivot.y}`);
+    }
+  }
+  for (const [name, frames] of Object.entries(want.animations ?? {})) {
+    const found = scene.anims.generateFrameNames(key, frameNamesConfig(frames)).map((f) => f.frame);
+    if (found.join('\n') !== frames.join('\n')) {
+      problems.push(`generateFrameNames for "${name}" finds [${found.join(', ')}]`);
+    }
+  }
+  return problems;
+}
+
 window.checkEngine = async function checkPhaser(plan) {
   const images = await frameChecks.loadImages(plan);
   const { scene, loadErrors } = await startGame(plan);
@@ -95,6 +129,7 @@ window.checkEngine = async function checkPhaser(plan) {
     if (count !== file.frames.length) {
       problems.push(`Phaser has ${count} frames, the data file ${file.frames.length}`);
     }
+    problems.push(...expectedProblems(scene, key, file));
     const frames = file.frames.map((frame) => checkFrame(file, key, frame));
     const note = frames.some((f) => f.status === 'skipped') ? turnedNote : '';
     return { file: file.file, problems, frames, note };

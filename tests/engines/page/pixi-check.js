@@ -56,6 +56,40 @@ function textureProblems(texture, frame, sheet, resolution) {
   return problems;
 }
 
+const shown = (value) => JSON.stringify(value) ?? String(value);
+
+/// The problems of a one-sheet file's animations and anchors against what the file is
+/// expected to give PixiJS (file.expect.pixi): each animation's textures in order, no others,
+/// and every texture's defaultAnchor.
+function expectedProblems(file, spritesheets) {
+  const want = file.expect?.pixi;
+  if (!want) return [];
+  const [sheet] = spritesheets;
+  const problems = [];
+  const animations = want.animations ?? {};
+  const names = (object) => Object.keys(object ?? {}).sort().join(', ');
+  if (names(sheet.animations) !== names(animations)) {
+    problems.push(`PixiJS has animations [${names(sheet.animations)}], not [${names(animations)}]`);
+  }
+  for (const [name, frames] of Object.entries(animations)) {
+    const got = sheet.animations?.[name] ?? [];
+    const inOrder =
+      got.length === frames.length && got.every((t, k) => t === sheet.textures[frames[k]]);
+    if (!inOrder) {
+      problems.push(`PixiJS's animation "${name}" is not ${frames.join(', ')} in order`);
+    }
+  }
+  if (!want.anchor) return problems;
+  for (const [key, texture] of Object.entries(sheet.textures)) {
+    const anchor = texture.defaultAnchor;
+    if (anchor?.x !== want.anchor.x || anchor?.y !== want.anchor.y) {
+      const wanted = shown(want.anchor);
+      problems.push(`texture "${key}" has defaultAnchor ${shown(anchor)}, not ${wanted}`);
+    }
+  }
+  return problems;
+}
+
 window.checkEngine = async function checkPixi(plan) {
   const images = await frameChecks.loadImages(plan);
   const app = new PIXI.Application();
@@ -77,6 +111,8 @@ window.checkEngine = async function checkPixi(plan) {
     // the sheet's exactly.
     texture.source.scaleMode = 'nearest';
     const sprite = new PIXI.Sprite(texture);
+    // The untrimmed frame's corner at the canvas's, whatever anchor the data file gave.
+    sprite.anchor.set(0, 0);
     sprite.position.set(0, 0);
     app.stage.addChild(sprite);
     app.renderer.render(app.stage);
@@ -120,6 +156,7 @@ window.checkEngine = async function checkPixi(plan) {
     if (count !== file.frames.length) {
       problems.push(`PixiJS has ${count} textures, the data file ${file.frames.length} frames`);
     }
+    problems.push(...expectedProblems(file, spritesheets));
     const frames = file.frames.map((frame) => checkFrame(file, spritesheets, frame));
     return { file: file.file, problems, frames, note: notes[file.form] };
   }

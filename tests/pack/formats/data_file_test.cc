@@ -153,6 +153,61 @@ const std::vector<GoldenCase> kGoldenCases = {
       "hero-2.json"
     ]
 )"}}},
+    {"a pivot ends each frame as its pivot",
+     [](DataSheet*, DataFileOptions* options) {
+       options->pivot = FramePivot{0.5, 1};
+     },
+     {{"        \"h\": 24\n      }\n", "", R"(        "h": 24
+      },
+      "pivot": {
+        "x": 0.5,
+        "y": 1.0
+      }
+)"}}},
+    {"an array frame also takes the pivot",
+     [](DataSheet*, DataFileOptions* options) {
+       options->listing = FrameListing::kArray;
+       options->pivot = FramePivot{0.25, 0};
+     },
+     {{"  \"frames\": {\n    \"idle\": {\n", "",
+       "  \"frames\": [\n    {\n      \"filename\": \"idle\",\n"},
+      {"        \"h\": 24\n      }\n", "",
+       "        \"h\": 24\n      },\n      \"pivot\": {\n        \"x\": 0.25,\n        \"y\": "
+       "0.0\n      }\n"},
+      {"    }\n  },\n  \"meta\"", "", "    }\n  ],\n  \"meta\""}}},
+    {"the pixi form writes the pivot as the anchor",
+     [](DataSheet*, DataFileOptions* options) {
+       options->listing = FrameListing::kPixi;
+       options->pivot = FramePivot{0.5, 0.5};
+     },
+     {{"        \"h\": 24\n      }\n", "",
+       "        \"h\": 24\n      },\n      \"anchor\": {\n        \"x\": 0.5,\n        \"y\": "
+       "0.5\n      }\n"}}},
+    {"the pixi form's animations come between the frames and the meta",
+     [](DataSheet*, DataFileOptions* options) {
+       options->listing = FrameListing::kPixi;
+       options->animations = {{"walk", {"walk_0", "walk_1"}}, {"run", {"run9", "run10"}}};
+     },
+     {{"  },\n  \"meta\"", "", R"(  },
+  "animations": {
+    "walk": [
+      "walk_0",
+      "walk_1"
+    ],
+    "run": [
+      "run9",
+      "run10"
+    ]
+  },
+  "meta")"}}},
+    {"the hash form writes no animations",
+     [](DataSheet*, DataFileOptions* options) {
+       options->animations = {{"walk", {"walk_0", "walk_1"}}};
+     },
+     {}},
+    {"the pixi form without animations or pivot is the hash form",
+     [](DataSheet*, DataFileOptions* options) { options->listing = FrameListing::kPixi; },
+     {}},
 };
 
 // `text` with `edit` made; a failure when its bytes are not there.

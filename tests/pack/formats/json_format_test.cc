@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,10 @@ class JsonFormatTest : public ::testing::Test {
                             "",
                             8,
                             false,
-                            multi_atlas};
+                            multi_atlas,
+                            pixi,
+                            true,
+                            pivot};
     return format_json(input, &files);
   }
 
@@ -37,6 +41,8 @@ class JsonFormatTest : public ::testing::Test {
   std::vector<FramePlace> places;
   std::vector<SheetSize> sheets;
   std::vector<FormatFile> files;
+  bool pixi = false;
+  std::optional<FramePivot> pivot;
 };
 
 TEST_F(JsonFormatTest, OneFilePerSheetEachNamingTheOthers) {
@@ -60,6 +66,31 @@ TEST_F(JsonFormatTest, AMultiAtlasIsOneFileUnderTheFirstName) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].name, "/out/data/hero.json");
   EXPECT_NE(files[0].bytes.find("\"textures\""), std::string::npos);
+}
+
+// PixiJS finds an animation's frames in the sheet whose file names it, so each file names
+// the animations of its own frames; frames of one name on two sheets make two.
+TEST_F(JsonFormatTest, ThePixiFormNamesEachSheetsOwnAnimations) {
+  frames.resize(5);
+  const char* names[] = {"walk_1", "walk_0", "walk_2", "walk_3", "idle"};
+  for (size_t i = 0; i < frames.size(); ++i) {
+    frames[i].name = names[i];
+    frames[i].box = frames[i].source = FrameRect{0, 0, 4, 4};
+  }
+  places = {FramePlace{0, 0, 0, false}, FramePlace{0, 4, 0, false}, FramePlace{1, 0, 0, false},
+            FramePlace{1, 4, 0, false}, FramePlace{1, 0, 4, false}};
+  pixi = true;
+  pivot = FramePivot{0.5, 0.5};
+  ASSERT_TRUE(make(false).ok());
+  ASSERT_EQ(files.size(), 2u);
+  const std::string first =
+      "\"animations\": {\n    \"walk\": [\n      \"walk_0\",\n      \"walk_1\"\n    ]\n  }";
+  const std::string second =
+      "\"animations\": {\n    \"walk\": [\n      \"walk_2\",\n      \"walk_3\"\n    ]\n  }";
+  EXPECT_NE(files[0].bytes.find(first), std::string::npos) << files[0].bytes;
+  EXPECT_NE(files[1].bytes.find(second), std::string::npos) << files[1].bytes;
+  EXPECT_NE(files[1].bytes.find("\"anchor\""), std::string::npos);
+  EXPECT_EQ(files[1].bytes.find("\"pivot\""), std::string::npos);
 }
 
 // The files before the one refused are made all the same: the writer writes them.
