@@ -100,8 +100,13 @@ class InPlaceRewriteTest : public ::testing::Test {
       as.user = kNobody;
       EXPECT_EQ(chown(out.c_str(), kNobody, kNobody), 0);
     }
+    // The other user may not reach the build folder (a checkout in a folder of root's own), so
+    // it runs a copy of the program that lies beside the inputs.
+    const std::string binary = inputs.path(program.name);
+    fs::copy_file(program.binary, binary, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(chmod(binary.c_str(), 0755), 0);
     EXPECT_EQ(chmod(dir.root().c_str(), 0555), 0);
-    ToolRun run = run_program_as(program.binary, program.args(input), dir.root().string(), as);
+    ToolRun run = run_program_as(binary, program.args(input), dir.root().string(), as);
     chmod(dir.root().c_str(), 0700);
     return run;
   }
