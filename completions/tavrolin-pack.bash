@@ -23,10 +23,10 @@ _tavrolin_pack() {
 
   case $prev in
     --format) COMPREPLY=($(compgen -W 'hash array pixi' -- "$cur")); return ;;
-    --pivot|--grid|--max-size|--max-input-pixels|--padding|--border|--extrude|--transparent-index) return ;;  # numbers
+    --pivot|--fps|--grid|--max-size|--max-input-pixels|--padding|--border|--extrude|--transparent-index) return ;;  # numbers
     --bit-depth) COMPREPLY=($(compgen -W '1 2 4 8' -- "$cur")); return ;;
     --sheet|--swap-index|--swap-lut) _filedir '@(png|PNG)'; return ;;
-    --data) _filedir '@(json|JSON)'; return ;;
+    --data) _filedir '@(json|JSON|tres|atlas|plist|css)'; return ;;
     --list) _filedir '@(csv|CSV)'; return ;;
     --depfile) _filedir; return ;;
     --palette) _filedir '@(aco|ase|pal|gpl|hex|txt|gif|png|jpg|tga|bmp|psd)'; return ;;
@@ -35,7 +35,7 @@ _tavrolin_pack() {
   esac
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--sheet --data --format --pivot --no-animations --multi-atlas --list --repack --depfile
+    COMPREPLY=($(compgen -W '--sheet --data --format --pivot --no-animations --fps --multi-atlas --list --repack --depfile
       --grid --keep-empty --trim --rotate --max-size --pot --max-input-pixels --padding --border
       --extrude
       --truecolor --palette --replace --variant --exact-palette --transparent-index

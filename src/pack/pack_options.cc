@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -17,13 +18,17 @@ const char kPackHelp[] =
     "that tavrolin rebuilds them from and a data file that game engines read.\n"
     "\n"
     "  --sheet FILE         the first sheet (more are FILE-1, FILE-2, ... before its extension)\n"
-    "  --data FILE          the data file of each sheet (JSON: FILE, FILE-1, ...)\n"
+    "  --data FILE          a data file, in the format its extension names: .tres Godot,\n"
+    "                       .atlas libGDX and Spine, .plist cocos2d, .css CSS, any other JSON;\n"
+    "                       may be given more than once; more sheets number it (FILE-1, ...)\n"
     "  --format hash|array|pixi\n"
-    "                       the data file's frames as an object by name (hash, the default), an\n"
-    "                       array, or by name with animations and anchors for PixiJS (pixi)\n"
+    "                       the form of the .json data files after it: frames as an object by\n"
+    "                       name (hash, the default), an array, or by name with animations and\n"
+    "                       anchors for PixiJS (pixi)\n"
     "  --pivot X,Y          every frame's pivot, each 0 to 1 of the untrimmed frame (default "
     "none)\n"
-    "  --no-animations      leave the animations out of the pixi form\n"
+    "  --no-animations      leave the frames' animations out of the data files\n"
+    "  --fps N              the speed of frames with no delay of their own (default 10)\n"
     "  --multi-atlas        one data file that lists every sheet\n"
     "  --list FILE          the area list: read first when it exists, so that frames keep their "
     "places\n"
@@ -126,6 +131,7 @@ enum Option : int {
   kMultiAtlas,
   kPivot,
   kNoAnimations,
+  kFps,
   kList,
   kRepack,
   kDepfile,
@@ -159,6 +165,7 @@ const option kOptions[] = {
     {"multi-atlas", no_argument, nullptr, kMultiAtlas},
     {"pivot", required_argument, nullptr, kPivot},
     {"no-animations", no_argument, nullptr, kNoAnimations},
+    {"fps", required_argument, nullptr, kFps},
     {"list", required_argument, nullptr, kList},
     {"repack", no_argument, nullptr, kRepack},
     {"depfile", required_argument, nullptr, kDepfile},
@@ -208,9 +215,6 @@ bool apply_valued(int option, const char* value, PackCommand* c, std::string* er
     case kSheet:
       c->sheet = value;
       return true;
-    case kData:
-      c->data = value;
-      return true;
     case kList:
       c->list = value;
       return true;
@@ -247,14 +251,9 @@ bool apply_valued(int option, const char* value, PackCommand* c, std::string* er
         return true;
       *error = quoted(value) + " is not 1, 2, 4 or 8";
       return false;
-    case kFormat:
-      if (std::strcmp(value, "hash") == 0 || std::strcmp(value, "array") == 0 ||
-          std::strcmp(value, "pixi") == 0) {
-        c->array_format = std::strcmp(value, "array") == 0;
-        c->pixi_form = std::strcmp(value, "pixi") == 0;
-        return true;
-      }
-      *error = quoted(value) + " is not hash, array or pixi";
+    case kFps:
+      if (read_number(value, 1, 1000, &c->fps)) return true;
+      *error = quoted(value) + " is not a number from 1 to 1000";
       return false;
     case kPivot:
       if (read_pivot(value, &c->pivot)) return true;
@@ -284,6 +283,49 @@ bool apply_valued(int option, const char* value, PackCommand* c, std::string* er
       return false;
     }
   }
+}
+
+// The JSON forms, by --format's word.
+const std::pair<const char*, DataForm> kJsonForms[] = {
+    {"hash", DataForm::kJsonHash},
+    {"array", DataForm::kJsonArray},
+    {"pixi", DataForm::kPixi},
+};
+
+// The --format that each .json --data takes: the last one before it. One given before any
+// --format takes the first given after it, so that "--data a.json --format array", the one
+// order there was when a run wrote one data file, keeps its meaning.
+struct JsonForms {
+  DataForm current = DataForm::kJsonHash;
+  bool given = false;
+  std::vector<size_t> waiting;  // the .json requests before any --format
+};
+
+bool apply_format(const char* value, PackCommand* c, JsonForms* forms, std::string* error) {
+  for (const auto& [word, form] : kJsonForms) {
+    if (std::strcmp(value, word) != 0) continue;
+    if (!forms->given) {
+      for (size_t i : forms->waiting) c->data[i].form = form;
+    }
+    forms->current = form;
+    forms->given = true;
+    return true;
+  }
+  *error = quoted(value) + " is not";
+  for (size_t i = 0; i < std::size(kJsonForms); ++i) {
+    *error += i == 0 ? " " : i + 1 == std::size(kJsonForms) ? " or " : ", ";
+    *error += kJsonForms[i].first;
+  }
+  return false;
+}
+
+bool apply_data(const char* value, PackCommand* c, JsonForms* forms, std::string*) {
+  DataRequest request{value, format_form_of_path(value, forms->current, false)};
+  const bool json = std::any_of(std::begin(kJsonForms), std::end(kJsonForms),
+                                [&](const auto& f) { return f.second == request.form; });
+  if (json && !forms->given) forms->waiting.push_back(c->data.size());
+  c->data.push_back(std::move(request));
+  return true;
 }
 
 std::string option_name(int value) {
@@ -323,6 +365,23 @@ bool palette_options_agree(const PackCommand& c, std::string* error) {
   return true;
 }
 
+// The data files' forms can hold what the other options ask for.
+bool data_forms_agree(const PackCommand& c, std::string* error) {
+  for (const DataRequest& request : c.data) {
+    if (request.form == DataForm::kPixi && c.multi_atlas) {
+      *error =
+          "--format pixi writes one data file per sheet and --multi-atlas one for all: give one";
+      return false;
+    }
+    if (c.rotate && !format_form_turns(request.form)) {
+      *error = std::string("--rotate: ") + request.path + " is " + format_form_name(request.form) +
+               ", which cannot hold a turned frame: give one";
+      return false;
+    }
+  }
+  return true;
+}
+
 // A command line that is refused: the message says why, with no file to name.
 Status refused(std::string message) {
   return status_bad_input({}, std::move(message));
@@ -334,6 +393,7 @@ Status pack_parse_command(int argc, char** argv, PackCommand* command, CommandAc
   *command = PackCommand{};
   *action = CommandAction::kRun;
   std::string error;
+  JsonForms forms;
   optind = 0;  // a fresh scan, also on a second call
   opterr = 0;
   for (;;) {
@@ -378,6 +438,12 @@ Status pack_parse_command(int argc, char** argv, PackCommand* command, CommandAc
       case kStrictPalette:
         command->strict_palette = true;
         break;
+      case kData:
+      case kFormat:
+        if (!(option == kData ? apply_data : apply_format)(optarg, command, &forms, &error)) {
+          return refused(option_name(option) + ": " + error);
+        }
+        break;
       case ':':
         return refused((optopt ? option_name(optopt) : given) + ": needs a value");
       case '?':
@@ -399,10 +465,6 @@ Status pack_parse_command(int argc, char** argv, PackCommand* command, CommandAc
   if (command->inputs.empty()) {
     return refused("no input given: name sprite files or folders (see --help)");
   }
-  if (command->pixi_form && command->multi_atlas) {
-    return refused(
-        "--format pixi writes one data file per sheet and --multi-atlas one for all: "
-        "give one");
-  }
+  if (!data_forms_agree(*command, &error)) return refused(error);
   return palette_options_agree(*command, &error) ? status_ok() : refused(error);
 }

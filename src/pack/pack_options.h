@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "pack/formats/format.h"
 #include "pack/frames/frame.h"
 #include "pack/frames/frames.h"
 
@@ -14,10 +15,10 @@
 struct PackCommand {
   std::vector<std::string> inputs;  ///< files and folders, as given
   std::string sheet;                ///< --sheet: the first sheet's file; more add -1, -2, ...
-  std::string data;                 ///< --data: the first data file, or empty for none
-  bool array_format = false;        ///< --format array (else hash)
-  bool pixi_form = false;           ///< --format pixi
-  bool animations = true;           ///< unless --no-animations: PixiJS's form's animations
+  std::vector<DataRequest> data;    ///< --data, in the order given: each data file's path
+                                    ///< (the first sheet's) and form
+  bool animations = true;           ///< unless --no-animations: the frames' animations
+  int32_t fps = 10;                 ///< --fps: the speed of frames with no duration of their own
   std::optional<FramePivot> pivot;  ///< --pivot X,Y, or none
   bool multi_atlas = false;         ///< --multi-atlas: one data file listing every sheet
   std::string list;                 ///< --list: the area list, read first when it exists

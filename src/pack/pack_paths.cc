@@ -6,24 +6,36 @@
 #include "pack/frames/inputs.h"
 #include "pack/write/output_names.h"
 
+std::vector<PackOutput> pack_outputs_named(const PackCommand& c) {
+  std::vector<PackOutput> outputs = {{"--sheet", c.sheet, true}};
+  for (const DataRequest& data : c.data) outputs.push_back({"--data", data.path, true});
+  const PackOutput others[] = {{"--swap-index", c.swap_index, true},
+                               {"--list", c.list, false},
+                               {"--depfile", c.depfile, false},
+                               {"--swap-lut", c.swap_lut, false}};
+  for (const PackOutput& other : others) {
+    if (!other.path.empty()) outputs.push_back(other);
+  }
+  return outputs;
+}
+
 std::vector<std::string> pack_own_outputs(const PackCommand& c,
                                           const std::vector<std::string>* recorded) {
-  std::vector<std::string> own = {c.sheet};
-  for (const std::string* path : {&c.data, &c.list, &c.depfile, &c.swap_index, &c.swap_lut}) {
-    if (!path->empty()) own.push_back(*path);
-  }
+  const std::vector<PackOutput> outputs = pack_outputs_named(c);
+  std::vector<std::string> own;
+  for (const PackOutput& output : outputs) own.push_back(output.path);
   if (recorded) {
     own.insert(own.end(), recorded->begin(), recorded->end());
     return own;
   }
-  for (const std::string* first : {&c.sheet, &c.data, &c.swap_index}) {
-    if (first->empty()) continue;
-    const std::filesystem::path folder = std::filesystem::path(*first).parent_path();
+  for (const PackOutput& first : outputs) {
+    if (!first.numbered) continue;
+    const std::filesystem::path folder = std::filesystem::path(first.path).parent_path();
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(
              folder.empty() ? std::filesystem::path(".") : folder, ignored)) {
       const std::string path = (folder / entry.path().filename()).string();
-      if (write_is_numbered_name(*first, path)) own.push_back(path);
+      if (write_is_numbered_name(first.path, path)) own.push_back(path);
     }
   }
   return own;
@@ -43,27 +55,17 @@ bool written_numbered(const std::string& first, const std::string& path, int she
 }  // namespace
 
 Status pack_check_outputs_apart(const PackCommand& c) {
-  struct Output {
-    const char* option;
-    const std::string* path;
-    bool numbered;  // one file a sheet: PATH, PATH-1, ...
-  };
-  const Output outputs[] = {
-      {"--sheet", &c.sheet, true},           {"--data", &c.data, true},
-      {"--swap-index", &c.swap_index, true}, {"--list", &c.list, false},
-      {"--depfile", &c.depfile, false},      {"--swap-lut", &c.swap_lut, false}};
-  for (size_t i = 0; i < std::size(outputs); ++i) {
-    if (outputs[i].path->empty()) continue;
-    const std::string a = frames_normalised_path(*outputs[i].path);
-    for (size_t j = i + 1; j < std::size(outputs); ++j) {
-      if (outputs[j].path->empty()) continue;
-      const std::string b = frames_normalised_path(*outputs[j].path);
+  const std::vector<PackOutput> outputs = pack_outputs_named(c);
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const std::string a = frames_normalised_path(outputs[i].path);
+    for (size_t j = i + 1; j < outputs.size(); ++j) {
+      const std::string b = frames_normalised_path(outputs[j].path);
       const bool numbered = (outputs[i].numbered && write_is_numbered_name(a, b)) ||
                             (outputs[j].numbered && write_is_numbered_name(b, a));
       if (a == b || numbered) {
-        return status_bad_input(*outputs[j].path, std::string("given to ") + outputs[i].option +
-                                                      " and " + outputs[j].option +
-                                                      ", which would write over each other");
+        return status_bad_input(outputs[j].path, std::string("given to ") + outputs[i].option +
+                                                     " and " + outputs[j].option +
+                                                     ", which would write over each other");
       }
     }
   }
@@ -74,17 +76,12 @@ Status pack_check_inputs_apart(const PackCommand& c, const std::vector<InputFile
                                int sheets) {
   // A file named as an input is read even when it is one of the outputs: writing it would
   // lose it.
-  std::vector<std::pair<std::string, bool>> outputs;  // normalised, and whether numbered
-  for (const std::string* output :
-       {&c.sheet, &c.data, &c.swap_index, &c.list, &c.depfile, &c.swap_lut}) {
-    if (output->empty()) continue;
-    const bool numbered = output == &c.sheet || output == &c.data || output == &c.swap_index;
-    outputs.emplace_back(frames_normalised_path(*output), numbered);
-  }
+  std::vector<PackOutput> outputs = pack_outputs_named(c);
+  for (PackOutput& output : outputs) output.path = frames_normalised_path(output.path);
   for (const InputFile& input : inputs) {
     const std::string path = frames_normalised_path(input.path);
-    for (const auto& [out, numbered] : outputs) {
-      if (path == out || (numbered && written_numbered(out, path, sheets))) {
+    for (const PackOutput& out : outputs) {
+      if (path == out.path || (out.numbered && written_numbered(out.path, path, sheets))) {
         return status_bad_input(input.path,
                                 "given as an input and as an output, which would write over it");
       }

@@ -9,6 +9,17 @@
 #include "pack/frames/frame.h"
 #include "pack/pack_options.h"
 
+/// One output the command line names.
+struct PackOutput {
+  const char* option;  ///< the option that names it ("--data")
+  std::string path;    ///< as given
+  bool numbered;       ///< one file a sheet: PATH, PATH-1, ...
+};
+
+/// Every output the command line names, in the order --sheet, each --data, --swap-index,
+/// --list, --depfile, --swap-lut; those not given left out.
+std::vector<PackOutput> pack_outputs_named(const PackCommand& command);
+
 /// The files of earlier runs that this run writes again, which a folder walk passes over (a
 /// sheet inside the sprite folder must not become a sprite): the outputs named on the command
 /// line and the files of the earlier run's record when there is one (`recorded`, the list's

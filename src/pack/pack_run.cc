@@ -120,8 +120,8 @@ Status earlier_places(const PackCommand& c, const WriteOptions& o, const Earlier
 WriteOptions write_options(const PackCommand& c) {
   WriteOptions o;
   o.sheet = c.sheet, o.data = c.data, o.list = c.list, o.depfile = c.depfile;
-  o.array_format = c.array_format, o.multi_atlas = c.multi_atlas;
-  o.pixi_form = c.pixi_form, o.animations = c.animations, o.pivot = c.pivot;
+  o.multi_atlas = c.multi_atlas;
+  o.animations = c.animations, o.pivot = c.pivot, o.fps = c.fps;
   o.swap_index = c.swap_index, o.swap_lut = c.swap_lut;
   o.version = kPackVersion;
   o.grids = c.grids;
@@ -178,9 +178,8 @@ Status lock_outputs(const PackCommand& c, OutputLock* lock) {
 // places against the earlier list (when there is a list).
 Status make(const PackCommand& c, PackProgress* progress, std::optional<std::string>* summary) {
   Status status = pack_check_outputs_apart(c);
-  for (const std::string* path :
-       {&c.sheet, &c.data, &c.list, &c.depfile, &c.swap_index, &c.swap_lut}) {
-    if (status.ok() && !path->empty()) status = output_set_check(*path);
+  for (const PackOutput& output : pack_outputs_named(c)) {
+    if (status.ok()) status = output_set_check(output.path);
   }
   if (!status.ok()) return status;
   OutputLock lock;

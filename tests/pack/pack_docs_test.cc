@@ -123,7 +123,7 @@ TEST(PackDocs, CompletionFitsEachPlace) {
       {{"--padding", "="}, ""},
       {{"--max-size", "=", "1"}, ""},
       {{"--sheet", ""}, "files:@(png|PNG)\n"},
-      {{"--data", "="}, "files:@(json|JSON)\n"},
+      {{"--data", "="}, "files:@(json|JSON|tres|atlas|plist|css)\n"},
       {{"--list", "a"}, "files:@(csv|CSV)\n"},
       {{"--depfile", ""}, "files:any\n"},
       {{"--bit-depth", ""}, "1\n2\n4\n8\n"},

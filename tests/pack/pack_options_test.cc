@@ -80,16 +80,34 @@ TEST(PackOptions, MaxInputPixels) {
 TEST(PackOptions, DataFileForms) {
   PackCommand c;
   ASSERT_EQ(parse({"--sheet", "a.png", "s"}, &c), "");
-  EXPECT_FALSE(c.pixi_form);
+  EXPECT_TRUE(c.data.empty());
   EXPECT_TRUE(c.animations);
   EXPECT_FALSE(c.pivot.has_value());
   ASSERT_EQ(parse({"--sheet", "a.png", "--format", "pixi", "--no-animations", "s"}, &c), "");
-  EXPECT_TRUE(c.pixi_form);
-  EXPECT_FALSE(c.array_format);
   EXPECT_FALSE(c.animations);
-  ASSERT_EQ(parse({"--sheet", "a.png", "--format", "pixi", "--format", "array", "s"}, &c), "");
-  EXPECT_FALSE(c.pixi_form);
-  EXPECT_TRUE(c.array_format);
+  using F = DataForm;
+  // Each .json takes the last --format before it; one before any takes the first after it.
+  const struct {
+    std::vector<std::string> args;
+    std::vector<DataRequest> data;
+  } cases[] = {
+      {{"--data", "a.json"}, {{"a.json", F::kJsonHash}}},
+      {{"--data", "atlas", "--data", "a.txt"}, {{"atlas", F::kJsonHash}, {"a.txt", F::kJsonHash}}},
+      {{"--data", "a.JSON", "--format", "array"}, {{"a.JSON", F::kJsonArray}}},
+      {{"--format", "pixi", "--format", "array", "--data", "a.json"}, {{"a.json", F::kJsonArray}}},
+      {{"--data", "a.json", "--format", "array", "--data", "b.json", "--format", "pixi", "--data",
+        "c.json"},
+       {{"a.json", F::kJsonArray}, {"b.json", F::kJsonArray}, {"c.json", F::kPixi}}},
+      {{"--format", "pixi", "--data", "a.json", "--format", "hash", "--data", "b.json"},
+       {{"a.json", F::kPixi}, {"b.json", F::kJsonHash}}},
+  };
+  for (const auto& test : cases) {
+    std::vector<std::string> args = {"--sheet", "a.png"};
+    args.insert(args.end(), test.args.begin(), test.args.end());
+    args.push_back("s");
+    ASSERT_EQ(parse(args, &c), "") << args[3];
+    EXPECT_EQ(c.data, test.data) << args[3];
+  }
 }
 
 TEST(PackOptions, Pivot) {
@@ -145,7 +163,7 @@ TEST(PackOptions, Refusals) {
       {{"--sheet", "a.png", "--swap-lut", "l.png", "s"}, "--swap-lut needs --exact-palette"},
       {{"--help", "--padding", "x"}, "help"},
       {{"-V"}, "version"},
-      {{"--sheet", "a.png", "--format", "pixi", "--multi-atlas", "s"},
+      {{"--sheet", "a.png", "--format", "pixi", "--data", "a.json", "--multi-atlas", "s"},
        "--format pixi writes one data file per sheet and --multi-atlas one for all: give one"},
   };
   for (const auto& c : cases) {

@@ -65,3 +65,7 @@ std::vector<FormatAnimation> format_animations(const std::vector<std::string>& n
   }
   return animations;
 }
+
+int32_t format_duration_ms(int32_t duration_ms, int32_t fps) {
+  return duration_ms > 0 ? duration_ms : (1000 + fps / 2) / fps;
+}

@@ -3,6 +3,7 @@
 // A pure function of the names, which the data files write for the engines to play.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,3 +19,7 @@ struct FormatAnimation {
 /// the animation's name. Frames whose numbers are equal ("run1", "run01") keep the order of
 /// `names`. A stem with one frame makes no animation. Never fails.
 std::vector<FormatAnimation> format_animations(const std::vector<std::string>& names);
+
+/// How long a frame of `duration_ms` shows, in milliseconds: that, or when it is 0 (a frame
+/// with no delay of its own) 1000 / `fps` rounded to the nearest. `fps` is at least 1.
+int32_t format_duration_ms(int32_t duration_ms, int32_t fps);

@@ -36,9 +36,9 @@ std::vector<DataSheet> data_sheets(const FormatInput& in) {
 }
 
 FrameListing listing_of(const FormatInput& in) {
-  return in.pixi_form      ? FrameListing::kPixi
-         : in.array_format ? FrameListing::kArray
-                           : FrameListing::kHash;
+  return in.form == DataForm::kPixi        ? FrameListing::kPixi
+         : in.form == DataForm::kJsonArray ? FrameListing::kArray
+                                           : FrameListing::kHash;
 }
 
 // The animations of a sheet's frames: PixiJS finds an animation's frames in its own sheet.
@@ -60,7 +60,7 @@ Status format_json(const FormatInput& in, std::vector<FormatFile>* files) {
   files->clear();
   const std::vector<DataSheet> sheets = data_sheets(in);
   std::string text;
-  if (in.multi_atlas) {
+  if (in.multi_atlas && in.form != DataForm::kPixi) {
     const std::string& name = in.data_files.front();
     const Status made = format_json_multi_atlas(sheets, in.version, &text, in.pivot);
     if (!made.ok()) return of_file(name, made);

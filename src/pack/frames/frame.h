@@ -24,13 +24,15 @@ struct FrameRect {
 
 /// One frame.
 struct Frame {
-  std::string name;   ///< unique in the run: the input's name, "_k" for cut or GIF frames
-  int32_t input = 0;  ///< index of its InputFile
-  FrameRect source;   ///< the frame's rectangle in its decoded input image (a GIF's frames
-                      ///< stacked top to bottom), its size before trimming
-  FrameRect box;      ///< the placed box, relative to source's corner: all of it, or with
-                      ///< trimming the box of its pixels whose alpha is above 0; its size is
-                      ///< the frame's unrotated size in the sheet
+  std::string name;         ///< unique in the run: the input's name, "_k" for cut or GIF frames
+  int32_t input = 0;        ///< index of its InputFile
+  FrameRect source;         ///< the frame's rectangle in its decoded input image (a GIF's frames
+                            ///< stacked top to bottom), its size before trimming
+  FrameRect box;            ///< the placed box, relative to source's corner: all of it, or with
+                            ///< trimming the box of its pixels whose alpha is above 0; its size is
+                            ///< the frame's unrotated size in the sheet
+  int32_t duration_ms = 0;  ///< how long it shows, in milliseconds, as its GIF's delay
+                            ///< gives it; 0 for a frame with none (a still image)
   int32_t duplicate_of = -1;    ///< an earlier frame whose placed pixels are the same, or -1
   std::vector<uint8_t> pixels;  ///< the placed box's RGBA pixels, box.w * box.h * 4 bytes
                                 ///< (empty for a duplicate, whose pixels are its original's)

@@ -174,30 +174,30 @@ Status write_sheets(const WriteRun& run, const WriteEvents& events, OutputSet* o
   return status;
 }
 
-// Writes the data files that `format` makes of the run.
-Status write_data(const WriteRun& run, FormatWriter format, OutputSet* out) {
+// Writes the data files that `request` asks for.
+Status write_data(const WriteRun& run, const DataRequest& request, OutputSet* out) {
   const WriteOptions& o = run.options;
   std::vector<std::string> sheet_files, data_files;
   for (size_t s = 0; s < run.rows.sizes.size(); ++s) {
     sheet_files.push_back(write_numbered_name(o.sheet, int(s)));
-    data_files.push_back(write_numbered_name(o.data, int(s)));
+    data_files.push_back(write_numbered_name(request.path, int(s)));
   }
   const bool exact = run.colors.exact.has_value();
-  const FormatInput input{run.frames,
-                          run.places,
-                          run.rows.sizes,
-                          std::move(sheet_files),
-                          std::move(data_files),
-                          o.version,
-                          exact ? o.exact_palette : std::string(),
-                          exact ? run.colors.exact->bit_depth : 8,
-                          o.array_format,
-                          o.multi_atlas,
-                          o.pixi_form,
-                          o.animations,
-                          o.pivot};
+  const FormatInput input{.frames = run.frames,
+                          .places = run.places,
+                          .sheets = run.rows.sizes,
+                          .sheet_files = std::move(sheet_files),
+                          .data_files = std::move(data_files),
+                          .version = o.version,
+                          .form = request.form,
+                          .exact_palette = exact ? o.exact_palette : std::string(),
+                          .bit_depth = exact ? run.colors.exact->bit_depth : 8,
+                          .multi_atlas = o.multi_atlas,
+                          .animations = o.animations,
+                          .pivot = o.pivot,
+                          .fps = o.fps};
   std::vector<FormatFile> files;
-  const Status made = format(input, &files);
+  const Status made = format_writer_of(request.form)(input, &files);
   for (const FormatFile& file : files) {
     const Status written = write_file(file.name, file.bytes, out);
     if (!written.ok()) return written;
@@ -229,8 +229,10 @@ std::vector<std::string> no_longer_written(const WriteOptions& o, const OutputSe
   for (const std::string& path : earlier) {
     const std::string normal = frames_normalised_path(path);
     if (written.count(normal)) continue;
-    for (const std::string* first : {&o.sheet, &o.data, &o.swap_index}) {
-      if (!first->empty() && write_is_numbered_name(frames_normalised_path(*first), normal)) {
+    std::vector<std::string> firsts = {o.sheet, o.swap_index};
+    for (const DataRequest& data : o.data) firsts.push_back(data.path);
+    for (const std::string& first : firsts) {
+      if (!first.empty() && write_is_numbered_name(frames_normalised_path(first), normal)) {
         removed.push_back(path);
         break;
       }
@@ -265,7 +267,9 @@ Status write_outputs(const WriteRun& run, const WriteEvents& events,
   OutputSet out;
   Status status = write_sheets(run, events, &out);
   if (status.ok() && !o.list.empty()) status = output_set_check(o.list);
-  if (status.ok() && !o.data.empty()) status = write_data(run, format_json, &out);
+  for (const DataRequest& data : o.data) {
+    if (status.ok()) status = write_data(run, data, &out);
+  }
   if (status.ok() && !o.depfile.empty()) status = write_depfile(run, &out);
   if (status.ok()) status = finish_set(run, earlier_outputs, &out);
   return status.ok() ? output_set_commit(out) : status;

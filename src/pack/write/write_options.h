@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "pack/formats/format.h"
 #include "pack/frames/frame.h"
 #include "pack/frames/frames.h"
 
 /// The settings the writers need, as the command line gave them.
 struct WriteOptions {
   std::string sheet;                ///< the first sheet's file; more add -1, -2, ...
-  std::string data;                 ///< the first data file, or empty for none
-  bool array_format = false;        ///< the data file lists its frames (else keyed by name)
-  bool multi_atlas = false;         ///< one data file lists every sheet
-  bool pixi_form = false;           ///< the data file in PixiJS's form
-  bool animations = true;           ///< PixiJS's form names the frames' animations
+  std::vector<DataRequest> data;    ///< the data files: each one's first file and its form
+  bool multi_atlas = false;         ///< one JSON data file lists every sheet
+  bool animations = true;           ///< the data files name the frames' animations
+  int32_t fps = 10;                 ///< the speed of frames with no duration of their own
   std::optional<FramePivot> pivot;  ///< every frame's pivot, or none
   std::string list;                 ///< the area list, or empty for none
   std::string depfile;              ///< the dependency file, or empty for none

@@ -21,19 +21,15 @@ class JsonFormatTest : public ::testing::Test {
   }
 
   Status make(bool multi_atlas) {
-    const FormatInput input{frames,
-                            places,
-                            sheets,
-                            {"/out/hero.png", "/out/hero-1.png"},
-                            {"/out/data/hero.json", "/out/data/hero-1.json"},
-                            "1.0",
-                            "",
-                            8,
-                            false,
-                            multi_atlas,
-                            pixi,
-                            true,
-                            pivot};
+    const FormatInput input{.frames = frames,
+                            .places = places,
+                            .sheets = sheets,
+                            .sheet_files = {"/out/hero.png", "/out/hero-1.png"},
+                            .data_files = {"/out/data/hero.json", "/out/data/hero-1.json"},
+                            .version = "1.0",
+                            .form = pixi ? DataForm::kPixi : DataForm::kJsonHash,
+                            .multi_atlas = multi_atlas,
+                            .pivot = pivot};
     return format_json(input, &files);
   }
 
