@@ -2,7 +2,9 @@
 # Packs the sprite folder (with a GIF whose frames have delays of their own, and a sprite whose
 # name needs escaping) into two sheets and a Godot 3 SpriteFrames resource, imports the sheets
 # into a scratch Godot project (filtering and the alpha-border fix off, so that pixels compare
-# exactly) and has Godot 3 load the resource and check it (godot/check_frames.gd).
+# exactly) and has Godot 3 load the resource and check it (godot/check_frames.gd). Then the
+# same run's Godot 4 text, which no Godot here loads, is read as the format's documentation
+# describes it and checked for the same facts (godot/check-text.mjs).
 #   check-godot.sh TAVROLIN_PACK SPRITES SCRATCH [NODE]
 # Exits 0 passed, 1 failed, 77 skipped (no godot3-server or node).
 set -eu
@@ -16,8 +18,8 @@ project=$out/project
 mkdir -p "$project/out"
 "$node" "$here/godot/make-inputs.mjs" "$sprites" "$out/inputs" "$out/expect.json"
 # The sheets and the resource in res://out/, which names the sheets relative to itself.
-"$pack" -q --godot 3 --truecolor --trim --padding 1 --max-size 64 \
-  --grid "16x16:$out/inputs/fx/spark.png" --sheet "$project/out/sheet.png" \
+run=(-q --truecolor --trim --padding 1 --max-size 64 --grid "16x16:$out/inputs/fx/spark.png")
+"$pack" "${run[@]}" --godot 3 --sheet "$project/out/sheet.png" \
   --data "$project/out/frames.tres" "$out/inputs"
 cp "$here/godot/project.godot" "$here/godot/check_frames.gd" "$project/"
 for sheet in "$project"/out/sheet*.png; do
@@ -40,3 +42,11 @@ if [ "$status" -ne 0 ] || ! grep -q '^0 failed$' "$out/check.log"; then
   echo "FAIL: Godot's check of the SpriteFrames failed (see $out/check.log)"
   exit 1
 fi
+# Godot 4's text of the same run (--fps 10 is the default), beside the same sheets.
+mkdir -p "$out/godot4"
+"$pack" "${run[@]}" --sheet "$out/godot4/sheet.png" --data "$out/godot4/frames.tres" "$out/inputs"
+for sheet in "$project"/out/sheet*.png; do
+  cmp -s "$sheet" "$out/godot4/${sheet##*/}" || { echo "FAIL: ${sheet##*/} differs"; exit 1; }
+done
+"$node" "$here/godot/check-text.mjs" "$out/godot4/frames.tres" "$project/out/frames.tres" \
+  "$out/expect.json" 10
