@@ -15,6 +15,8 @@ command -v "$godot" >/dev/null || { echo "SKIP: godot3-server is not installed";
 command -v "$node" >/dev/null || { echo "SKIP: node is not on PATH"; exit 77; }
 rm -rf "$out"
 project=$out/project
+# Godot's editor keeps settings and caches under these: in the scratch folder, not in $HOME.
+export XDG_CONFIG_HOME=$out/home/config XDG_DATA_HOME=$out/home/data XDG_CACHE_HOME=$out/home/cache
 mkdir -p "$project/out"
 "$node" "$here/godot/make-inputs.mjs" "$sprites" "$out/inputs" "$out/expect.json"
 # The sheets and the resource in res://out/, which names the sheets relative to itself.
@@ -29,13 +31,14 @@ for sheet in "$project"/out/sheet*.png; do
 done
 [ "$(ls "$project"/out/sheet*.png | wc -l)" -ge 2 ] || { echo "FAIL: the run made one sheet"; exit 1; }
 # The editor imports the sheets and quits; then the script runs on the imported project.
-if ! "$godot" --path "$project" -e -q >"$out/import.log" 2>&1; then
+if ! timeout 240 "$godot" --path "$project" -e -q >"$out/import.log" 2>&1; then
   cat "$out/import.log"
   echo "FAIL: Godot could not import the sheets"
   exit 1
 fi
 status=0
-"$godot" --path "$project" -s res://check_frames.gd "$out/expect.json" >"$out/check.log" 2>&1 ||
+timeout 240 "$godot" --path "$project" -s res://check_frames.gd "$out/expect.json" \
+  >"$out/check.log" 2>&1 ||
   status=$?
 grep -E '^(PASS|FAIL|SCRIPT ERROR|ERROR)|failed$' "$out/check.log" | grep -v 'locale' || true
 if [ "$status" -ne 0 ] || ! grep -q '^0 failed$' "$out/check.log"; then
