@@ -26,9 +26,12 @@ const char kPackHelp[] =
     "                       name (hash, the default), an array, or by name with animations and\n"
     "                       anchors for PixiJS (pixi)\n"
     "  --pivot X,Y          every frame's pivot, each 0 to 1 of the untrimmed frame (default "
-    "none)\n"
+    "none;\n"
+    "                       a .tres has no pivot and writes none)\n"
     "  --no-animations      leave the frames' animations out of the data files\n"
     "  --fps N              the speed of frames with no delay of their own (default 10)\n"
+    "  --godot 3|4          the Godot whose text the .tres files are in (default 4); Godot 3\n"
+    "                       plays an animation at one speed, its frames' own delays averaged\n"
     "  --multi-atlas        one data file that lists every sheet\n"
     "  --list FILE          the area list: read first when it exists, so that frames keep their "
     "places\n"
@@ -132,6 +135,7 @@ enum Option : int {
   kPivot,
   kNoAnimations,
   kFps,
+  kGodot,
   kList,
   kRepack,
   kDepfile,
@@ -166,6 +170,7 @@ const option kOptions[] = {
     {"pivot", required_argument, nullptr, kPivot},
     {"no-animations", no_argument, nullptr, kNoAnimations},
     {"fps", required_argument, nullptr, kFps},
+    {"godot", required_argument, nullptr, kGodot},
     {"list", required_argument, nullptr, kList},
     {"repack", no_argument, nullptr, kRepack},
     {"depfile", required_argument, nullptr, kDepfile},
@@ -328,6 +333,17 @@ bool apply_data(const char* value, PackCommand* c, JsonForms* forms, std::string
   return true;
 }
 
+// --godot's value: 3 or 4.
+bool apply_godot(const char* value, bool* godot3, std::string* error) {
+  const bool three = std::strcmp(value, "3") == 0;
+  if (three || std::strcmp(value, "4") == 0) {
+    *godot3 = three;
+    return true;
+  }
+  *error = quoted(value) + " is not 3 or 4";
+  return false;
+}
+
 std::string option_name(int value) {
   for (const struct option& o : kOptions) {
     if (o.val == value) return std::string("--") + o.name;
@@ -394,7 +410,8 @@ Status pack_parse_command(int argc, char** argv, PackCommand* command, CommandAc
   *action = CommandAction::kRun;
   std::string error;
   JsonForms forms;
-  optind = 0;  // a fresh scan, also on a second call
+  bool godot3 = false;  // --godot applies to every .tres, also those named before it
+  optind = 0;           // a fresh scan, also on a second call
   opterr = 0;
   for (;;) {
     const int previous = optind ? optind : 1;
@@ -444,6 +461,9 @@ Status pack_parse_command(int argc, char** argv, PackCommand* command, CommandAc
           return refused(option_name(option) + ": " + error);
         }
         break;
+      case kGodot:
+        if (!apply_godot(optarg, &godot3, &error)) return refused("--godot: " + error);
+        break;
       case ':':
         return refused((optopt ? option_name(optopt) : given) + ": needs a value");
       case '?':
@@ -459,6 +479,8 @@ Status pack_parse_command(int argc, char** argv, PackCommand* command, CommandAc
     }
   }
   for (int i = optind; i < argc; ++i) command->inputs.push_back(argv[i]);
+  for (DataRequest& request : command->data)
+    request.form = format_form_of_path(request.path, request.form, godot3);
   if (command->sheet.empty()) {
     return refused("no --sheet given: name the first sheet to write (see --help)");
   }

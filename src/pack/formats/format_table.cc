@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "pack/formats/format.h"
+#include "pack/formats/godot_format.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ const FormRow kForms[] = {
     {DataForm::kJsonHash, ".json", "the JSON hash", format_json, true},
     {DataForm::kJsonArray, nullptr, "the JSON array", format_json, true},
     {DataForm::kPixi, nullptr, "PixiJS's JSON", format_json, true},
+    {DataForm::kGodot4, ".tres", "Godot's SpriteFrames", format_godot, false},
+    {DataForm::kGodot3, nullptr, "Godot 3's SpriteFrames", format_godot, false},
 };
 
 const FormRow& row_of(DataForm form) {
@@ -42,10 +45,9 @@ FormatWriter format_writer_of(DataForm form) {
 }
 
 DataForm format_form_of_path(const std::string& path, DataForm json, bool godot3) {
-  (void)godot3;
   for (const FormRow& row : kForms) {
     if (row.extension && row.form != DataForm::kJsonHash && ends_with_folded(path, row.extension))
-      return row.form;
+      return row.form == DataForm::kGodot4 && godot3 ? DataForm::kGodot3 : row.form;
   }
   return json;
 }
