@@ -48,7 +48,7 @@ class PackEmptyFramesTest : public ::testing::Test {
  protected:
   // art/: a knight that shows; a blank 5 x 3; a torch GIF whose second frame clears the
   // first away and shows nothing, its third the first again; a strip of two 3 x 2 cells, the
-  // second blank.
+  // second blank; and a veil, empty but of another hidden colour, read last.
   void SetUp() override {
     std::filesystem::create_directories(dir.path("art"));
     std::filesystem::create_directories(dir.path("out"));
@@ -67,6 +67,7 @@ class PackEmptyFramesTest : public ::testing::Test {
     Rgba strip(6, 2);
     strip.set(1, 1, pack(1, 2, 250, 255));
     dir.write("art/strip.png", png_file(strip));
+    dir.write("art/veil.png", png_file(Rgba(2, 2, pack(9, 9, 9, 0))));
   }
 
   // Packs art/ into out/ with `options`; the data file's frames by name, or null on a failure.
@@ -89,8 +90,8 @@ class PackEmptyFramesTest : public ::testing::Test {
 };
 
 const std::set<std::string> kEveryName = {"blank",   "knight",  "strip_0", "strip_1",
-                                          "torch_0", "torch_1", "torch_2"};
-const std::set<std::string> kEmptyNames = {"blank", "strip_1", "torch_1"};
+                                          "torch_0", "torch_1", "torch_2", "veil"};
+const std::set<std::string> kEmptyNames = {"blank", "strip_1", "torch_1", "veil"};
 
 std::set<std::string> names_of(const json& frames) {
   std::set<std::string> names;
@@ -130,14 +131,20 @@ TEST_F(PackEmptyFramesTest, EveryEmptyFrameKeepsItsNameOnOneSharedTransparentPix
       EXPECT_EQ(frames[other]["spriteSourceSize"], rect(0, 0, 1, 1)) << other;
     }
     EXPECT_EQ(frames["torch_1"]["sourceSize"], size(4, 4));
+    // The veil's pixel is its own: tavrolin copies each frame's pixel from its input when it
+    // rebuilds the sheet, and a shared one would come out in the veil's colour there.
+    EXPECT_NE(frames["veil"]["frame"], blank["frame"]);
+    EXPECT_EQ(frames["veil"]["spriteSourceSize"], rect(0, 0, 1, 1));
     EXPECT_EQ(frames["strip_1"]["sourceSize"], size(3, 2));
     EXPECT_EQ(read_png(dir.path("out/s.png")).rgba.at(x, y) >> 24, 0u);
 
     // The area list names each empty frame on a row of its own at that corner, and tavrolin
     // rebuilds the same sheet from it.
     const std::multiset<std::string> rows = named_rows(file("out/s.csv"));
-    for (const std::string& name : kEmptyNames) {
-      EXPECT_EQ(rows.count(name + " :" + std::to_string(x) + "," + std::to_string(y)), 1u) << name;
+    for (const char* name : {"blank", "strip_1", "torch_1"}) {
+      EXPECT_EQ(rows.count(std::string(name) + " :" + std::to_string(x) + "," + std::to_string(y)),
+                1u)
+          << name;
     }
     std::vector<std::string> rebuild = list_rebuild_args(file("out/s.csv"));
     for (std::string& a : rebuild) {
@@ -156,7 +163,7 @@ TEST_F(PackEmptyFramesTest, EveryEmptyFrameKeepsItsNameOnOneSharedTransparentPix
     args.push_back("art");
     const ToolRun again = run_pack(args, dir.root().string());
     ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(again.out, "kept 7, moved 0, added 0, removed 0\n");
+    EXPECT_EQ(again.out, "kept 8, moved 0, added 0, removed 0\n");
     EXPECT_EQ(file("out/s.png"), sheet);
     EXPECT_EQ(file("out/s.json"), data);
   }
@@ -174,7 +181,7 @@ TEST_F(PackEmptyFramesTest, SkipEmptyLeavesThemOutAndKeepEmptyKeepsThemWhole) {
   const struct {
     const char* name;
     int w, h;
-  } whole[] = {{"blank", 5, 3}, {"strip_1", 3, 2}, {"torch_1", 4, 4}};
+  } whole[] = {{"blank", 5, 3}, {"strip_1", 3, 2}, {"torch_1", 4, 4}, {"veil", 2, 2}};
   for (const auto& c : whole) {
     EXPECT_EQ(frames[c.name]["trimmed"], false) << c.name;
     EXPECT_EQ(frames[c.name]["spriteSourceSize"], rect(0, 0, c.w, c.h)) << c.name;
@@ -185,6 +192,7 @@ TEST_F(PackEmptyFramesTest, SkipEmptyLeavesThemOutAndKeepEmptyKeepsThemWhole) {
 TEST_F(PackEmptyFramesTest, OnlySkipEmptyCanLeaveNothingToPack) {
   std::filesystem::remove(dir.path("art/knight.png"));
   std::filesystem::remove(dir.path("art/torch.gif"));
+  std::filesystem::remove(dir.path("art/veil.png"));
   dir.write("art/strip.png", png_file(Rgba(6, 2)));
   const json frames = pack_art({});
   EXPECT_EQ(names_of(frames), (std::set<std::string>{"blank", "strip_0", "strip_1"}));
