@@ -75,7 +75,8 @@ bool frames_grid_path_matches(const std::string& path, const std::vector<InputFi
 /// - a frame whose every alpha is 0 places a 1 x 1 box at 0,0 (its first pixel, which empty
 ///   frames of the same hidden colour share as duplicates), or with EmptyFrames::kWhole and
 ///   no `trim` its whole rectangle, or with EmptyFrames::kDropped is left out;
-/// - a GIF frame's delay (img_gif_frame_delays) becomes duration_ms of each of its frames;
+/// - a GIF frame's delay (img_gif_frame_delays) in milliseconds is the duration_ms of every
+///   frame cut from it, of a GIF of one frame too; 0 for the frames of any other input;
 /// - a frame whose placed box holds the same pixels as an earlier one's gets that frame as
 ///   duplicate_of, and no pixels of its own.
 /// Fails with `out` emptied, the status naming the input's path: kSystemError for one that
