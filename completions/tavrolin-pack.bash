@@ -37,7 +37,7 @@ _tavrolin_pack() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--sheet --data --format --pivot --no-animations --fps --godot --multi-atlas --list --repack --depfile
-      --grid --keep-empty --trim --rotate --max-size --pot --max-input-pixels --padding --border
+      --grid --keep-empty --skip-empty --trim --rotate --max-size --pot --max-input-pixels --padding --border
       --extrude
       --truecolor --palette --replace --variant --exact-palette --transparent-index
       --strict-palette --bit-depth --swap-index --swap-lut --swap-palette --quiet --help

@@ -38,7 +38,9 @@ const char kPackHelp[] =
     "  --repack             pack anew, ignoring the places in the area list\n"
     "  --depfile FILE       a make dependency file: the first sheet on every file and folder read\n"
     "  --grid WxH[:PATH]    cut every input (or the one file or folder PATH) into frames of W x H\n"
-    "  --keep-empty         keep frames in which nothing is visible\n"
+    "  --keep-empty         keep frames in which nothing is visible at full size, not as one\n"
+    "                       transparent pixel (with --trim, the same as the default)\n"
+    "  --skip-empty         leave out frames in which nothing is visible, names and all\n"
     "  --trim               cut every frame to the box of its visible pixels\n"
     "  --rotate             turn a frame a quarter turn clockwise where that packs better\n"
     "  --max-size N|WxH     the largest sheet (default 2048, at most 16384)\n"
@@ -141,6 +143,7 @@ enum Option : int {
   kDepfile,
   kGrid,
   kKeepEmpty,
+  kSkipEmpty,
   kTrim,
   kRotate,
   kMaxSize,
@@ -176,6 +179,7 @@ const option kOptions[] = {
     {"depfile", required_argument, nullptr, kDepfile},
     {"grid", required_argument, nullptr, kGrid},
     {"keep-empty", no_argument, nullptr, kKeepEmpty},
+    {"skip-empty", no_argument, nullptr, kSkipEmpty},
     {"trim", no_argument, nullptr, kTrim},
     {"rotate", no_argument, nullptr, kRotate},
     {"max-size", required_argument, nullptr, kMaxSize},
@@ -440,6 +444,9 @@ Status pack_parse_command(int argc, char** argv, PackCommand* command, CommandAc
       case kKeepEmpty:
         command->keep_empty = true;
         break;
+      case kSkipEmpty:
+        command->skip_empty = true;
+        break;
       case kTrim:
         command->trim = true;
         break;
@@ -486,6 +493,9 @@ Status pack_parse_command(int argc, char** argv, PackCommand* command, CommandAc
   }
   if (command->inputs.empty()) {
     return refused("no input given: name sprite files or folders (see --help)");
+  }
+  if (command->keep_empty && command->skip_empty) {
+    return refused("--keep-empty and --skip-empty cannot be used together: give one");
   }
   if (!data_forms_agree(*command, &error)) return refused(error);
   return palette_options_agree(*command, &error) ? status_ok() : refused(error);

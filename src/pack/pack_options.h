@@ -26,6 +26,7 @@ struct PackCommand {
   std::string depfile;              ///< --depfile
   std::vector<GridSpec> grids;      ///< --grid, in the order given
   bool keep_empty = false, trim = false, rotate = false, pot = false;
+  bool skip_empty = false;  ///< --skip-empty: leave out the frames in which nothing is visible
   int32_t max_w = 2048, max_h = 2048;
   int64_t max_input_pixels = kFramesMaxInputPixels;  ///< --max-input-pixels
   int32_t padding = 0, border = 0, extrude = 0;

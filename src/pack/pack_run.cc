@@ -28,7 +28,9 @@ namespace {
 FrameOptions frame_options(const PackCommand& c) {
   FrameOptions options;
   options.trim = c.trim;
-  options.keep_empty = c.keep_empty;
+  options.empty = c.skip_empty   ? EmptyFrames::kDropped
+                  : c.keep_empty ? EmptyFrames::kWhole
+                                 : EmptyFrames::kOnePixel;
   options.max_input_pixels = c.max_input_pixels;
   for (const GridSpec& g : c.grids) {
     if (g.path.empty()) {
@@ -88,7 +90,7 @@ Status read_frames(const PackCommand& c, const std::vector<InputFile>& inputs, F
   const Status read = frames_read(inputs, frame_options(c), set);
   if (!read.ok()) return read;
   if (set->frames.empty()) {
-    return status_bad_input({}, "no frame to pack: every input is empty (see --keep-empty)");
+    return status_bad_input({}, "no frame to pack: every input is empty (see --skip-empty)");
   }
   return status_ok();
 }

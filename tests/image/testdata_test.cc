@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "image/gif_frames.h"
 #include "image/image_loader.h"
 #include "support/png_support.h"
 #include "support/test_support.h"
@@ -160,6 +161,27 @@ TEST_F(RealFilesTest, GifSuiteLoadsWithEveryFrameStacked) {
                 frame.pixels.begin());
       EXPECT_TRUE(frame == frames[f].rgba) << "frame " << f;
     }
+  }
+}
+
+// The suite's script gives its frames these delays (in hundredths), the still images none;
+// every other animation of it shows each frame for 100.
+TEST_F(RealFilesTest, GifSuiteDelaysAreTheOnesItsFramesWereMadeWith) {
+  const std::map<std::string, std::vector<int32_t>> made = {
+      {"animated_loop_variable_delay", {100, 100, 10, 100}},
+      {"static_nontransparent", {0}},
+      {"static_transparent", {0}},
+  };
+  std::vector<fs::path> files = files_in(root / "gif-suite/gifs", ".gif");
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const std::string bytes = read_file(file.string());
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto listed = made.find(file.stem().string());
+    const std::vector<int32_t> delays =
+        listed != made.end() ? listed->second : std::vector<int32_t>(4, 100);
+    EXPECT_EQ(img_gif_frame_delays(data, bytes.size()), delays);
   }
 }
 

@@ -165,6 +165,8 @@ TEST(PackOptions, Refusals) {
       {{"-V"}, "version"},
       {{"--sheet", "a.png", "--format", "pixi", "--data", "a.json", "--multi-atlas", "s"},
        "--format pixi writes one data file per sheet and --multi-atlas one for all: give one"},
+      {{"--sheet", "a.png", "--skip-empty", "--keep-empty", "s"},
+       "--keep-empty and --skip-empty cannot be used together: give one"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);

@@ -373,8 +373,8 @@ TEST_F(PackProgramTest, Failures) {
        "tavrolin-pack: big.png: the frame big (40x10) is larger than a sheet can hold "
        "(--max-size 32x32, --border 0, --extrude 0)\n",
        2},
-      {{"--sheet", "s.png", "clear.png"},
-       "tavrolin-pack: no frame to pack: every input is empty (see --keep-empty)\n",
+      {{"--sheet", "s.png", "--skip-empty", "clear.png"},
+       "tavrolin-pack: no frame to pack: every input is empty (see --skip-empty)\n",
        2},
       {{"--sheet", "s.png", "--grid", "3x3", "big.png"},
        "tavrolin-pack: big.png: 40x10 is not a multiple of the grid 3x3\n",

@@ -300,10 +300,7 @@ int check_sheets(const Case& c, const TempDir& dir) {
     check_rooms(c, png.rgba, rooms);
     check_nothing_else(c, png.rgba, rooms);
   }
-  for (const auto& [name, image] : c.frames) {
-    const bool empty = visible_box(image)[2] <= 0;
-    EXPECT_EQ(seen[name], empty ? 0 : 1) << name;
-  }
+  for (const auto& [name, image] : c.frames) EXPECT_EQ(seen[name], 1) << name;
   return k;
 }
 

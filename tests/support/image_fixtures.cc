@@ -67,8 +67,10 @@ std::string gif_file(int w, int h, const std::vector<uint32_t>& colors,
   file += color_table(colors);
   for (const GifFrame& f : frames) {
     int flags = f.disposal << 2 | (f.transparent >= 0 ? 1 : 0);
-    file += std::string("\x21\xf9\x04", 3) + char(flags) + le16(10) +
-            char(f.transparent >= 0 ? f.transparent : 0) + '\0';
+    if (f.delay >= 0) {
+      file += std::string("\x21\xf9\x04", 3) + char(flags) + le16(f.delay) +
+              char(f.transparent >= 0 ? f.transparent : 0) + '\0';
+    }
     file += "\x2c" + le16(f.x) + le16(f.y) + le16(f.w) + le16(f.h) + '\0';
     file += gif_lzw(f.indexes);
   }

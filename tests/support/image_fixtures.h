@@ -9,12 +9,15 @@
 #include "support/png_support.h"
 
 /// One frame of a GIF: its rectangle on the canvas, its colour indexes (w * h), its disposal
-/// method (0..3, applied after it is shown) and its transparent index (-1 for none).
+/// method (0..3, applied after it is shown), its transparent index (-1 for none) and its delay
+/// in hundredths of a second (-1 for no graphic control extension, which also drops the
+/// disposal and the transparent index).
 struct GifFrame {
   int x = 0, y = 0, w = 0, h = 0;
   std::vector<uint8_t> indexes;
   int disposal = 0;
   int transparent = -1;
+  int delay = 10;
 };
 
 /// A GIF89a of a w x h canvas with a 256-entry global colour table (`colors` packed RGB,

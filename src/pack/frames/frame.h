@@ -24,18 +24,21 @@ struct FrameRect {
 
 /// One frame.
 struct Frame {
-  std::string name;         ///< unique in the run: the input's name, "_k" for cut or GIF frames
-  int32_t input = 0;        ///< index of its InputFile
-  FrameRect source;         ///< the frame's rectangle in its decoded input image (a GIF's frames
-                            ///< stacked top to bottom), its size before trimming
-  FrameRect box;            ///< the placed box, relative to source's corner: all of it, or with
-                            ///< trimming the box of its pixels whose alpha is above 0; its size is
-                            ///< the frame's unrotated size in the sheet
-  int32_t duration_ms = 0;  ///< how long it shows, in milliseconds, as its GIF's delay
-                            ///< gives it; 0 for a frame with none (a still image)
+  std::string name;   ///< unique in the run: the input's name, "_k" for cut or GIF frames
+  int32_t input = 0;  ///< index of its InputFile
+  FrameRect source;   ///< the frame's rectangle in its decoded input image (a GIF's frames
+                      ///< stacked top to bottom), its size before trimming
+  FrameRect box;      ///< the placed box, relative to source's corner: all of it, or with
+                      ///< trimming the box of its pixels whose alpha is above 0; its size is
+                      ///< the frame's unrotated size in the sheet
   int32_t duplicate_of = -1;    ///< an earlier frame whose placed pixels are the same, or -1
   std::vector<uint8_t> pixels;  ///< the placed box's RGBA pixels, box.w * box.h * 4 bytes
                                 ///< (empty for a duplicate, whose pixels are its original's)
+  int32_t duration_ms = 0;      ///< the frame's delay in milliseconds as its GIF gives it, or 0
+                                ///< for a frame with none: a still image or a GIF frame without
+                                ///< a delay. A delay the GIF gives as 0 is 0 too (none, for the
+                                ///< data file's own frame rate to decide) and one of 1 hundredth
+                                ///< stays 10, though browsers play both as 100 ms.
 
   /// Whether the placed box is less than the whole frame.
   bool trimmed() const { return box.w != source.w || box.h != source.h; }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "base/memory.h"
 #include "image/gif_frames.h"
@@ -62,6 +64,14 @@ Status check_declared_size(const std::string& path, const uint8_t* data, size_t 
                                     " pixels (--max-input-pixels)");
 }
 
+// One input decoded: its image, the height of its GIF frames and their delays.
+struct DecodedInput {
+  HeapPtr<uint8_t> pixels;
+  int32_t width = 0, height = 0;
+  int32_t frame_h = 0;          // one GIF frame's height, the image's for any other input
+  std::vector<int32_t> delays;  // a GIF's delays in hundredths, one per frame; none else
+};
+
 // Reads the inputs one by one into a frame set; the first failure stops it with its message.
 class FrameReader {
  public:
@@ -72,22 +82,25 @@ class FrameReader {
     const InputFile& input = inputs_[size_t(index)];
     const std::string problem = frames_name_problem(input.name);
     if (!problem.empty()) return status_bad_input(input.path, problem);
-    HeapPtr<uint8_t> pixels;
-    int32_t width = 0, height = 0, frame_h = 0;
-    Status status = decode(input.path, &pixels, &width, &height, &frame_h);
+    DecodedInput decoded;
+    Status status = decode(input.path, &decoded);
     if (!status.ok()) return status;
     Cutting cutting;
-    status = cut(input.path, width, height, frame_h, &cutting);
+    status = cut(input.path, decoded.width, decoded.height, decoded.frame_h, &cutting);
     if (!status.ok()) return status;
-    const Image image{pixels.get(), width, height};
+    const Image image{decoded.pixels.get(), decoded.width, decoded.height};
     for (int32_t k = 0; k < cutting.frames; ++k) {
+      const int32_t duration_ms =
+          size_t(k) < decoded.delays.size() ? decoded.delays[size_t(k)] * 10 : 0;
       for (int32_t j = 0; j < cutting.cells; ++j) {
-        const FrameRect rect{(j % cutting.columns) * cutting.cell.w,
-                             k * cutting.frame_h + j / cutting.columns * cutting.cell.h,
-                             cutting.cell.w, cutting.cell.h};
-        const std::string name =
-            frames_frame_name(input.name, k, cutting.frames, j, cutting.gridded);
-        status = add_frame(image, rect, index, name);
+        Frame frame;
+        frame.name = frames_frame_name(input.name, k, cutting.frames, j, cutting.gridded);
+        frame.input = index;
+        frame.source = FrameRect{(j % cutting.columns) * cutting.cell.w,
+                                 k * cutting.frame_h + j / cutting.columns * cutting.cell.h,
+                                 cutting.cell.w, cutting.cell.h};
+        frame.duration_ms = duration_ms;
+        status = add_frame(image, std::move(frame));
         if (!status.ok()) return status;
       }
     }
@@ -95,26 +108,25 @@ class FrameReader {
   }
 
  private:
-  // Reads and decodes the file at `path`, keeping the run's first comment, and sets the
-  // image and the height of its GIF frames.
-  Status decode(const std::string& path, HeapPtr<uint8_t>* pixels, int32_t* width, int32_t* height,
-                int32_t* frame_h) {
+  // Reads and decodes the file at `path` into *decoded, keeping the run's first comment.
+  Status decode(const std::string& path, DecodedInput* decoded) {
     size_t size = 0;
     HeapPtr<uint8_t> data;
     const Status read = frames_read_whole(path, &data, &size);
     if (!read.ok()) return read;
     const Status declared = check_declared_size(path, data.get(), size, options_.max_input_pixels);
     if (!declared.ok()) return declared;
-    DecodedImage decoded;
-    const Status decoding = img_decode_file(data.get(), size, &decoded);
+    DecodedImage image;
+    const Status decoding = img_decode_file(data.get(), size, &image);
     if (decoding.kind == StatusKind::kNoMemory) return status_no_memory(path);
     if (!decoding.ok()) return status_bad_input(path, "not an image this program reads");
-    pixels->reset(decoded.image.pixels);
-    const HeapPtr<char> comment(decoded.comment);
+    decoded->pixels.reset(image.image.pixels);
+    const HeapPtr<char> comment(image.comment);
     if (comment && !out_->comment) out_->comment = std::string(comment.get());
-    *width = decoded.image.width;
-    *height = decoded.image.height;
-    *frame_h = gif_frame_height(data.get(), size, *width, *height);
+    decoded->width = image.image.width;
+    decoded->height = image.image.height;
+    decoded->frame_h = gif_frame_height(data.get(), size, decoded->width, decoded->height);
+    decoded->delays = img_gif_frame_delays(data.get(), size);
     return status_ok();
   }
 
@@ -137,22 +149,23 @@ class FrameReader {
     return status_ok();
   }
 
-  Status add_frame(const Image& image, const FrameRect& rect, int32_t input,
-                   const std::string& name) {
-    const FrameRect opaque = frames_opaque_box(image, rect);
-    const bool empty = opaque.w == 0;
-    if (empty && !options_.keep_empty) return status_ok();
-    Frame frame;
-    frame.name = name;
-    frame.input = input;
-    frame.source = rect;
-    const FrameRect box = !options_.trim ? FrameRect{0, 0, rect.w, rect.h}
-                          : empty        ? FrameRect{0, 0, 1, 1}
-                                         : opaque;
-    frame.box = box;
+  // The box of its source rectangle that a frame places, given the box of what shows in it
+  // (0 x 0 for an empty frame, which places its first pixel unless kept whole).
+  FrameRect placed_box(const FrameRect& source, const FrameRect& opaque) const {
+    const bool whole = !options_.trim && (opaque.w > 0 || options_.empty == EmptyFrames::kWhole);
+    if (whole) return FrameRect{0, 0, source.w, source.h};
+    return opaque.w > 0 ? opaque : FrameRect{0, 0, 1, 1};
+  }
+
+  // Adds `frame` (named, its input, source and duration set) with its placed box and pixels,
+  // unless it is empty and empty frames are dropped.
+  Status add_frame(const Image& image, Frame frame) {
+    const FrameRect opaque = frames_opaque_box(image, frame.source);
+    if (opaque.w == 0 && options_.empty == EmptyFrames::kDropped) return status_ok();
+    frame.box = placed_box(frame.source, opaque);
     const Status claimed = claim_name(frame);
     if (!claimed.ok()) return claimed;
-    frame.pixels = frames_copy_box(image, rect, box);
+    frame.pixels = frames_copy_box(image, frame.source, frame.box);
     duplicates_.place(out_->frames, &frame);
     out_->frames.push_back(std::move(frame));
     return status_ok();

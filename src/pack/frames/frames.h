@@ -1,5 +1,6 @@
 // Decoding a run's inputs into its frames: each input whole, or cut by a grid, or frame by
-// frame for an animated GIF; named, trimmed, transparent ones dropped and repeats found.
+// frame for an animated GIF; named, trimmed, transparent ones kept small or dropped, and
+// repeats found.
 #pragma once
 
 #include <cstdint>
@@ -32,12 +33,19 @@ struct GridSpec {
 /// The most pixels an input may decode to unless said: 16384 x 16384, beyond any real sheet.
 constexpr int64_t kFramesMaxInputPixels = int64_t{16384} * 16384;
 
+/// What becomes of a frame whose every alpha is 0.
+enum class EmptyFrames {
+  kOnePixel,  ///< kept as a trimmed frame of its first pixel: box 1 x 1 at 0,0
+  kWhole,     ///< kept whole, unless trimming makes it kOnePixel
+  kDropped,   ///< left out, its name with it
+};
+
 /// How the inputs become frames.
 struct FrameOptions {
   GridSize grid;                     ///< for the inputs that no path grid names
   std::vector<PathGrid> path_grids;  ///< in the order given: the last one that matches wins
   bool trim = false;                 ///< place only the box of the pixels whose alpha is above 0
-  bool keep_empty = false;           ///< keep frames whose every alpha is 0
+  EmptyFrames empty = EmptyFrames::kOnePixel;        ///< frames whose every alpha is 0
   int64_t max_input_pixels = kFramesMaxInputPixels;  ///< the most pixels an input may decode
                                                      ///< to, a GIF's frames all counted
 };
@@ -64,8 +72,11 @@ bool frames_grid_path_matches(const std::string& path, const std::vector<InputFi
 /// - a frame is named after its input, with "_k" for GIF frame k when there are several and
 ///   "_j" for cell j of a grid, also of a grid that makes one cell (frame k's cell j is
 ///   "name_k_j");
-/// - a frame whose every alpha is 0 is dropped unless `keep_empty`; with `trim`, a kept empty
-///   frame places a 1 x 1 box at 0,0;
+/// - a frame whose every alpha is 0 places a 1 x 1 box at 0,0 (its first pixel, which empty
+///   frames of the same hidden colour share as duplicates), or with EmptyFrames::kWhole and
+///   no `trim` its whole rectangle, or with EmptyFrames::kDropped is left out;
+/// - a GIF frame's delay (img_gif_frame_delays) in milliseconds is the duration_ms of every
+///   frame cut from it, of a GIF of one frame too; 0 for the frames of any other input;
 /// - a frame whose placed box holds the same pixels as an earlier one's gets that frame as
 ///   duplicate_of, and no pixels of its own.
 /// Fails with `out` emptied, the status naming the input's path: kSystemError for one that

@@ -63,7 +63,7 @@ FrameOptions gridded(GridSize grid, std::vector<PathGrid> path_grids = {}) {
 FrameOptions trimming(bool trim, bool keep_empty, GridSize grid = {}) {
   FrameOptions options = gridded(grid);
   options.trim = trim;
-  options.keep_empty = keep_empty;
+  options.empty = keep_empty ? EmptyFrames::kWhole : EmptyFrames::kDropped;
   return options;
 }
 
@@ -259,6 +259,71 @@ TEST_F(FramesTest, EmptyFramesAndTrimming) {
   }
 }
 
+TEST_F(FramesTest, EmptyFramesKeepTheirNamesAsTheirFirstPixel) {
+  // Cells of 2 x 2: a shows at 1,1, nothing in a_1 (hidden colour 0), a_2 shows a faint pixel
+  // at 0,0; a clear file; a GIF whose second frame clears the first away; a clear file of
+  // another hidden colour. The empty frames of one hidden colour share one pixel, across
+  // inputs, GIF frames and grids.
+  Rgba image(6, 2);
+  image.set(1, 1, pack(200, 0, 0, 255));
+  image.set(4, 0, pack(0, 0, 200, 1));
+  GifFrame shown = full_frame(2, 2, 1), nothing = full_frame(1, 1, 2);
+  shown.disposal = 2;  // back to the transparent background after it
+  nothing.transparent = 2;
+  const std::vector<InputFile> inputs = {
+      input("a.png", png_file(image)),
+      input("clear.png", png_file(Rgba(2, 2))),
+      input("g.gif", gif_file(2, 2, kGifColors, {shown, nothing})),
+      input("tinted.png", png_file(Rgba(4, 1, pack(1, 2, 3, 0)))),
+  };
+  const std::vector<std::string> trimmed = {
+      "a_0 @0,0 2x2 box 1,1 1x1",      "a_1 @2,0 2x2 box 0,0 1x1",
+      "a_2 @4,0 2x2 box 0,0 1x1",      "clear_0 @0,0 2x2 box 0,0 1x1 =1",
+      "g_0_0 @0,0 2x2 box 0,0 2x2",    "g_1_0 @0,2 2x2 box 0,0 1x1 =1",
+      "tinted_0 @0,0 2x1 box 0,0 1x1", "tinted_1 @2,0 2x1 box 0,0 1x1 =6"};
+  std::vector<std::string> untrimmed = trimmed;
+  untrimmed[0] = "a_0 @0,0 2x2 box 0,0 2x2";
+  untrimmed[2] = "a_2 @4,0 2x2 box 0,0 2x2";
+  struct Case {
+    bool trim;
+    EmptyFrames empty;
+    std::vector<std::string> frames;
+  };
+  for (const Case& c : std::vector<Case>{
+           {false, EmptyFrames::kOnePixel, untrimmed},
+           {true, EmptyFrames::kOnePixel, trimmed},
+           {true, EmptyFrames::kWhole, trimmed},
+       }) {
+    SCOPED_TRACE(testing::Message() << "trim " << c.trim << " empty " << int(c.empty));
+    FrameOptions options = gridded({}, {{{2, 2}, inputs[0].path},
+                                        {{2, 2}, inputs[1].path},
+                                        {{2, 2}, inputs[2].path},
+                                        {{2, 1}, inputs[3].path}});
+    options.trim = c.trim;
+    options.empty = c.empty;
+    ASSERT_EQ(read(inputs, options), FramesResult::kRead) << error;
+    EXPECT_EQ(described(), c.frames);
+    // The first pixel, hidden colour and all: what tavrolin copies from the input when it
+    // rebuilds the sheet from the area list.
+    EXPECT_EQ(set.frames[1].pixels, std::vector<uint8_t>(4, 0));
+    EXPECT_EQ(set.frames[6].pixels, (std::vector<uint8_t>{1, 2, 3, 0}));
+  }
+}
+
+TEST_F(FramesTest, GifDelaysBecomeTheDurationsOfTheirFramesCells) {
+  GifFrame slow = full_frame(2, 2, 0), quick = full_frame(2, 2, 1), unmarked = full_frame(2, 2, 2);
+  slow.delay = 250, quick.delay = 0, unmarked.delay = -1;
+  const InputFile g = input("g.gif", gif_file(2, 2, kGifColors, {slow, quick, unmarked}));
+  const InputFile one = input("one.gif", gif_file(2, 2, kGifColors, {slow}));
+  const InputFile still = input("still.png", png_file(distinct(2, 2)));
+  ASSERT_EQ(read({g, one, still}, gridded({}, {{{1, 2}, g.path}})), FramesResult::kRead) << error;
+  std::vector<std::string> durations;
+  for (const Frame& f : set.frames)
+    durations.push_back(f.name + " " + std::to_string(f.duration_ms));
+  EXPECT_EQ(durations, (std::vector<std::string>{"g_0_0 2500", "g_0_1 2500", "g_1_0 0", "g_1_1 0",
+                                                 "g_2_0 0", "g_2_1 0", "one 2500", "still 0"}));
+}
+
 TEST_F(FramesTest, TrimBoxIsTheBoundsOfWhatShows) {
   struct Case {
     std::vector<std::pair<int, int>> shown;
@@ -357,9 +422,13 @@ TEST_F(FramesTest, TwoFramesOfOneNameFail) {
   EXPECT_TRUE(set.frames.empty());
   EXPECT_EQ(read({png, cut_name}, gridded({}, {{{1, 1}, png.path}})), FramesResult::kFailed);
   EXPECT_EQ(error, png.path + " and " + cut_name.path + " both give the frame name \"a_1\"");
-  // A dropped empty frame takes no name.
+  // A dropped empty frame takes no name; a kept one does.
   const InputFile clear = input("b.png", png_file(Rgba(1, 1, 0)), "a_1");
-  EXPECT_EQ(read({clear, cut_name}, gridded({1, 1})), FramesResult::kRead) << error;
+  FrameOptions dropping = gridded({1, 1});
+  dropping.empty = EmptyFrames::kDropped;
+  EXPECT_EQ(read({clear, cut_name}, dropping), FramesResult::kRead) << error;
+  EXPECT_EQ(read({clear, cut_name}, gridded({1, 1})), FramesResult::kFailed);
+  EXPECT_EQ(error, clear.path + " and " + cut_name.path + " both give the frame name \"a_1_0\"");
 }
 
 TEST_F(FramesTest, InputsThatCannotBeReadFailTheRun) {
