@@ -1,5 +1,6 @@
-// tavrolin-pack end to end: the sheets it writes, their area list (which tavrolin turns back
-// into the same bytes), the data file, the layout that stays put, and its messages.
+// tavrolin-pack end to end: the sheets it writes and their colours, their area list (which
+// tavrolin turns back into the same pixels, or the same bytes), the data file, the layout that
+// stays put, and its messages.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
