@@ -40,6 +40,7 @@ _tavrolin_pack() {
       --grid --keep-empty --skip-empty --trim --rotate --max-size --pot --max-input-pixels --padding --border
       --extrude
       --truecolor --palette --replace --variant --exact-palette --transparent-index
+      --quantize --premultiply --bleed
       --strict-palette --bit-depth --swap-index --swap-lut --swap-palette --quiet --help
       --version' -- "$cur"))
     return

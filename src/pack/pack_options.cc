@@ -52,6 +52,11 @@ const char kPackHelp[] =
     "  --border N           pixels between the frames and the sheet's edges (default 0)\n"
     "  --extrude N          repeat every frame's edge pixels N times outward (default 0)\n"
     "  --truecolor          write RGBA sheets instead of indexed ones\n"
+    "  --quantize           merge near colours into a palette, as tavrolin does (by default a\n"
+    "                       sheet of up to 256 colours is indexed exactly, any other is RGBA)\n"
+    "  --premultiply        multiply every pixel's red, green and blue by its alpha\n"
+    "  --bleed              give transparent pixels around and inside each frame the colour of\n"
+    "                       its nearest visible pixel, against dark fringes when filtered\n"
     "  --palette FILE       force every colour to the nearest colour of a palette file\n"
     "  --replace FILE       replace colours through the rows of an image\n"
     "  --variant FILE       turn an 8 x 16 image's colours into greys, stamped into each sheet\n"
@@ -153,6 +158,9 @@ enum Option : int {
   kBorder,
   kExtrude,
   kTruecolor,
+  kQuantize,
+  kPremultiply,
+  kBleed,
   kPalette,
   kReplace,
   kVariant,
@@ -189,6 +197,9 @@ const option kOptions[] = {
     {"border", required_argument, nullptr, kBorder},
     {"extrude", required_argument, nullptr, kExtrude},
     {"truecolor", no_argument, nullptr, kTruecolor},
+    {"quantize", no_argument, nullptr, kQuantize},
+    {"premultiply", no_argument, nullptr, kPremultiply},
+    {"bleed", no_argument, nullptr, kBleed},
     {"palette", required_argument, nullptr, kPalette},
     {"replace", required_argument, nullptr, kReplace},
     {"variant", required_argument, nullptr, kVariant},
@@ -355,8 +366,30 @@ std::string option_name(int value) {
   return "?";
 }
 
+// The refusal of colour options that undo each other, or null when they agree.
+const char* color_clash(const PackCommand& c) {
+  if (c.quantize && c.truecolor)
+    return "--quantize makes indexed sheets and --truecolor RGBA ones: give one";
+  if (c.bleed && c.premultiply) {
+    return "--premultiply turns the colours --bleed gives transparent pixels back to black: "
+           "give one (premultiplied sheets need no bleeding)";
+  }
+  if (c.exact_palette.empty()) return nullptr;
+  return c.quantize ? "--exact-palette and --quantize cannot be used together: give one palette"
+         : c.premultiply
+             ? "--exact-palette and --premultiply cannot be used together: premultiplied "
+               "colours would no longer be the palette's entries"
+         : c.bleed ? "--exact-palette and --bleed cannot be used together: every transparent "
+                     "pixel takes the palette's transparent entry"
+                   : nullptr;
+}
+
 // The exact palette's options need it, and exclude the other ways of choosing colours.
 bool palette_options_agree(const PackCommand& c, std::string* error) {
+  if (const char* clash = color_clash(c)) {
+    *error = clash;
+    return false;
+  }
   if (!c.exact_palette.empty()) {
     const char* clash =
         !c.palette.empty()
@@ -458,6 +491,15 @@ Status pack_parse_command(int argc, char** argv, PackCommand* command, CommandAc
         break;
       case kTruecolor:
         command->truecolor = true;
+        break;
+      case kQuantize:
+        command->quantize = true;
+        break;
+      case kPremultiply:
+        command->premultiply = true;
+        break;
+      case kBleed:
+        command->bleed = true;
         break;
       case kStrictPalette:
         command->strict_palette = true;

@@ -31,6 +31,9 @@ struct PackCommand {
   int64_t max_input_pixels = kFramesMaxInputPixels;  ///< --max-input-pixels
   int32_t padding = 0, border = 0, extrude = 0;
   bool truecolor = false;
+  bool quantize = false;           ///< --quantize: indexed sheets through tavrolin's quantiser
+  bool premultiply = false;        ///< --premultiply: RGB multiplied by alpha
+  bool bleed = false;              ///< --bleed: transparent pixels take their frame's colours
   std::string palette;             ///< --palette: forced palette file (as tavrolin's -f)
   std::string replace;             ///< --replace: replacement image (as -r)
   std::string variant;             ///< --variant: variant image (as -p)

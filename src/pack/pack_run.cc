@@ -131,6 +131,7 @@ WriteOptions write_options(const PackCommand& c) {
   o.max_w = c.max_w, o.max_h = c.max_h;
   o.padding = c.padding, o.border = c.border, o.extrude = c.extrude;
   o.truecolor = c.truecolor, o.strict_palette = c.strict_palette;
+  o.quantize = c.quantize, o.premultiplied = c.premultiply, o.bleed = c.bleed;
   o.palette = c.palette, o.replace = c.replace, o.variant = c.variant;
   o.exact_palette = c.exact_palette;
   o.swap_palettes = c.swap_palettes;

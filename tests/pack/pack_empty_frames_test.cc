@@ -139,7 +139,7 @@ TEST_F(PackEmptyFramesTest, EveryEmptyFrameKeepsItsNameOnOneSharedTransparentPix
     EXPECT_EQ(read_png(dir.path("out/s.png")).rgba.at(x, y) >> 24, 0u);
 
     // The area list names each empty frame on a row of its own at that corner, and tavrolin
-    // rebuilds the same sheet from it.
+    // rebuilds the same sheet's pixels from it.
     const std::multiset<std::string> rows = named_rows(file("out/s.csv"));
     for (const char* name : {"blank", "strip_1", "torch_1"}) {
       EXPECT_EQ(rows.count(std::string(name) + " :" + std::to_string(x) + "," + std::to_string(y)),
@@ -152,7 +152,7 @@ TEST_F(PackEmptyFramesTest, EveryEmptyFrameKeepsItsNameOnOneSharedTransparentPix
     }
     const ToolRun rebuilt = run_tool(rebuild, dir.root().string());
     ASSERT_EQ(rebuilt.status, 0) << rebuilt.err;
-    EXPECT_EQ(file("out/t.png"), file("out/s.png"));
+    EXPECT_EQ(read_png(dir.path("out/t.png")).rgba, read_png(dir.path("out/s.png")).rgba);
     std::filesystem::remove(dir.path("out/t.png"));
 
     // A second run over the list keeps every frame where it was.

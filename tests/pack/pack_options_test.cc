@@ -57,6 +57,10 @@ TEST(PackOptions, ValuesAndInputsInAnyOrder) {
   EXPECT_EQ(c.bit_depth, 4);
   EXPECT_TRUE(c.strict_palette);
   EXPECT_EQ(c.swap_palettes, (std::vector<std::string>{"night.hex", "dawn.hex"}));
+  ASSERT_EQ(parse({"--sheet", "a.png", "--quantize", "--premultiply", "s"}, &c), "");
+  EXPECT_TRUE(c.quantize && c.premultiply && !c.bleed);
+  ASSERT_EQ(parse({"--sheet", "a.png", "--bleed", "s"}, &c), "");
+  EXPECT_TRUE(c.bleed && !c.quantize && !c.premultiply);
 }
 
 TEST(PackOptions, MaxInputPixels) {
@@ -158,6 +162,19 @@ TEST(PackOptions, Refusals) {
        "--exact-palette makes indexed sheets and --truecolor RGBA ones: give one"},
       {{"--sheet", "a.png", "--exact-palette", "p.hex", "--swap-palette", "q.hex", "s"},
        "--swap-palette needs --swap-lut, the image its rows go into"},
+      {{"--sheet", "a.png", "--quantize", "--truecolor", "s"},
+       "--quantize makes indexed sheets and --truecolor RGBA ones: give one"},
+      {{"--sheet", "a.png", "--bleed", "--premultiply", "s"},
+       "--premultiply turns the colours --bleed gives transparent pixels back to black: give "
+       "one (premultiplied sheets need no bleeding)"},
+      {{"--sheet", "a.png", "--exact-palette", "p.hex", "--quantize", "s"},
+       "--exact-palette and --quantize cannot be used together: give one palette"},
+      {{"--sheet", "a.png", "--exact-palette", "p.hex", "--premultiply", "s"},
+       "--exact-palette and --premultiply cannot be used together: premultiplied colours would "
+       "no longer be the palette's entries"},
+      {{"--sheet", "a.png", "--exact-palette", "p.hex", "--bleed", "s"},
+       "--exact-palette and --bleed cannot be used together: every transparent pixel takes the "
+       "palette's transparent entry"},
       {{"--sheet", "a.png", "--strict-palette", "s"}, "--strict-palette needs --exact-palette"},
       {{"--sheet", "a.png", "--bit-depth", "4", "s"}, "--bit-depth needs --exact-palette"},
       {{"--sheet", "a.png", "--swap-lut", "l.png", "s"}, "--swap-lut needs --exact-palette"},

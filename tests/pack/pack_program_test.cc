@@ -1,8 +1,10 @@
-// tavrolin-pack end to end: the sheets it writes, their area list (which tavrolin turns back
-// into the same bytes), the data file, the layout that stays put, and its messages.
+// tavrolin-pack end to end: the sheets it writes and their colours, their area list (which
+// tavrolin turns back into the same pixels, or the same bytes), the data file, the layout that
+// stays put, and its messages.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -80,20 +82,28 @@ class PackProgramTest : public ::testing::Test {
   TempDir dir;
 };
 
+// The sheets that tavrolin draws from the list: byte for byte the same when they are quantised
+// or RGBA from the start, and the same pixels when they are indexed by their own colours.
 TEST_F(PackProgramTest, TheAreaListRebuildsTheSameSheetsWithTavrolin) {
   sprites(dir, "art", 40);
   dir.write("palette.hex", "000000\nFF0000\n00FF00\n0000FF\nFFFFFF\n808080\n");
   dir.write("rows.png", png_file(Rgba(2, 2, pack(0, 0, 0, 255))));
   Rgba variant(8, 16, pack(9, 9, 9, 255));
   dir.write("variant.png", png_file(variant));
-  const std::vector<std::vector<std::string>> option_sets = {
-      {},
-      {"--trim", "--padding", "1", "--border", "2", "--extrude", "2"},
-      {"--trim", "--rotate", "--max-size", "64", "--extrude", "1"},
-      {"--pot", "--truecolor", "--max-size", "48x96"},
-      {"--palette", "palette.hex", "--replace", "rows.png", "--variant", "variant.png"},
+  const struct {
+    std::vector<std::string> options;
+    bool bytes;  // rebuilt byte for byte, else pixel for pixel
+  } option_sets[] = {
+      {{}, false},
+      {{"--trim", "--padding", "1", "--border", "2", "--extrude", "2"}, false},
+      {{"--trim", "--rotate", "--max-size", "64", "--extrude", "1"}, false},
+      {{"--quantize"}, true},
+      {{"--quantize", "--trim", "--padding", "1", "--border", "2", "--extrude", "2"}, true},
+      {{"--quantize", "--trim", "--rotate", "--max-size", "64", "--extrude", "1"}, true},
+      {{"--pot", "--truecolor", "--max-size", "48x96"}, true},
+      {{"--palette", "palette.hex", "--replace", "rows.png", "--variant", "variant.png"}, true},
   };
-  for (const auto& options : option_sets) {
+  for (const auto& [options, bytes] : option_sets) {
     std::string name;
     for (const std::string& o : options) name += o + " ";
     SCOPED_TRACE(name);
@@ -112,12 +122,20 @@ TEST_F(PackProgramTest, TheAreaListRebuildsTheSameSheetsWithTavrolin) {
     }
     const ToolRun rebuilt = run_tool(again, dir.root().string());
     ASSERT_EQ(rebuilt.status, 0) << rebuilt.err;
-    EXPECT_EQ(file("out/t.png"), file("out/s.png"));
     EXPECT_NE(read_png(dir.path("out/s.png")).chunk_order().find("zTXt"), std::string::npos);
+    auto expect_same = [&, bytes = bytes](const std::string& rebuilt, const std::string& sheet) {
+      if (bytes) {
+        EXPECT_EQ(file(rebuilt), file(sheet));
+      } else {
+        const PngRead ours = read_png(dir.path(sheet)), theirs = read_png(dir.path(rebuilt));
+        ASSERT_TRUE(ours.ok && theirs.ok);
+        EXPECT_EQ(theirs.rgba, ours.rgba);
+      }
+    };
+    expect_same("out/t.png", "out/s.png");
     for (int k = 1; file_exists(dir.path("out/s-" + std::to_string(k) + ".png")); ++k) {
-      EXPECT_EQ(file("out/t.png_" + std::to_string(k) + ".png"),
-                file("out/s-" + std::to_string(k) + ".png"))
-          << "sheet " << k;
+      SCOPED_TRACE(k);
+      expect_same("out/t.png_" + std::to_string(k) + ".png", "out/s-" + std::to_string(k) + ".png");
     }
   }
 }
@@ -165,17 +183,134 @@ TEST_F(PackProgramTest, TheVariantCornerStaysFreeOfFrames) {
   }
 }
 
-TEST_F(PackProgramTest, AnIndexedSheetOfManyColoursSaysSo) {
+TEST_F(PackProgramTest, AQuantisedSheetOfManyColoursSaysSo) {
   Rgba busy(20, 20);
   for (int i = 0; i < 400; ++i)
     busy.set(i % 20, i / 20, pack(uint32_t(i % 256), uint32_t(i / 256), 9, 255));
   dir.write("busy.png", png_file(busy));
-  const ToolRun r = packer({"--sheet", "s.png", "busy.png"});
+  const ToolRun r = packer({"--sheet", "s.png", "--quantize", "busy.png"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
             "tavrolin-pack: s.png: 400 colours, more than an indexed sheet holds: near ones are "
             "merged (--truecolor keeps them all)\n");
   EXPECT_EQ(packer({"--sheet", "t.png", "--truecolor", "busy.png"}).err, "");
+  EXPECT_EQ(packer({"--sheet", "u.png", "busy.png"}).err, "");  // RGBA, nothing merged
+}
+
+// A sprite whose colours a quantiser merges: a shadow of alpha 159 and 43 beside 158 and 42,
+// greys one step apart, and transparent pixels of more than one colour, in `count` colours
+// (at least 8) of a 20 x 20 picture.
+Rgba near_colours(int count) {
+  Rgba image(20, 20, pack(0, 0, 0, 0));
+  const uint32_t fixed[] = {pack(0, 0, 0, 0),         pack(5, 5, 5, 0),
+                            pack(20, 10, 40, 159),    pack(20, 10, 40, 158),
+                            pack(20, 10, 40, 43),     pack(20, 10, 40, 42),
+                            pack(100, 100, 100, 255), pack(101, 100, 100, 255)};
+  for (int i = 0; i < 400; ++i) {
+    const int k = i % count;
+    image.set(i % 20, i / 20, k < 8 ? fixed[k] : pack(uint32_t(k), 200, uint32_t(k / 7), 255));
+  }
+  return image;
+}
+
+// The sheet of one sprite is the sprite: indexed by its own colours, in the order they first
+// appear, at the least bit depth that holds them; RGBA past 256 colours. --quantize still
+// merges them as tavrolin does.
+TEST_F(PackProgramTest, TheSheetsKeepTheSpritesPixels) {
+  const struct {
+    int colours, color_type, bit_depth;
+  } cases[] = {{8, 3, 4}, {16, 3, 4}, {17, 3, 8}, {256, 3, 8}, {257, 6, 8}, {400, 6, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colours);
+    const Rgba sprite = near_colours(c.colours);
+    dir.write("sprite.png", png_file(sprite));
+    const ToolRun r = packer({"-q", "--sheet", "s.png", "--list", "s.csv", "sprite.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const PngRead sheet = read_png(dir.path("s.png"));
+    EXPECT_EQ(sheet.color_type, c.color_type);
+    EXPECT_EQ(sheet.bit_depth, c.bit_depth);
+    EXPECT_EQ(sheet.rgba, sprite);
+    if (c.color_type == 3) {
+      EXPECT_EQ(sheet.chunk("PLTE").size(), size_t(3 * c.colours));
+      for (int i = 0; i < c.colours; ++i) EXPECT_EQ(sheet.indexes[size_t(i)], i) << i;
+    }
+    EXPECT_NE(file("s.csv").find("# tavrolin -e -t s.csv s.png\n"), std::string::npos);
+
+    ASSERT_EQ(
+        packer({"-q", "--sheet", "q.png", "--list", "q.csv", "--quantize", "sprite.png"}).status,
+        0);
+    const PngRead quantised = read_png(dir.path("q.png"));
+    EXPECT_EQ(quantised.color_type, 3);
+    EXPECT_NE(quantised.rgba, sprite);
+    std::vector<std::string> rebuild = list_rebuild_args(file("q.csv"));
+    ASSERT_EQ(std::count(rebuild.begin(), rebuild.end(), "-t"), 0);
+    std::replace(rebuild.begin(), rebuild.end(), std::string("q.png"), std::string("t.png"));
+    ASSERT_EQ(run_tool(rebuild, dir.root().string()).status, 0);
+    EXPECT_EQ(file("t.png"), file("q.png"));
+  }
+}
+
+// Premultiplying, then quantising when asked for; the list says tavrolin cannot rebuild it.
+TEST_F(PackProgramTest, PremultipliedSheets) {
+  Rgba sprite(4, 1);
+  sprite.set(0, 0, pack(200, 100, 50, 128));  // 100.4, 50.2, 25.1
+  sprite.set(1, 0, pack(255, 255, 3, 255));
+  sprite.set(2, 0, pack(77, 1, 254, 1));  // 0.3, 0.004, 0.996
+  sprite.set(3, 0, pack(9, 9, 9, 0));
+  dir.write("sprite.png", png_file(sprite));
+  Rgba expected(4, 1);
+  expected.set(0, 0, pack(100, 50, 25, 128));
+  expected.set(1, 0, pack(255, 255, 3, 255));
+  expected.set(2, 0, pack(0, 0, 1, 1));
+  expected.set(3, 0, pack(0, 0, 0, 0));
+  for (const std::string quantize : {"", "--quantize"}) {
+    SCOPED_TRACE(quantize);
+    std::vector<std::string> args = {"-q",    "--sheet",       "s.png",     "--list",
+                                     "s.csv", "--premultiply", "sprite.png"};
+    if (!quantize.empty()) args.push_back(quantize);
+    const ToolRun r = packer(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const PngRead sheet = read_png(dir.path("s.png"));
+    if (quantize.empty()) {
+      EXPECT_EQ(sheet.rgba, expected);
+    } else {  // the colours far from the others come through the quantiser as they are
+      EXPECT_EQ(sheet.color_type, 3);
+      EXPECT_EQ(sheet.rgba.at(0, 0), expected.at(0, 0));
+      EXPECT_EQ(sheet.rgba.at(1, 0), expected.at(1, 0));
+    }
+    EXPECT_NE(file("s.csv").find("# The sheets cannot be rebuilt from this list after "
+                                 "--premultiply; this command draws them without it, in RGBA, "
+                                 "the inputs after it in their order:\n# tavrolin -e -t s.csv "
+                                 "s.png\n"),
+              std::string::npos);
+  }
+}
+
+// Every transparent pixel takes the colour of the nearest visible one, the first in row order
+// of equally near ones; the list says tavrolin cannot rebuild it.
+TEST_F(PackProgramTest, BleedingColoursTheTransparentPixels) {
+  Rgba sprite(5, 4);
+  const uint32_t red = pack(200, 0, 0, 255), blue = pack(0, 0, 200, 40);
+  sprite.set(0, 0, red);
+  sprite.set(4, 3, blue);
+  dir.write("sprite.png", png_file(sprite));
+  const ToolRun r = packer({"-q", "--sheet", "s.png", "--list", "s.csv", "--bleed", "sprite.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Rgba expected(5, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      const bool nearer_red = std::max(x, y) <= std::max(4 - x, 3 - y);
+      expected.set(x, y, (nearer_red ? red : blue) & 0x00ffffffu);
+    }
+  }
+  expected.set(0, 0, red);
+  expected.set(4, 3, blue);
+  EXPECT_EQ(read_png(dir.path("s.png")).rgba, expected);
+  EXPECT_NE(file("s.csv").find("# The sheets cannot be rebuilt from this list after --bleed; "
+                               "this command draws them without it, in RGBA, the inputs after "
+                               "it in their order:\n# tavrolin -e -t s.csv s.png\n"),
+            std::string::npos);
 }
 
 TEST_F(PackProgramTest, ASmallSetOfSpritesGivesASmallSheet) {

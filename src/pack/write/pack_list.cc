@@ -19,10 +19,35 @@ std::string number(int64_t v) {
   return std::to_string(v);
 }
 
-// The tavrolin command that rebuilds the sheets from this list; the inputs follow it.
+// Whether the sheets' bytes are tavrolin's own: quantised as it does, or RGBA, and the pixels
+// not changed after drawing.
+bool rebuilt_byte_for_byte(const WriteOptions& c) {
+  return (c.truecolor || write_quantised(c)) && !c.bleed && !c.premultiplied;
+}
+
+// What the command after it rebuilds of the sheets.
+std::string rebuild_line(const WriteOptions& c) {
+  if (!c.exact_palette.empty()) {
+    return "The sheets' colours before --exact-palette maps them are rebuilt by this command, "
+           "the inputs after it in their order:";
+  }
+  if (c.bleed || c.premultiplied) {
+    return std::string("The sheets cannot be rebuilt from this list after ") +
+           (c.bleed ? "--bleed" : "--premultiply") +
+           "; this command draws them without it, in RGBA, the inputs after it in their order:";
+  }
+  if (!rebuilt_byte_for_byte(c)) {
+    return "The sheets' pixels, not their bytes, are rebuilt by this command, the inputs after "
+           "it in their order:";
+  }
+  return "The sheets are rebuilt by this command, the inputs after it in their order:";
+}
+
+// The tavrolin command that rebuilds the sheets from this list (as rebuild_line says); the
+// inputs follow it.
 std::string rebuild_command(const WriteOptions& c) {
   std::string line = "tavrolin -e";
-  if (c.truecolor || !c.exact_palette.empty()) line += " -t";
+  if (!write_quantised(c) || c.bleed || c.premultiplied) line += " -t";
   if (!c.palette.empty()) line += " -f " + write_shell_word(c.palette);
   if (!c.replace.empty()) line += " -r " + write_shell_word(c.replace);
   if (!c.variant.empty()) line += " -p " + write_shell_word(c.variant);
@@ -155,11 +180,7 @@ Status write_list_text(const WriteOptions& command, const std::vector<InputFile>
   ByteBuffer* out = &list.bytes;
   csv_write_comment(out, std::string(kFirstLine + 2) + command.version);
   csv_write_comment(out, kPackingPrefix + 2 + write_packing_line(command));
-  csv_write_comment(out, command.exact_palette.empty()
-                             ? "The sheets are rebuilt by this command, the inputs after it in "
-                               "their order:"
-                             : "The sheets' colours before --exact-palette maps them are rebuilt "
-                               "by this command, the inputs after it in their order:");
+  csv_write_comment(out, rebuild_line(command));
   csv_write_comment(out, rebuild_command(command));
   for (size_t i = 0; i < inputs.size(); ++i) {
     csv_write_comment(out, "input " + number(int64_t(i)) + ": " + inputs[i].path);

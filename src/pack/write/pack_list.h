@@ -16,11 +16,14 @@
 /// The header line that records the options a layout depends on.
 std::string write_packing_line(const WriteOptions& options);
 
-/// The whole area list: header comments (the program and version, the packing line, the
-/// rebuilding tavrolin command, one "# input N: PATH" line per input, one "# output: PATH" line
-/// per file of `outputs` that a line can hold), then one row per SheetRow, frame rows with the
-/// frame's name in a tenth field; into *text. Returns kNoMemory when memory for the list runs
-/// out (*text is then left as it was).
+/// The whole area list: header comments (the program and version, the packing line, a line
+/// saying what the tavrolin command after it rebuilds, the command, one "# input N: PATH" line
+/// per input, one "# output: PATH" line per file of `outputs` that a line can hold), then one
+/// row per SheetRow, frame rows with the frame's name in a tenth field; into *text. The
+/// command rebuilds quantised and RGBA sheets byte for byte, sheets indexed by their own
+/// colours pixel for pixel (in RGBA), and sheets made with --bleed or --premultiply, which it
+/// cannot rebuild, as they were before. Returns kNoMemory when memory for the list runs out
+/// (*text is then left as it was).
 Status write_list_text(const WriteOptions& options, const std::vector<InputFile>& inputs,
                        const std::vector<Frame>& frames, const SheetRows& rows,
                        const std::vector<std::string>& outputs, std::string* text);

@@ -13,11 +13,14 @@
 #include "image/png_writer.h"
 #include "pack/formats/format.h"
 #include "pack/frames/inputs.h"
+#include "pack/write/bleed.h"
 #include "pack/write/depfile.h"
 #include "pack/write/exact_sheets.h"
 #include "pack/write/output_names.h"
+#include "pack/write/own_colors.h"
 #include "pack/write/pack_list.h"
 #include "pack/write/png_bytes.h"
+#include "pack/write/premultiply.h"
 
 namespace {
 
@@ -102,27 +105,52 @@ Status write_exact_sheets(const WriteRun& run, Table<OutputImage>* sheets,
       out);
 }
 
-// Writes the `s`-th sheet (its colour passes made) as a PNG file, telling when it has more
-// colours than an indexed sheet holds.
+// Sets *bytes to the sheet as img_write_png writes it, indexed through its quantiser or RGBA.
+Status png_bytes(const Image& sheet, const PngOptions& png, const std::string& name,
+                 std::string* bytes) {
+  return write_png_bytes([&](std::FILE* file) { return img_write_png(file, &sheet, &png); }, name,
+                         bytes);
+}
+
+// Sets *bytes to the sheet with its pixels as they are: indexed by its own colours when they
+// fit in a palette, else RGBA.
+Status exact_pixels_bytes(const Image& sheet, const char* comment, const std::string& name,
+                          std::string* bytes) {
+  OwnColorSheet own;
+  bool fits = false;
+  const Status indexed = write_own_colors(sheet, name, &own, &fits);
+  if (!indexed.ok()) return indexed;
+  if (fits) return write_own_colors_png(own, comment, name, bytes);
+  own.indexed.indexes.reset();  // of no use, and as many bytes as the sheet has pixels
+  return png_bytes(sheet, PngOptions{false, true, comment}, name, bytes);
+}
+
+// Sets *bytes to the sheet's PNG file: quantised as tavrolin does, RGBA, or its pixels as they
+// are.
+Status sheet_bytes(const WriteOptions& o, const Image& sheet, const char* comment,
+                   const std::string& name, std::string* bytes) {
+  if (write_quantised(o)) return png_bytes(sheet, PngOptions{true, true, comment}, name, bytes);
+  if (o.truecolor) return png_bytes(sheet, PngOptions{false, true, comment}, name, bytes);
+  return exact_pixels_bytes(sheet, comment, name, bytes);
+}
+
+// Writes the `s`-th sheet (its colour passes made) as a PNG file, premultiplied first when
+// asked for. A quantised sheet tells when it has more colours than an indexed sheet holds.
 Status write_sheet_png(const WriteRun& run, const Image& sheet, int32_t s,
                        const WriteEvents& events, OutputSet* out) {
   const WriteOptions& o = run.options;
   const std::string name = write_numbered_name(o.sheet, int(s));
-  const size_t colors = o.truecolor ? 0 : distinct_colors(sheet);
+  const char* comment = run.colors.comment ? run.colors.comment->c_str() : nullptr;
+  Image pixels = sheet;  // the table's, changed in place: they are released once written
+  if (o.premultiplied) write_premultiply(&pixels);
+  const size_t colors = write_quantised(o) ? distinct_colors(pixels) : 0;
   if (colors > 256) {
     events.say(name + ": " + std::to_string(colors) +
                " colours, more than an indexed sheet holds: near ones are merged (--truecolor "
                "keeps them all)");
   }
-  const PngOptions png{!o.truecolor, true,
-                       run.colors.comment ? run.colors.comment->c_str() : nullptr};
   return write_png_file(
-      name,
-      [&](std::string* bytes) {
-        return write_png_bytes([&](std::FILE* file) { return img_write_png(file, &sheet, &png); },
-                               name, bytes);
-      },
-      out);
+      name, [&](std::string* bytes) { return sheet_bytes(o, pixels, comment, name, bytes); }, out);
 }
 
 // The sheets of the run, however the writing ends: their table and the pixels it still holds
@@ -151,6 +179,18 @@ Status allocate_sheets(const WriteRun& run, Table<OutputImage>* sheets) {
   return status_no_memory(write_numbered_name(run.options.sheet, int(s)));
 }
 
+// Bleeds each frame's colours into the transparent pixels of its area (write_bleed_areas).
+void bleed_sheets(const WriteRun& run, Table<OutputImage>* sheets) {
+  const WriteOptions& o = run.options;
+  for (int32_t s = 0; s < sheets->count; ++s) {
+    OutputImage& sheet = sheets->items[s];
+    Image image{sheet.pixels, sheet.width, sheet.height};
+    const SheetSize size{sheet.width, sheet.height};
+    write_bleed_sheet(&image,
+                      write_bleed_areas(run.frames, run.places, s, size, o.padding, o.extrude));
+  }
+}
+
 // Draws every sheet, runs its passes and writes it; each sheet's pixels are released once it
 // is written.
 Status write_sheets(const WriteRun& run, const WriteEvents& events, OutputSet* out) {
@@ -159,6 +199,7 @@ Status write_sheets(const WriteRun& run, const WriteEvents& events, OutputSet* o
   Status status = allocate_sheets(run, sheets);
   if (status.ok()) status = write_draw(run.frames, run.rows.rows, sheets);
   if (!status.ok()) return status;
+  if (run.options.bleed) bleed_sheets(run, sheets);
   if (run.colors.exact) return write_exact_sheets(run, sheets, events, out);
   SheetWriter writer;
   writer.stage = [&](int32_t s, SheetStage stage) {

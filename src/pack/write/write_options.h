@@ -34,6 +34,9 @@ struct WriteOptions {
   // The colours, and the files they come from (for the list's rebuilding command, the data
   // file's palette and the depfile).
   bool truecolor = false;                  ///< sheets in RGBA, not indexed
+  bool quantize = false;                   ///< indexed sheets through tavrolin's quantiser
+  bool premultiplied = false;              ///< the sheets' RGB multiplied by their alpha
+  bool bleed = false;                      ///< transparent pixels take their frame's colours
   bool strict_palette = false;             ///< every colour must be an exact palette entry
   std::string palette;                     ///< the forced palette file, or empty
   std::string replace;                     ///< the replacement image, or empty
@@ -41,3 +44,12 @@ struct WriteOptions {
   std::string exact_palette;               ///< the exact palette file, or empty
   std::vector<std::string> swap_palettes;  ///< the swap palettes' files, in order
 };
+
+/// Whether the sheets are quantised as tavrolin quantises its indexed output: with --quantize,
+/// and with its own colour files (--palette, --replace and --variant), which tavrolin applies,
+/// unless the sheets are truecolor or take an exact palette. Otherwise an indexed sheet holds
+/// its colours exactly.
+inline bool write_quantised(const WriteOptions& o) {
+  const bool tavrolin_colors = !o.palette.empty() || !o.replace.empty() || !o.variant.empty();
+  return !o.truecolor && o.exact_palette.empty() && (o.quantize || tavrolin_colors);
+}

@@ -61,11 +61,64 @@ TEST(PackList, TextOfTheRows) {
             std::string("# tavrolin-pack ") + kPackVersion +
                 "\n"
                 "# packing: max-size 2048x2048, padding 0, border 0, extrude 0, trim\n"
-                "# The sheets are rebuilt by this command, the inputs after it in their order:\n"
-                "# tavrolin -e out/s.csv out/s.png\n"
+                "# The sheets' pixels, not their bytes, are rebuilt by this command, the inputs "
+                "after it in their order:\n"
+                "# tavrolin -e -t out/s.csv out/s.png\n"
                 "# input 0: art/a.png\n"
                 "# input 1: art/b c.png\n" +
                 kRows);
+}
+
+// The third and fourth lines of the fixture's list: what the command rebuilds, and the command.
+std::string rebuild_lines(const ListFixture& f) {
+  const std::string text = list_text(f);
+  size_t start = 0;
+  for (int line = 0; line < 2; ++line) start = text.find('\n', start) + 1;
+  const size_t end = text.find('\n', text.find('\n', start) + 1);
+  return text.substr(start, end + 1 - start);
+}
+
+TEST(PackList, TheCommandRebuildsWhatItsLineSays) {
+  const std::string bytes =
+      "# The sheets are rebuilt by this command, the inputs after it in their order:\n";
+  const std::string pixels =
+      "# The sheets' pixels, not their bytes, are rebuilt by this command, the inputs after it "
+      "in their order:\n";
+  const std::string unbled =
+      "# The sheets cannot be rebuilt from this list after --bleed; this command draws them "
+      "without it, in RGBA, the inputs after it in their order:\n";
+  const std::string straight =
+      "# The sheets cannot be rebuilt from this list after --premultiply; this command draws "
+      "them without it, in RGBA, the inputs after it in their order:\n";
+  const struct {
+    const char* name;
+    void (*set)(WriteOptions*);
+    std::string lines;
+  } cases[] = {
+      {"own colours", [](WriteOptions*) {}, pixels + "# tavrolin -e -t out/s.csv out/s.png\n"},
+      {"quantised", [](WriteOptions* o) { o->quantize = true; },
+       bytes + "# tavrolin -e out/s.csv out/s.png\n"},
+      {"truecolor", [](WriteOptions* o) { o->truecolor = true; },
+       bytes + "# tavrolin -e -t out/s.csv out/s.png\n"},
+      {"tavrolin's colour files",
+       [](WriteOptions* o) { o->palette = "p.hex", o->replace = "r.png", o->variant = "v.png"; },
+       bytes + "# tavrolin -e -f p.hex -r r.png -p v.png out/s.csv out/s.png\n"},
+      {"bled", [](WriteOptions* o) { o->bleed = true; },
+       unbled + "# tavrolin -e -t out/s.csv out/s.png\n"},
+      {"bled and quantised", [](WriteOptions* o) { o->bleed = o->quantize = true; },
+       unbled + "# tavrolin -e -t out/s.csv out/s.png\n"},
+      {"premultiplied", [](WriteOptions* o) { o->premultiplied = true; },
+       straight + "# tavrolin -e -t out/s.csv out/s.png\n"},
+      {"premultiplied with a palette",
+       [](WriteOptions* o) { o->premultiplied = true, o->palette = "p.hex"; },
+       straight + "# tavrolin -e -t -f p.hex out/s.csv out/s.png\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListFixture f;
+    c.set(&f.command);
+    EXPECT_EQ(rebuild_lines(f), c.lines);
+  }
 }
 
 TEST(PackList, TextForAnExactPalette) {
