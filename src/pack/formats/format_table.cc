@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "pack/formats/atlas_format.h"
 #include "pack/formats/format.h"
 
 namespace {
@@ -20,6 +21,7 @@ const FormRow kForms[] = {
     {DataForm::kJsonHash, ".json", "the JSON hash", format_json, true},
     {DataForm::kJsonArray, nullptr, "the JSON array", format_json, true},
     {DataForm::kPixi, nullptr, "PixiJS's JSON", format_json, true},
+    {DataForm::kAtlas, ".atlas", "the libGDX / Spine texture atlas", format_atlas, false},
 };
 
 const FormRow& row_of(DataForm form) {
