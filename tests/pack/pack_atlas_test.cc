@@ -77,7 +77,7 @@ TEST_F(PackAtlasTest, ANameTheAtlasCannotHoldFailsTheWholeRun) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
             "tavrolin-pack: data/x.atlas: hero:1 cannot be a region name of the .atlas: it holds "
-            "a ':', which makes the line a field of the region before\n");
+            "a ':', which the readers take for a field\n");
   EXPECT_FALSE(exists("s.png") || exists("x.json") || exists("data/x.atlas"));
 }
 

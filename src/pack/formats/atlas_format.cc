@@ -47,7 +47,7 @@ bool is_blank(char c) {
 std::string line_problem(const std::string& text) {
   if (text.find_first_of("\r\n") != std::string::npos) return "it holds a line break";
   if (text.find(':') != std::string::npos)
-    return "it holds a ':', which makes the line a field of the region before";
+    return "it holds a ':', which the readers take for a field";
   if (is_blank(text.front()) || is_blank(text.back()))
     return "it starts or ends with a blank, which the readers trim";
   if (!is_utf8(text)) return "it is not UTF-8";

@@ -124,10 +124,9 @@ TEST_F(AtlasFormatTest, NamesThatNoLineCanHoldFail) {
     std::string detail;
   };
   const std::string region = " cannot be a region name of the .atlas: ";
+  const std::string colon = "it holds a ':', which the readers take for a field";
   const Case cases[] = {
-      {"hero:1", "hero:1" + region +
-                     "it holds a ':', which makes the line a field of the region"
-                     " before"},
+      {"hero:1", "hero:1" + region + colon},
       {" hero", " hero" + region + "it starts or ends with a blank, which the readers trim"},
       {"hero\t", "hero\t" + region + "it starts or ends with a blank, which the readers trim"},
       {"he\nro", "he\nro" + region + "it holds a line break"},
@@ -135,9 +134,7 @@ TEST_F(AtlasFormatTest, NamesThatNoLineCanHoldFail) {
       {"", "an empty name cannot be a region name of the .atlas: it would end the page"},
       {"h\xff", "h\xff" + region + "it is not UTF-8"},
       // An animation's region takes the animation's name.
-      {"a:b_1", "a:b" + region +
-                    "it holds a ':', which makes the line a field of the region"
-                    " before"},
+      {"a:b_1", "a:b" + region + colon},
   };
   for (const Case& c : cases) {
     frames[0].name = c.name;
@@ -156,7 +153,7 @@ TEST_F(AtlasFormatTest, ASheetFileThatNoLineCanHoldFails) {
   EXPECT_EQ(made.kind, StatusKind::kBadInput);
   EXPECT_EQ(made.detail,
             "../he:ro-1.png cannot be a page (its sheet's file) of the .atlas: it holds a ':', "
-            "which makes the line a field of the region before");
+            "which the readers take for a field");
   EXPECT_TRUE(files.empty());
 }
 
