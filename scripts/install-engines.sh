@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the engine test's Node packages (Phaser 3, PixiJS 8 and playwright-core, as
-# tests/engines/package-lock.json pins them) with npm ci, when tests/engines/node_modules is
-# missing or older than the lock file. playwright-core downloads no browser: the test drives
-# Debian's Chromium (scripts/install-deps.sh browser installs it, and Node.js and npm).
+# Installs the engine tests' Node packages (Phaser 3, PixiJS 8, playwright-core, and the Spine
+# runtime's spine-core with pngjs for the .atlas test, as tests/engines/package-lock.json pins
+# them) with npm ci, when tests/engines/node_modules is missing or older than the lock file.
+# playwright-core downloads no browser: the browser tests drive Debian's Chromium
+# (scripts/install-deps.sh browser installs it, and Node.js and npm).
 # Usage: scripts/install-engines.sh
 set -euo pipefail
 cd "$(dirname "$0")/../tests/engines"

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "pack/formats/atlas_format.h"
 #include "pack/formats/format.h"
 #include "pack/formats/godot_format.h"
 
@@ -23,6 +24,7 @@ const FormRow kForms[] = {
     {DataForm::kPixi, nullptr, "PixiJS's JSON", format_json, true},
     {DataForm::kGodot4, ".tres", "Godot's SpriteFrames", format_godot, false},
     {DataForm::kGodot3, nullptr, "Godot 3's SpriteFrames", format_godot, false},
+    {DataForm::kAtlas, ".atlas", "the libGDX / Spine texture atlas", format_atlas, false},
 };
 
 const FormRow& row_of(DataForm form) {
