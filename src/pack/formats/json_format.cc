@@ -1,30 +1,22 @@
 // The JSON texture-atlas format behind the formats' interface: the run's sheets and frames as
 // data_file.h's sheets, their files named relative to each data file's folder.
-#include <filesystem>
-
 #include "pack/formats/data_file.h"
 #include "pack/formats/format.h"
-#include "pack/frames/inputs.h"
+#include "pack/formats/format_paths.h"
 
 namespace {
-
-// `path` as a file beside `data` names it: relative to the data file's folder.
-std::string relative_to_data(const std::string& data, const std::string& path) {
-  const std::filesystem::path folder =
-      std::filesystem::path(frames_normalised_path(data)).parent_path();
-  return std::filesystem::path(frames_normalised_path(path)).lexically_relative(folder).string();
-}
 
 // The sheets' frames for the data files, named as the first data file's folder sees them.
 std::vector<DataSheet> data_sheets(const FormatInput& in) {
   const std::string& data = in.data_files.front();
   std::vector<DataSheet> sheets(in.sheets.size());
   for (size_t s = 0; s < sheets.size(); ++s) {
-    sheets[s].image = relative_to_data(data, in.sheet_files[s]);
+    sheets[s].image = format_relative_to_data(data, in.sheet_files[s]);
     sheets[s].width = in.sheets[s].width;
     sheets[s].height = in.sheets[s].height;
     if (!in.exact_palette.empty()) {
-      sheets[s].palette = DataPalette{relative_to_data(data, in.exact_palette), in.bit_depth};
+      sheets[s].palette =
+          DataPalette{format_relative_to_data(data, in.exact_palette), in.bit_depth};
     }
   }
   for (size_t i = 0; i < in.frames.size(); ++i) {
@@ -77,7 +69,8 @@ Status format_json(const FormatInput& in, std::vector<FormatFile>* files) {
     const std::string& name = in.data_files[s];
     // Each sheet's file names the others, as engines that load one of them follow.
     for (size_t other = 0; other < sheets.size(); ++other) {
-      if (other != s) options.related_packs.push_back(relative_to_data(name, in.data_files[other]));
+      if (other != s)
+        options.related_packs.push_back(format_relative_to_data(name, in.data_files[other]));
     }
     const Status made = format_json_sheet(sheets[s], options, &text);
     if (!made.ok()) return of_file(name, made);
