@@ -30,6 +30,8 @@ const char kPackHelp[] =
     "  --no-animations      leave the frames' animations out of the data files\n"
     "  --fps N              the speed of frames with no delay of their own (default 10)\n"
     "  --multi-atlas        one data file that lists every sheet\n"
+    "  --css-prefix TEXT    put TEXT before every class name of the .css data files (default "
+    "none)\n"
     "  --list FILE          the area list: read first when it exists, so that frames keep their "
     "places\n"
     "  --repack             pack anew, ignoring the places in the area list\n"
@@ -132,6 +134,7 @@ enum Option : int {
   kPivot,
   kNoAnimations,
   kFps,
+  kCssPrefix,
   kList,
   kRepack,
   kDepfile,
@@ -166,6 +169,7 @@ const option kOptions[] = {
     {"pivot", required_argument, nullptr, kPivot},
     {"no-animations", no_argument, nullptr, kNoAnimations},
     {"fps", required_argument, nullptr, kFps},
+    {"css-prefix", required_argument, nullptr, kCssPrefix},
     {"list", required_argument, nullptr, kList},
     {"repack", no_argument, nullptr, kRepack},
     {"depfile", required_argument, nullptr, kDepfile},
@@ -217,6 +221,9 @@ bool apply_valued(int option, const char* value, PackCommand* c, std::string* er
       return true;
     case kList:
       c->list = value;
+      return true;
+    case kCssPrefix:
+      c->css_prefix = value;
       return true;
     case kDepfile:
       c->depfile = value;

@@ -3,7 +3,9 @@
 #include <cctype>
 #include <string_view>
 
+#include "pack/formats/css_format.h"
 #include "pack/formats/format.h"
+#include "pack/formats/plist_format.h"
 
 namespace {
 
@@ -20,6 +22,8 @@ const FormRow kForms[] = {
     {DataForm::kJsonHash, ".json", "the JSON hash", format_json, true},
     {DataForm::kJsonArray, nullptr, "the JSON array", format_json, true},
     {DataForm::kPixi, nullptr, "PixiJS's JSON", format_json, true},
+    {DataForm::kPlist, ".plist", "cocos2d's property list", format_plist, true},
+    {DataForm::kCss, ".css", "a CSS style sheet", format_css, false},
 };
 
 const FormRow& row_of(DataForm form) {
