@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing tavrolin need, when any is missing.
 # As root it runs apt-get non-interactively; otherwise it prints the command to run and fails.
-# Usage: scripts/install-deps.sh [build|fuzz|bench|format|browser|all]   (default: build)
+# Usage: scripts/install-deps.sh [build|fuzz|bench|format|browser|plist|all]   (default: build)
 set -euo pipefail
 
 build_pkgs=(g++ cmake make pkg-config libpng-dev zlib1g-dev libdeflate-dev libstb-dev libgtest-dev nlohmann-json3-dev groff-base)
@@ -13,6 +13,8 @@ format_pkgs=(clang-format)
 browser_pkgs=(chromium)
 command -v node >/dev/null || browser_pkgs+=(nodejs)
 command -v npm >/dev/null || browser_pkgs+=(npm)
+# The property-list test (tests/engines/check-plist.py) reads them with Python's plistlib.
+plist_pkgs=(python3)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;
@@ -20,9 +22,10 @@ case "${1:-build}" in
   bench) wanted=("${build_pkgs[@]}" "${bench_pkgs[@]}") ;;
   format) wanted=("${format_pkgs[@]}") ;;
   browser) wanted=("${browser_pkgs[@]}") ;;
+  plist) wanted=("${plist_pkgs[@]}") ;;
   all) wanted=("${build_pkgs[@]}" "${fuzz_pkgs[@]}" "${bench_pkgs[@]}" "${format_pkgs[@]}"
-               "${browser_pkgs[@]}") ;;
-  *) echo "usage: $0 [build|fuzz|bench|format|browser|all]" >&2; exit 2 ;;
+               "${browser_pkgs[@]}" "${plist_pkgs[@]}") ;;
+  *) echo "usage: $0 [build|fuzz|bench|format|browser|plist|all]" >&2; exit 2 ;;
 esac
 
 missing=()
