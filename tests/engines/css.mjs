@@ -2,7 +2,7 @@
 // cut into 16 x 16 frames) into sheets with a .css data file, trimmed and untrimmed, then
 // loads a page with one element for each frame's class and checks each element: its size is
 // the frame's visible box, its custom properties the untrimmed size and the box's place in it,
-// and its screenshot the sprite's pixels there.
+// and its screenshot (taken over no background) the sprite's pixels there, every one exactly.
 //
 // Usage: node css.mjs TAVROLIN_PACK SPRITES SCRATCH
 // Exit status: 0 passed, 1 failed (each fault on a FAIL line), 77 skipped (no Node.js 20, no
@@ -12,11 +12,12 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { findChromium, launchChromium } from './lib/chromium.mjs';
+import { decodePng } from './lib/png-reader.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const grids = { 'fx/spark': [16, 16] };
 const origin = 'http://tavrolin.test';
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
+const types = { '.css': 'text/css', '.png': 'image/png' };
 
 function skip(reason) {
   console.log(`SKIP: ${reason}`);
@@ -32,7 +33,7 @@ function framesOf(sprites) {
       if (entry.isDirectory()) walk(file);
       if (!entry.name.endsWith('.png')) continue;
       const stem = file.slice(0, -4);
-      const sprite = `/sprites/${file.split('/').map(encodeURIComponent).join('/')}`;
+      const sprite = path.join(sprites, file);
       if (!grids[stem]) {
         frames.push({ name: stem, sprite, cell: null });
         continue;
@@ -55,24 +56,111 @@ function pageOf(css, frames, prefix) {
   return `<!doctype html><meta charset="utf-8"><title>CSS sprites</title>
 <link rel="stylesheet" href="/out/${css}">
 <style>body { margin: 0; } body > div { margin: 3px; }</style>
-<script src="/page/css-check.js"></script>
 ${elements}
 `;
 }
 
-/// Serves the page, the scratch folder (/out/), the sprites (/sprites/) and css-page (/page/).
+/// Serves the page and the scratch folder (/out/).
 async function route(context, folders, page) {
   await context.route(`${origin}/**`, async (request) => {
     const url = decodeURIComponent(new URL(request.request().url()).pathname);
-    if (url === '/index.html') return request.fulfill({ contentType: 'text/html', body: page.text });
+    if (url === '/index.html') {
+      return request.fulfill({ contentType: 'text/html', body: page.text });
+    }
     const prefix = Object.keys(folders).find((p) => url.startsWith(p));
-    const file = prefix && path.join(folders[prefix], url.slice(prefix.length));
-    if (!file || !fs.existsSync(file)) return request.fulfill({ status: 404, body: 'not found' });
-    request.fulfill({ contentType: types[path.extname(file)] ?? 'application/octet-stream', body: fs.readFileSync(file) });
+    const root = prefix && path.resolve(folders[prefix]);
+    const file = root && path.resolve(root, url.slice(prefix.length));
+    const inside = file && file.startsWith(root + path.sep);
+    if (!inside || !fs.existsSync(file)) return request.fulfill({ status: 404, body: 'not found' });
+    const contentType = types[path.extname(file)] ?? 'application/octet-stream';
+    request.fulfill({ contentType, body: fs.readFileSync(file) });
   });
 }
 
-/// The faults of one run's page, and how many frames and pixels it checked.
+/// The frame's untrimmed pixels: its sprite file, or its cell of a grid-cut one, as
+/// {image, x0, y0, w, h}.
+function cellOf(frame, images) {
+  images[frame.sprite] ??= decodePng(fs.readFileSync(frame.sprite));
+  const image = images[frame.sprite];
+  if (frame.cell === null) return { image, x0: 0, y0: 0, w: image.width, h: image.height };
+  const across = Math.floor(image.width / frame.gridW);
+  const x0 = (frame.cell % across) * frame.gridW;
+  const y0 = Math.floor(frame.cell / across) * frame.gridH;
+  return { image, x0, y0, w: frame.gridW, h: frame.gridH };
+}
+
+const pixelAt = (image, x, y) => {
+  const at = (y * image.width + x) * 4;
+  return Array.from(image.data.subarray(at, at + 4));
+};
+const hex = (rgba) => '#' + rgba.map((v) => v.toString(16).padStart(2, '0')).join('');
+
+/// A colour as the browser shows it: stored premultiplied by its alpha (each channel to the
+/// nearest of 0 to 255), then divided back out for the screenshot by multiplying with the
+/// alpha's reciprocal in 8.24 fixed point, truncated, and rounding, as Chromium's Skia does. A
+/// partly clear pixel's colour moves by that rounding, and exactly by it.
+function throughPremultiplied(rgba) {
+  const a = rgba[3];
+  if (a === 0 || a === 255) return rgba;
+  const one = 2 ** 24;
+  const reciprocal = Math.floor((255 * one) / a);
+  const back = (p) => Math.floor((p * reciprocal + one / 2) / one);
+  return [...rgba.slice(0, 3).map((c) => back(Math.round((c * a) / 255))), a];
+}
+
+/// The box of the cell's pixels whose alpha is above 0, relative to the cell.
+function visibleBox(c) {
+  let minX = Infinity, minY = Infinity, maxX = -1, maxY = -1;
+  for (let y = 0; y < c.h; y++) {
+    for (let x = 0; x < c.w; x++) {
+      if (pixelAt(c.image, c.x0 + x, c.y0 + y)[3] === 0) continue;
+      [minX, minY] = [Math.min(minX, x), Math.min(minY, y)];
+      [maxX, maxY] = [Math.max(maxX, x), Math.max(maxY, y)];
+    }
+  }
+  return { x: minX, y: minY, w: maxX - minX + 1, h: maxY - minY + 1 };
+}
+
+/// What the style sheet gave an element: its size and custom properties.
+function styleOf(element) {
+  const style = getComputedStyle(element);
+  const box = element.getBoundingClientRect();
+  const custom = ['--source-width', '--source-height', '--offset-x', '--offset-y'];
+  const values = custom.map((name) => style.getPropertyValue(name).trim());
+  return { width: box.width, height: box.height, custom: values };
+}
+
+/// The problems of one frame's element: its style and its screenshot against the sprite.
+async function checkElement(element, frame, trimmed, images) {
+  const cell = cellOf(frame, images);
+  const box = trimmed ? visibleBox(cell) : { x: 0, y: 0, w: cell.w, h: cell.h };
+  const style = await element.evaluate(styleOf);
+  if (style.width !== box.w || style.height !== box.h)
+    return [[`is ${style.width} x ${style.height}, its box ${box.w} x ${box.h}`], 0];
+  const cut = box.w !== cell.w || box.h !== cell.h;
+  const want = cut ? [`${cell.w}px`, `${cell.h}px`, `${box.x}px`, `${box.y}px`] : ['', '', '', ''];
+  if (want.join() !== style.custom.join())
+    return [[`custom properties ${style.custom} are not ${want}`], 0];
+  const drawn = decodePng(await element.screenshot({ omitBackground: true }));
+  if (drawn.width !== box.w || drawn.height !== box.h)
+    return [[`draws ${drawn.width} x ${drawn.height}`], 0];
+  let differing = 0, first = null;
+  for (let y = 0; y < box.h; y++) {
+    for (let x = 0; x < box.w; x++) {
+      const sprite = pixelAt(cell.image, cell.x0 + box.x + x, cell.y0 + box.y + y);
+      const want = throughPremultiplied(sprite);
+      const got = pixelAt(drawn, x, y);
+      // A clear pixel's colour is not drawn: only its alpha counts.
+      const same = want[3] === 0 ? got[3] === 0 : got.every((v, k) => v === want[k]);
+      if (same) continue;
+      differing++;
+      first ??= `pixel (${x},${y}) is ${hex(got)}, the sprite's ${hex(sprite)} shows ${hex(want)}`;
+    }
+  }
+  return [first ? [`${first} (${differing} of ${box.w * box.h} differ)`] : [], box.w * box.h];
+}
+
+/// The faults of one run's page, and how many pixels it compared.
 async function checkRun(context, page, run, frames) {
   const tab = await context.newPage();
   const errors = [];
@@ -80,29 +168,17 @@ async function checkRun(context, page, run, frames) {
   tab.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
   page.text = pageOf(run.css, frames, run.prefix);
   await tab.goto(`${origin}/index.html`);
-  await tab.waitForLoadState('load');
-  const faults = [], sprites = {};
-  let compared = 0, passed = 0;
+  const faults = [], images = {};
+  let compared = 0;
   const elements = await tab.$$('body > div');
   for (let i = 0; i < frames.length; i++) {
-    const frame = { ...frames[i], trimmed: run.trimmed };
-    const label = `${run.name}: ${frame.name}`;
-    const style = await elements[i].evaluate((e) => window.cssChecks.styleOf(e));
-    let shot = null;
-    if (style.width > 0 && style.height > 0) {
-      const png = await elements[i].screenshot({ omitBackground: true, animations: 'disabled' });
-      shot = `data:image/png;base64,${png.toString('base64')}`;
-    }
-    const result = await tab.evaluate(
-      async ([f, s, p]) => window.cssChecks.checkFrame(f, s, p, (window.sprites ??= {})),
-      [frame, style, shot],
-    );
-    for (const problem of result.problems) faults.push(`${label}: ${problem}`);
-    compared += result.compared, passed += result.passed;
+    const [problems, pixels] = await checkElement(elements[i], frames[i], run.trimmed, images);
+    for (const problem of problems) faults.push(`${run.name}: ${frames[i].name}: ${problem}`);
+    compared += pixels;
   }
   for (const error of errors) faults.push(`${run.name}: the page: ${error}`);
   await tab.close();
-  return { faults, compared, passed, sprites };
+  return { faults, compared };
 }
 
 async function main() {
@@ -117,10 +193,13 @@ async function main() {
   try {
     ({ chromium } = await import('playwright-core'));
   } catch {
-    skip(`${path.join(here, 'node_modules')} is missing or incomplete: run scripts/install-engines.sh`);
+    const modules = path.join(here, 'node_modules');
+    skip(`${modules} is missing or incomplete: run scripts/install-engines.sh`);
   }
   const executable = findChromium();
-  if (!executable) skip('no chromium on PATH (or in $CHROMIUM): scripts/install-deps.sh browser installs it');
+  if (!executable) {
+    skip('no chromium on PATH (or in $CHROMIUM): scripts/install-deps.sh browser installs it');
+  }
 
   fs.rmSync(out, { recursive: true, force: true });
   const runs = [
@@ -141,21 +220,21 @@ async function main() {
   const page = { text: '' };
   const browser = await launchChromium(chromium, executable);
   let faults = sheets.length > 1 ? [] : ['trimmed: one sheet: the run must make several'];
-  let compared = 0, passed = 0;
+  let compared = 0;
   try {
-    await route(browser.context, { '/out/': out, '/sprites/': sprites, '/page/': path.join(here, 'css-page') }, page);
+    await route(browser.context, { '/out/': out }, page);
     for (const run of runs) {
       const result = await checkRun(browser.context, page, run, frames);
       faults = faults.concat(result.faults);
-      compared += result.compared, passed += result.passed;
+      compared += result.compared;
     }
   } finally {
     await browser.close();
   }
   for (const fault of faults) console.log(`FAIL: ${fault}`);
   if (faults.length) process.exit(1);
-  console.log(`PASS: ${frames.length} frames in ${runs.length} runs, ${compared} pixels exact ` +
-              `(${passed} partly transparent ones passed over), from ${sheets.length} sheets`);
+  console.log(`PASS: ${frames.length} frames in each of ${runs.length} runs, ${compared} pixels ` +
+              `exact, the trimmed run's from ${sheets.length} sheets`);
 }
 
 main().catch((error) => {
