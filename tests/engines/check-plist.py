@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Reads tavrolin-pack's cocos2d property lists as cocos2d's sprite-frame cache reads them.
 
-Packs a sprite folder (with fx/spark.png cut into 16 x 16 frames) into a scratch folder, once
-trimmed and once with frames turned, writing .plist data files; loads each with Python's
+Packs a sprite folder (with fx/spark.png cut into 16 x 16 frames) into a scratch folder,
+trimmed, with frames turned on two sheets, and with a pivot, writing .plist data files; loads each with Python's
 plistlib and checks every frame against its sprite file: the untrimmed size, the trimmed size
 and the centre offset (y up) of the sprite's visible box, the texture rectangle, and every
 pixel of the sheet under it, read the way cocos2d's Sprite maps a turned frame's texture
-coordinates (its top-left corner at the stored box's top-right).
+coordinates (its top-left corner at the stored box's top-right), and with --pivot the anchor.
 
 Usage: check-plist.py TAVROLIN_PACK SPRITES SCRATCH
 Exit status: 0 passed, 1 failed (each fault on a FAIL line), 77 skipped (with the reason).
@@ -98,7 +98,7 @@ def numbers(text):
     return [float(n) for n in re.findall(r"-?\d+(?:\.\d+)?", text)]
 
 
-def check_frame(label, name, frame, sheet, sprite):
+def check_frame(label, name, frame, sheet, sprite, anchor):
     """The faults of one frame entry, as messages."""
     faults = []
     sw, sh = len(sprite[0]), len(sprite)
@@ -111,6 +111,8 @@ def check_frame(label, name, frame, sheet, sprite):
     for key, value in expected.items():
         if numbers(frame[key]) != value:
             faults.append(f"{label}: {name}: {key} is {frame[key]}, not {value}")
+    if numbers(frame.get("anchor", "")) != anchor:
+        faults.append(f"{label}: {name}: anchor is {frame.get('anchor')}, not {anchor}")
     if frame["aliases"] != []:
         faults.append(f"{label}: {name}: aliases is {frame['aliases']}")
     x, y, w, h = (int(n) for n in numbers(frame["textureRect"]))
@@ -129,7 +131,7 @@ def check_frame(label, name, frame, sheet, sprite):
     return faults
 
 
-def check_plist(path, sprites, cache):
+def check_plist(path, sprites, cache, anchor):
     """The faults of one property list, and how many frames it has and how many are turned."""
     with open(path, "rb") as f:
         data = plistlib.load(f)
@@ -145,7 +147,7 @@ def check_plist(path, sprites, cache):
         faults.append(f"{label}: pixelFormat/premultiplyAlpha {meta}")
     turned = 0
     for name, frame in data["frames"].items():
-        faults += check_frame(label, name, frame, sheet, sprite_of(name, sprites, cache))
+        faults += check_frame(label, name, frame, sheet, sprite_of(name, sprites, cache), anchor)
         turned += bool(frame["textureRotated"])
     return faults, len(data["frames"]), turned
 
@@ -162,13 +164,16 @@ def main():
     os.makedirs(out)
     common = [pack, "-q", "--truecolor", "--trim", "--padding", "1", "--grid",
               f"16x16:{sprites}/fx/spark.png"]
+    # Each run's options, and the anchor that cocos2d must read of every frame ([] for none):
+    # a pivot a quarter from the left and three quarters down is a quarter up from the bottom.
     runs = {
-        "trimmed": [],
+        "trimmed": ([], []),
         # Two sheets of 48 x 64, each with its own property list, some frames turned.
-        "turned": ["--rotate", "--max-size", "48x64"],
+        "turned": (["--rotate", "--max-size", "48x64"], []),
+        "pivot": (["--pivot", "0.25,0.75"], [0.25, 0.25]),
     }
     faults, frames, turned = [], 0, 0
-    for run, options in runs.items():
+    for run, (options, anchor) in runs.items():
         os.makedirs(os.path.join(out, run, "data"))
         subprocess.run(common + options + ["--sheet", f"{out}/{run}/sheet.png", "--data",
                                            f"{out}/{run}/data/sheet.plist", sprites], check=True)
@@ -176,10 +181,10 @@ def main():
         if run == "turned" and len(os.listdir(folder)) < 2:
             faults.append(f"{run}: one property list for more than one sheet")
         for file in sorted(os.listdir(folder)):
-            found, count, turns = check_plist(os.path.join(folder, file), sprites, {})
+            found, count, turns = check_plist(os.path.join(folder, file), sprites, {}, anchor)
             faults += found
             frames, turned = frames + count, turned + turns
-    expected = 2 * (len(GRIDS) * 4 + sum(
+    expected = len(runs) * (len(GRIDS) * 4 + sum(
         1 for _, _, files in os.walk(sprites) for f in files if f.endswith(".png")) - len(GRIDS))
     if frames != expected:
         faults.append(f"{frames} frames in the property lists, not {expected}")

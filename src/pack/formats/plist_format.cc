@@ -1,6 +1,7 @@
 #include "pack/formats/plist_format.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "pack/formats/format_paths.h"
 #include "pack/formats/format_text.h"
@@ -87,12 +88,22 @@ std::string sprite_offset(const Frame& frame) {
   return "{" + format_plist_halves(x) + "," + format_plist_halves(y) + "}";
 }
 
+// A fraction as the anchor's coordinates write it: at most nine digits, so that 1 - 0.7 is 0.3.
+std::string fraction(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  return text;
+}
+
 void write_frame(const std::string& key, const Frame& frame, const FramePlace& place,
-                 PlistText* text) {
+                 const std::optional<FramePivot>& pivot, PlistText* text) {
   text->key(2, key);
   text->line(2, "<dict>");
   text->key(3, "aliases");
   text->line(3, "<array/>");
+  // cocos2d's anchor is a fraction of the untrimmed frame too, but from its bottom-left corner.
+  if (pivot)
+    text->string(3, "anchor", "{" + fraction(pivot->x) + "," + fraction(1 - pivot->y) + "}");
   text->string(3, "spriteOffset", sprite_offset(frame));
   text->string(3, "spriteSize", pair(frame.box.w, frame.box.h));
   text->string(3, "spriteSourceSize", pair(frame.source.w, frame.source.h));
@@ -126,7 +137,7 @@ Status sheet_plist(const FormatInput& in, size_t sheet, std::string* out) {
     if (in.places[i].sheet != int32_t(sheet)) continue;
     const Status named = xml_text(in.frames[i].name, &escaped);
     if (!named.ok()) return named;
-    write_frame(escaped, in.frames[i], in.places[i], &text);
+    write_frame(escaped, in.frames[i], in.places[i], in.pivot, &text);
   }
   text.line(1, "</dict>");
   const std::string& data = in.data_files[sheet];

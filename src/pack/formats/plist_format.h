@@ -2,9 +2,10 @@
 // whose "frames" dictionary holds, by frame name, the frame's box in the sheet ("textureRect",
 // its size unturned), whether it lies turned a quarter turn clockwise ("textureRotated"), its
 // trimmed and untrimmed sizes, and the offset from the untrimmed frame's centre to the trimmed
-// box's centre ("spriteOffset", y up); "metadata" names the sheet's image, relative to the
-// data file's folder. cocos2d's SpriteFrameCache reads these keys, and the keys are written
-// in the sorted order that property lists keep.
+// box's centre ("spriteOffset", y up), and with a pivot the "anchor" that cocos2d places and
+// turns the sprite about (from the frame's bottom-left corner); "metadata" names the sheet's
+// image, relative to the data file's folder. cocos2d's SpriteFrameCache reads these keys, and the
+// keys are written in the sorted order that property lists keep.
 //
 // An offset is a whole number of half pixels, as the difference of two centres is: a half is
 // written "0.5", "-1.5", which cocos2d reads as the float it is. The bytes depend on the input

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ class PlistFormatTest : public ::testing::Test {
                             .data_files = {"out/data/hero.plist", "out/data/hero-1.plist"},
                             .version = "1.0",
                             .form = DataForm::kPlist,
+                            .pivot = pivot,
                             .premultiplied = premultiplied};
     return format_plist(input, &files);
   }
@@ -42,6 +44,7 @@ class PlistFormatTest : public ::testing::Test {
   std::vector<SheetSize> sheets;
   std::vector<FormatFile> files;
   bool premultiplied = false;
+  std::optional<FramePivot> pivot;
 };
 
 const char kFirstSheet[] =
@@ -127,6 +130,25 @@ TEST_F(PlistFormatTest, PremultipliedSheetsSayTheyAre) {
   premultiplied = true;
   ASSERT_TRUE(make().ok());
   EXPECT_NE(files[0].bytes.find("<key>premultiplyAlpha</key>\n\t\t<true/>"), std::string::npos);
+}
+
+// cocos2d's anchor is measured up from the frame's bottom edge, the pivot down from its top.
+TEST_F(PlistFormatTest, APivotIsEachFramesAnchorFromTheBottomLeft) {
+  pivot = FramePivot{0.25, 0.7};
+  ASSERT_TRUE(make().ok());
+  const std::string entry =
+      "<key>aliases</key>\n\t\t\t<array/>\n\t\t\t<key>anchor</key>\n"
+      "\t\t\t<string>{0.25,0.3}</string>\n\t\t\t<key>spriteOffset</key>";
+  size_t count = 0;
+  for (const FormatFile& file : files) {
+    for (size_t at = file.bytes.find(entry); at != std::string::npos;
+         at = file.bytes.find(entry, at + 1))
+      ++count;
+  }
+  EXPECT_EQ(count, frames.size());
+  pivot.reset();
+  ASSERT_TRUE(make().ok());
+  EXPECT_EQ(files[0].bytes, kFirstSheet);
 }
 
 TEST_F(PlistFormatTest, ADuplicateSharesItsOriginalsPlace) {
