@@ -24,6 +24,7 @@ _tavrolin_pack() {
   case $prev in
     --format) COMPREPLY=($(compgen -W 'hash array pixi' -- "$cur")); return ;;
     --pivot|--fps|--grid|--max-size|--max-input-pixels|--padding|--border|--extrude|--transparent-index) return ;;  # numbers
+    --css-prefix) return ;;  # any text
     --bit-depth) COMPREPLY=($(compgen -W '1 2 4 8' -- "$cur")); return ;;
     --godot) COMPREPLY=($(compgen -W '3 4' -- "$cur")); return ;;
     --sheet|--swap-index|--swap-lut) _filedir '@(png|PNG)'; return ;;
@@ -36,7 +37,7 @@ _tavrolin_pack() {
   esac
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--sheet --data --format --pivot --no-animations --fps --godot --multi-atlas --list --repack --depfile
+    COMPREPLY=($(compgen -W '--sheet --data --format --pivot --no-animations --fps --godot --css-prefix --multi-atlas --list --repack --depfile
       --grid --keep-empty --skip-empty --trim --rotate --max-size --pot --max-input-pixels --padding --border
       --extrude
       --truecolor --palette --replace --variant --exact-palette --transparent-index

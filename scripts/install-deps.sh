@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing tavrolin need, when any is missing.
 # As root it runs apt-get non-interactively; otherwise it prints the command to run and fails.
-# Usage: scripts/install-deps.sh [build|fuzz|bench|format|browser|godot|all]   (default: build)
+# Usage: scripts/install-deps.sh [build|fuzz|bench|format|browser|godot|plist|all]   (default: build)
 set -euo pipefail
 
 build_pkgs=(g++ cmake make pkg-config libpng-dev zlib1g-dev libdeflate-dev libstb-dev libgtest-dev nlohmann-json3-dev groff-base)
@@ -17,6 +17,8 @@ command -v npm >/dev/null || browser_pkgs+=(npm)
 # which lays out its inputs.
 godot_pkgs=(godot3-server)
 command -v node >/dev/null || godot_pkgs+=(nodejs)
+# The property-list test (tests/engines/check-plist.py) reads them with Python's plistlib.
+plist_pkgs=(python3)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;
@@ -25,9 +27,10 @@ case "${1:-build}" in
   format) wanted=("${format_pkgs[@]}") ;;
   browser) wanted=("${browser_pkgs[@]}") ;;
   godot) wanted=("${godot_pkgs[@]}") ;;
+  plist) wanted=("${plist_pkgs[@]}") ;;
   all) wanted=("${build_pkgs[@]}" "${fuzz_pkgs[@]}" "${bench_pkgs[@]}" "${format_pkgs[@]}"
-               "${browser_pkgs[@]}" "${godot_pkgs[@]}") ;;
-  *) echo "usage: $0 [build|fuzz|bench|format|browser|godot|all]" >&2; exit 2 ;;
+               "${browser_pkgs[@]}" "${godot_pkgs[@]}" "${plist_pkgs[@]}") ;;
+  *) echo "usage: $0 [build|fuzz|bench|format|browser|godot|plist|all]" >&2; exit 2 ;;
 esac
 
 missing=()

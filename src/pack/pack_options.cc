@@ -33,6 +33,8 @@ const char kPackHelp[] =
     "  --godot 3|4          the Godot whose text the .tres files are in (default 4); Godot 3\n"
     "                       plays an animation at one speed, its frames' own delays averaged\n"
     "  --multi-atlas        one data file that lists every sheet\n"
+    "  --css-prefix TEXT    put TEXT before every class name of the .css data files (default "
+    "none)\n"
     "  --list FILE          the area list: read first when it exists, so that frames keep their "
     "places\n"
     "  --repack             pack anew, ignoring the places in the area list\n"
@@ -143,6 +145,7 @@ enum Option : int {
   kNoAnimations,
   kFps,
   kGodot,
+  kCssPrefix,
   kList,
   kRepack,
   kDepfile,
@@ -182,6 +185,7 @@ const option kOptions[] = {
     {"no-animations", no_argument, nullptr, kNoAnimations},
     {"fps", required_argument, nullptr, kFps},
     {"godot", required_argument, nullptr, kGodot},
+    {"css-prefix", required_argument, nullptr, kCssPrefix},
     {"list", required_argument, nullptr, kList},
     {"repack", no_argument, nullptr, kRepack},
     {"depfile", required_argument, nullptr, kDepfile},
@@ -237,6 +241,9 @@ bool apply_valued(int option, const char* value, PackCommand* c, std::string* er
       return true;
     case kList:
       c->list = value;
+      return true;
+    case kCssPrefix:
+      c->css_prefix = value;
       return true;
     case kDepfile:
       c->depfile = value;

@@ -20,6 +20,7 @@ struct PackCommand {
   bool animations = true;           ///< unless --no-animations: the frames' animations
   int32_t fps = 10;                 ///< --fps: the speed of frames with no duration of their own
   std::optional<FramePivot> pivot;  ///< --pivot X,Y, or none
+  std::string css_prefix;           ///< --css-prefix: put before every CSS class name
   bool multi_atlas = false;         ///< --multi-atlas: one data file listing every sheet
   std::string list;                 ///< --list: the area list, read first when it exists
   bool repack = false;              ///< --repack: ignore the earlier list's places

@@ -124,6 +124,7 @@ WriteOptions write_options(const PackCommand& c) {
   o.sheet = c.sheet, o.data = c.data, o.list = c.list, o.depfile = c.depfile;
   o.multi_atlas = c.multi_atlas;
   o.animations = c.animations, o.pivot = c.pivot, o.fps = c.fps;
+  o.css_prefix = c.css_prefix;
   o.swap_index = c.swap_index, o.swap_lut = c.swap_lut;
   o.version = kPackVersion;
   o.grids = c.grids;

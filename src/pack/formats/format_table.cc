@@ -4,8 +4,10 @@
 #include <string_view>
 
 #include "pack/formats/atlas_format.h"
+#include "pack/formats/css_format.h"
 #include "pack/formats/format.h"
 #include "pack/formats/godot_format.h"
+#include "pack/formats/plist_format.h"
 
 namespace {
 
@@ -25,6 +27,8 @@ const FormRow kForms[] = {
     {DataForm::kGodot4, ".tres", "Godot's SpriteFrames", format_godot, false},
     {DataForm::kGodot3, nullptr, "Godot 3's SpriteFrames", format_godot, false},
     {DataForm::kAtlas, ".atlas", "the libGDX / Spine texture atlas", format_atlas, false},
+    {DataForm::kPlist, ".plist", "cocos2d's property list", format_plist, true},
+    {DataForm::kCss, ".css", "a CSS style sheet", format_css, false},
 };
 
 const FormRow& row_of(DataForm form) {

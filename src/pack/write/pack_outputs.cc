@@ -236,7 +236,8 @@ Status write_data(const WriteRun& run, const DataRequest& request, OutputSet* ou
                           .multi_atlas = o.multi_atlas,
                           .animations = o.animations,
                           .pivot = o.pivot,
-                          .fps = o.fps};
+                          .fps = o.fps,
+                          .css_prefix = o.css_prefix};
   std::vector<FormatFile> files;
   const Status made = format_writer_of(request.form)(input, &files);
   for (const FormatFile& file : files) {

@@ -19,6 +19,7 @@ struct WriteOptions {
   bool animations = true;           ///< the data files name the frames' animations
   int32_t fps = 10;                 ///< the speed of frames with no duration of their own
   std::optional<FramePivot> pivot;  ///< every frame's pivot, or none
+  std::string css_prefix;           ///< put before every CSS class name
   std::string list;                 ///< the area list, or empty for none
   std::string depfile;              ///< the dependency file, or empty for none
   std::string swap_index;           ///< the first index image's file, or empty for none
