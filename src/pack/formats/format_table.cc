@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "pack/formats/aseprite_format.h"
 #include "pack/formats/format.h"
 
 namespace {
@@ -20,6 +21,7 @@ const FormRow kForms[] = {
     {DataForm::kJsonHash, ".json", "the JSON hash", format_json, true},
     {DataForm::kJsonArray, nullptr, "the JSON array", format_json, true},
     {DataForm::kPixi, nullptr, "PixiJS's JSON", format_json, true},
+    {DataForm::kAseprite, nullptr, "Aseprite's JSON", format_aseprite, false},
 };
 
 const FormRow& row_of(DataForm form) {
