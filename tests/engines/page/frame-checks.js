@@ -79,9 +79,10 @@ window.frameChecks = (() => {
     return first && `pixel ${first} (${differing} of ${compared} pixels differ)`;
   }
 
-  /// The sheets and sprites of a plan's files (their frames' and animations'), loaded: {sheets: Map url -> image, sprites:
-  /// Map url -> image, problems: Map file name -> [text]} (a sheet or sprite that cannot be
-  /// loaded, a sheet of another size than its data file says).
+  /// The sheets and sprites of a plan's files (their frames' and animations'), loaded:
+  /// {sheets: Map url -> image, sprites: Map url -> image, problems: Map file name -> [text]}
+  /// (a sheet or sprite that cannot be loaded, a sheet of another size than its data file
+  /// says).
   async function loadImages(plan) {
     const sheets = new Map();
     const sprites = new Map();
