@@ -1,6 +1,7 @@
 // The JSON texture-atlas format behind the formats' interface: the run's sheets and frames as
 // data_file.h's sheets, their files named relative to each data file's folder.
 #include "pack/formats/data_file.h"
+#include "pack/formats/data_paths.h"
 #include "pack/formats/format.h"
 #include "pack/formats/json_sheets.h"
 

@@ -1,16 +1,11 @@
-// The run's sheets and frames as the JSON forms' records (data_file.h), and the one rule by
-// which a data file names another file: relative to its own folder.
+// The run's sheets and frames as the JSON forms' records (data_file.h), their files named as
+// the data files' folder sees them (data_paths.h).
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "pack/formats/data_file.h"
 #include "pack/formats/format.h"
-
-/// `path` as the data file at `data` names it: relative to the data file's folder (both made
-/// absolute first, so either may be given relative to the working folder). Never fails.
-std::string format_relative_to_data(const std::string& data, const std::string& path);
 
 /// The `i`-th frame of the run as a data file holds it: its name, place, box and untrimmed
 /// size, and its duration (format_duration_ms at the run's fps). Never fails.

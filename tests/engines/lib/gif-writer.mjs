@@ -1,57 +1,64 @@
-// Encodes opaque RGBA frames as an animated GIF with a delay for each frame, for the engine
-// test's timing checks. Its LZW data is not compressed: with a minimum code size of 7 every
-// code is one byte, and a clear code every 100 pixels keeps the codes from widening.
-const tableBits = 7; // 128 colours at most
-const clearCode = 1 << tableBits;
-const endCode = clearCode + 1;
-const pixelsPerClear = 100;
+// Encodes frames of one size as an animated GIF89a, each with its own delay, for the engine
+// tests' timing. Colours go into one global table (at most 256, index 0 transparent); the
+// image data is LZW that sends every pixel as a literal and clears the table before its codes
+// would grow past 9 bits, which every decoder reads.
 
-const le16 = (v) => [v & 0xff, (v >> 8) & 0xff];
-
-/// The colours of every frame, as [r, g, b] in their first order, and each colour's index.
-function paletteOf(frames) {
-  const index = new Map();
-  for (const { pixels } of frames) {
-    for (let at = 0; at < pixels.length; at += 4) {
-      const key = (pixels[at] << 16) | (pixels[at + 1] << 8) | pixels[at + 2];
-      if (!index.has(key)) index.set(key, index.size);
+function lzwLiterals(indexes) {
+  const clear = 256, end = 257;
+  const bytes = [];
+  let buffer = 0, bits = 0;
+  const put = (code) => {
+    buffer |= code << bits;
+    bits += 9;
+    while (bits >= 8) {
+      bytes.push(buffer & 0xff);
+      buffer >>>= 8;
+      bits -= 8;
     }
+  };
+  put(clear);
+  indexes.forEach((index, k) => {
+    if (k > 0 && k % 250 === 0) put(clear);
+    put(index);
+  });
+  put(end);
+  if (bits > 0) bytes.push(buffer & 0xff);
+  const blocks = [8];
+  for (let k = 0; k < bytes.length; k += 255) {
+    const block = bytes.slice(k, k + 255);
+    blocks.push(block.length, ...block);
   }
-  if (index.size > clearCode) throw new Error(`${index.size} colours, more than ${clearCode}`);
-  return index;
+  blocks.push(0);
+  return blocks;
 }
 
-/// The frame's LZW data in sub-blocks of at most 255 bytes, ended by an empty one.
-function imageData(pixels, index) {
-  const codes = [];
-  for (let at = 0, n = 0; at < pixels.length; at += 4, n++) {
-    if (n % pixelsPerClear === 0) codes.push(clearCode);
-    codes.push(index.get((pixels[at] << 16) | (pixels[at + 1] << 8) | pixels[at + 2]));
-  }
-  codes.push(endCode);
-  const out = [tableBits];
-  for (let at = 0; at < codes.length; at += 255) {
-    const block = codes.slice(at, at + 255);
-    out.push(block.length, ...block);
-  }
-  out.push(0);
-  return out;
-}
-
-/// The GIF file of `frames` ({pixels: Uint8Array of width * height * 4, every alpha 255;
-/// delayMs, a multiple of 10}) of a width x height canvas, each frame the whole canvas.
+/// The GIF file of `frames` ([{pixels: Uint8Array of width * height * 4, delayMs}]), all
+/// `width` x `height`; a pixel whose alpha is 0 is transparent, others are opaque.
 export function encodeGif(width, height, frames) {
-  const index = paletteOf(frames);
-  const table = new Array(clearCode * 3).fill(0);
-  for (const [key, i] of index) table.splice(i * 3, 3, key >> 16, (key >> 8) & 0xff, key & 0xff);
-  const bytes = [...Buffer.from('GIF89a'), ...le16(width), ...le16(height)];
-  bytes.push(0x80 | (tableBits - 1), 0, 0, ...table); // a global table of 2^7 colours
-  for (const frame of frames) {
-    // Graphic control: no disposal, the delay in hundredths of a second, no transparency.
-    bytes.push(0x21, 0xf9, 4, 0, ...le16(frame.delayMs / 10), 0, 0);
-    bytes.push(0x2c, ...le16(0), ...le16(0), ...le16(width), ...le16(height), 0);
-    bytes.push(...imageData(frame.pixels, index));
+  const colours = new Map([['transparent', 0]]);
+  const indexOf = (p, k) => {
+    if (p[k + 3] === 0) return 0;
+    const key = `${p[k]},${p[k + 1]},${p[k + 2]}`;
+    if (!colours.has(key)) colours.set(key, colours.size);
+    if (colours.size > 256) throw new Error('more than 255 colours');
+    return colours.get(key);
+  };
+  const images = frames.map(({ pixels }) =>
+    Array.from({ length: width * height }, (_, n) => indexOf(pixels, n * 4)));
+  const table = new Array(256 * 3).fill(0);
+  for (const [key, index] of colours) {
+    if (key !== 'transparent') key.split(',').forEach((v, c) => (table[index * 3 + c] = +v));
   }
-  bytes.push(0x3b);
-  return Buffer.from(bytes);
+  const out = [...Buffer.from('GIF89a', 'latin1'), width & 0xff, width >> 8, height & 0xff,
+    height >> 8, 0xf7, 0, 0, ...table];
+  out.push(0x21, 0xff, 11, ...Buffer.from('NETSCAPE2.0', 'latin1'), 3, 1, 0, 0, 0);
+  frames.forEach(({ delayMs }, f) => {
+    const delay = Math.round(delayMs / 10);
+    // Graphic control: disposal 2 (restore to background), transparent index 0.
+    out.push(0x21, 0xf9, 4, (2 << 2) | 1, delay & 0xff, delay >> 8, 0, 0);
+    out.push(0x2c, 0, 0, 0, 0, width & 0xff, width >> 8, height & 0xff, height >> 8, 0);
+    out.push(...lzwLiterals(images[f]));
+  });
+  out.push(0x3b);
+  return Buffer.from(out);
 }
