@@ -51,7 +51,8 @@ cp -R "$sprites/." "$out/sprites"
 blink_10='[100, 100, 100]'
 blink_25='[40, 40, 40]'
 # Every animation createFromAseprite must make, each frame lasting $1 ms but the GIF's ($2):
-# the two of four frames, the GIF's, and a one-frame tag for every other sprite.
+# the two animations of four frames, the GIF's of three, and a one-frame tag for every
+# other sprite.
 aseprite_expect() {
   local d=$1 tags="" name
   for name in items/coin items/coin-copy items/gem items/key items/potion props/sign props/tree; do
