@@ -87,9 +87,8 @@ struct DataFileOptions {
 
 /// Makes in *out the bytes of the data file of one sheet. Returns kBadInput (no path; *out
 /// left as it was) when a text given (a name, file name, version, related pack or tag) is not
-/// UTF-8
-/// ("TEXT is not UTF-8, which a JSON data file must be"), or two frames share a name ("two
-/// frames are named NAME").
+/// UTF-8 ("TEXT is not UTF-8, which a JSON data file must be"), or two frames share a name
+/// ("two frames are named NAME").
 Status format_json_sheet(const DataSheet& sheet, const DataFileOptions& options, std::string* out);
 
 /// Makes in *out the bytes of one multi-atlas data file for all `sheets`, in their order, each
