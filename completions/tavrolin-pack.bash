@@ -22,7 +22,7 @@ _tavrolin_pack() {
   fi
 
   case $prev in
-    --format) COMPREPLY=($(compgen -W 'hash array pixi' -- "$cur")); return ;;
+    --format) COMPREPLY=($(compgen -W 'hash array pixi aseprite' -- "$cur")); return ;;
     --pivot|--fps|--grid|--max-size|--max-input-pixels|--padding|--border|--extrude|--transparent-index) return ;;  # numbers
     --css-prefix) return ;;  # any text
     --bit-depth) COMPREPLY=($(compgen -W '1 2 4 8' -- "$cur")); return ;;

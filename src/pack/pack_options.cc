@@ -21,10 +21,11 @@ const char kPackHelp[] =
     "  --data FILE          a data file, in the format its extension names: .tres Godot,\n"
     "                       .atlas libGDX and Spine, .plist cocos2d, .css CSS, any other JSON;\n"
     "                       may be given more than once; more sheets number it (FILE-1, ...)\n"
-    "  --format hash|array|pixi\n"
+    "  --format hash|array|pixi|aseprite\n"
     "                       the form of the .json data files after it: frames as an object by\n"
-    "                       name (hash, the default), an array, or by name with animations and\n"
-    "                       anchors for PixiJS (pixi)\n"
+    "                       name (hash, the default), an array, by name with animations and\n"
+    "                       anchors for PixiJS (pixi), or Aseprite's, with durations and the\n"
+    "                       animations as tags (aseprite)\n"
     "  --pivot X,Y          every frame's pivot, each 0 to 1 of the untrimmed frame (default "
     "none;\n"
     "                       a .tres has no pivot and writes none)\n"
@@ -317,6 +318,7 @@ const std::pair<const char*, DataForm> kJsonForms[] = {
     {"hash", DataForm::kJsonHash},
     {"array", DataForm::kJsonArray},
     {"pixi", DataForm::kPixi},
+    {"aseprite", DataForm::kAseprite},
 };
 
 // The --format that each .json --data takes: the last one before it. One given before any
@@ -428,9 +430,12 @@ bool palette_options_agree(const PackCommand& c, std::string* error) {
 // The data files' forms can hold what the other options ask for.
 bool data_forms_agree(const PackCommand& c, std::string* error) {
   for (const DataRequest& request : c.data) {
-    if (request.form == DataForm::kPixi && c.multi_atlas) {
-      *error =
-          "--format pixi writes one data file per sheet and --multi-atlas one for all: give one";
+    const char* per_sheet = request.form == DataForm::kPixi       ? "pixi"
+                            : request.form == DataForm::kAseprite ? "aseprite"
+                                                                  : nullptr;
+    if (per_sheet && c.multi_atlas) {
+      *error = std::string("--format ") + per_sheet +
+               " writes one data file per sheet and --multi-atlas one for all: give one";
       return false;
     }
     if (c.rotate && !format_form_turns(request.form)) {

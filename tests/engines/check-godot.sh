@@ -18,9 +18,12 @@ project=$out/project
 # Godot's editor keeps settings and caches under these: in the scratch folder, not in $HOME.
 export XDG_CONFIG_HOME=$out/home/config XDG_DATA_HOME=$out/home/data XDG_CACHE_HOME=$out/home/cache
 mkdir -p "$project/out"
-"$node" "$here/godot/make-inputs.mjs" "$sprites" "$out/inputs" "$out/expect.json"
+# A frame rate that the GIF's delays do not average, so that the GIF's timing shows.
+fps=4
+"$node" "$here/godot/make-inputs.mjs" "$sprites" "$out/inputs" "$out/expect.json" $fps
 # The sheets and the resource in res://out/, which names the sheets relative to itself.
-run=(-q --truecolor --trim --padding 1 --max-size 64 --grid "16x16:$out/inputs/fx/spark.png")
+run=(-q --truecolor --trim --padding 1 --max-size 64 --fps $fps
+  --grid "16x16:$out/inputs/fx/spark.png")
 "$pack" "${run[@]}" --godot 3 --sheet "$project/out/sheet.png" \
   --data "$project/out/frames.tres" "$out/inputs"
 cp "$here/godot/project.godot" "$here/godot/check_frames.gd" "$project/"
@@ -45,11 +48,11 @@ if [ "$status" -ne 0 ] || ! grep -q '^0 failed$' "$out/check.log"; then
   echo "FAIL: Godot's check of the SpriteFrames failed (see $out/check.log)"
   exit 1
 fi
-# Godot 4's text of the same run (--fps 10 is the default), beside the same sheets.
+# Godot 4's text of the same run, beside the same sheets.
 mkdir -p "$out/godot4"
 "$pack" "${run[@]}" --sheet "$out/godot4/sheet.png" --data "$out/godot4/frames.tres" "$out/inputs"
 for sheet in "$project"/out/sheet*.png; do
   cmp -s "$sheet" "$out/godot4/${sheet##*/}" || { echo "FAIL: ${sheet##*/} differs"; exit 1; }
 done
 "$node" "$here/godot/check-text.mjs" "$out/godot4/frames.tres" "$project/out/frames.tres" \
-  "$out/expect.json" 10
+  "$out/expect.json" $fps

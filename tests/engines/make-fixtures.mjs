@@ -1,6 +1,7 @@
 // Writes the engine test's fixtures: the sprites under fixtures/sprites, and under
 // fixtures/sheets the sheets and data files made of them in every form the packer writes
-// (hash, array, multi-atlas, and a hash sheet with frames stored turned). fixtures/broken
+// (hash, array, multi-atlas, a hash sheet with frames stored turned, and Aseprite's form with
+// an animation, its .expect beside it). fixtures/broken
 // holds sheets and data files with one fault each, which run.mjs must report (broken.mjs).
 // Usage: node make-fixtures.mjs   (rewrites the fixtures in place)
 import fs from 'node:fs';
@@ -117,6 +118,22 @@ function arrayFrames(layout) {
   return layout.frames.map((f) => ({ filename: f.name, ...frameData(f) }));
 }
 
+// Aseprite's form: the layout's frames keyed by place, in `order` (names), each lasting
+// `durations[name]` ms; a tag `animation` = [name, from, to] over some of them, and a
+// one-frame tag named by each other frame.
+function asepriteFile(image, layout, order, durations, animation) {
+  const placed = new Map(layout.frames.map((f) => [f.name, f]));
+  const record = (name) => ({ ...frameData(placed.get(name)), duration: durations[name] });
+  const frames = Object.fromEntries(order.map((name, k) => [String(k), record(name)]));
+  const [tagName, from, to] = animation;
+  const tag = (name, first, last) => ({ name, from: first, to: last, direction: 'forward' });
+  const frameTags = [tag(tagName, from, to)];
+  order.forEach((name, k) => {
+    if (k < from || k > to) frameTags.push(tag(name, k, k));
+  });
+  return { frames, meta: { ...app, ...textureMeta(image, layout), frameTags } };
+}
+
 function writeFile(folder, name, content) {
   fs.mkdirSync(path.join(root, folder, path.dirname(name)), { recursive: true });
   const bytes = typeof content === 'string' ? content : encodePng(content);
@@ -157,6 +174,25 @@ const rotated = layOut(all, 24, turned);
 writeFile('sheets', 'rotated.png', drawSheet(rotated));
 writeJson('sheets', 'rotated.json', hashFile('rotated.png', rotated));
 
+// "march" plays knight then torch, for 80 and 150 ms.
+const asepriteOrder = ['knight', 'torch', 'coin', 'flag', 'ui/leaf'];
+const durations = { knight: 80, torch: 150, coin: 100, flag: 100, 'ui/leaf': 100 };
+const march = ['march', 0, 1];
+writeFile('sheets', 'aseprite.png', drawSheet(hash));
+const aseprite = asepriteFile('aseprite.png', hash, asepriteOrder, durations, march);
+writeJson('sheets', 'aseprite.json', aseprite);
+const asepriteExpect = {
+  phaser: {
+    aseprite: {
+      march: { frames: ['knight', 'torch'], durations: [80, 150] },
+      ...Object.fromEntries(
+        asepriteOrder.slice(2).map((name) => [name, { frames: [name], durations: [100] }]),
+      ),
+    },
+  },
+};
+writeJson('sheets', 'aseprite.json.expect', asepriteExpect);
+
 // One fault each: a frame one pixel off, a turned frame said to be unturned, a sheet that
 // stores a frame turned the other way, a frame two pixels too wide, which takes in the
 // padding and its neighbour's first column, and a data file with a number written as text.
@@ -183,3 +219,14 @@ writeJson('broken', 'too-wide.json', tooWide);
 const textNumber = hashFile('wrong-x.png', hash);
 textNumber.frames.flag.frame.y = String(textNumber.frames.flag.frame.y);
 writeJson('broken', 'text-number.json', textNumber);
+
+// Aseprite's form with the animation's frames in the wrong order, and with a frame lasting
+// longer than the .expect says.
+const swapped = ['torch', 'knight', ...asepriteOrder.slice(2)];
+const wrongOrder = asepriteFile('wrong-x.png', hash, swapped, durations, march);
+writeJson('broken', 'aseprite-order.json', wrongOrder);
+writeJson('broken', 'aseprite-order.json.expect', asepriteExpect);
+const longer = { ...durations, torch: 160 };
+const wrongDuration = asepriteFile('wrong-x.png', hash, asepriteOrder, longer, march);
+writeJson('broken', 'aseprite-duration.json', wrongDuration);
+writeJson('broken', 'aseprite-duration.json.expect', asepriteExpect);

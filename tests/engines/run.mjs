@@ -1,7 +1,9 @@
 // Checks that real engines read tavrolin-pack's sheets and data files as they are meant to:
 // Phaser 3 and PixiJS 8 load every data file of a folder in headless Chromium; every frame
 // they made is checked against the data file and drawn alone, and its pixels are compared
-// with its sprite when the sprite folder has <frame name>.png, else with the sheet. Only a
+// with its sprite when the sprite folder has <frame name>.png, else with the sheet. Phaser
+// makes the animations of an Aseprite file with createFromAseprite, each checked against
+// its .expect: its frames' sprites in order and their durations. Only a
 // sprite shows a frame cut from the wrong place, so give one where you can; the comparison is
 // exact, so the sheets must keep the sprites' colours (truecolor, or few colours).
 //
@@ -41,6 +43,10 @@ const encodePath = (file) => file.split('/').map(encodeURIComponent).join('/');
 /// canvas size that holds every frame untrimmed.
 function planOf(dataFiles) {
   const checkable = (f) => f.form && f.frames.every((frame) => frame.problems.length === 0);
+  const spriteUrl = (frame) => ({
+    ...frame,
+    sprite: frame.sprite && `/sprites/${encodePath(frame.sprite)}`,
+  });
   const files = dataFiles.filter(checkable).map((f) => ({
     file: f.file,
     form: f.form,
@@ -48,10 +54,8 @@ function planOf(dataFiles) {
     url: `/sheets/${encodePath(f.file)}`,
     folderUrl: '/sheets/',
     sheets: f.sheets.map((s) => ({ ...s, url: `/sheets/${encodePath(s.image)}` })),
-    frames: f.frames.map((frame) => {
-      const sprite = frame.sprite && `/sprites/${encodePath(frame.sprite)}`;
-      return { ...frame, sprite };
-    }),
+    frames: f.frames.map(spriteUrl),
+    animations: f.animations?.map((a) => ({ ...a, frames: a.frames.map(spriteUrl) })) ?? null,
   }));
   const frames = files.flatMap((f) => f.frames);
   const width = Math.max(1, ...frames.map((f) => f.sourceW));
@@ -92,6 +96,10 @@ async function hasWebGl(context) {
 
 const counts = { passed: 0, failed: 0, skipped: 0 };
 
+/// A frame as the FAIL lines name it: its key, and the sprite's name where its key is a place.
+const shownName = (frame) =>
+  frame.label === undefined ? `"${frame.name}"` : `"${frame.name}" (${frame.label})`;
+
 /// Prints one engine's line for a file and a FAIL line for each of its problems.
 function report(engine, file, checked) {
   if (!checked) return;
@@ -105,7 +113,8 @@ function report(engine, file, checked) {
   const where = `${engine.name} ${file.file}`;
   for (const problem of checked.problems) console.log(`FAIL ${where}: ${problem}`);
   for (const frame of checked.frames) {
-    for (const problem of frame.problems) console.log(`FAIL ${where} "${frame.name}": ${problem}`);
+    const name = shownName(file.frames.find((f) => f.name === frame.name) ?? frame);
+    for (const problem of frame.problems) console.log(`FAIL ${where} ${name}: ${problem}`);
   }
   counts.passed += passed;
   counts.failed += failed;
@@ -125,7 +134,7 @@ function reportDataFile(file) {
   for (const problem of file.problems) console.log(`FAIL data ${file.file} ${problem}`);
   for (const frame of file.frames) {
     for (const problem of frame.problems) {
-      console.log(`FAIL data ${file.file} "${frame.name}": ${problem}`);
+      console.log(`FAIL data ${file.file} ${shownName(frame)}: ${problem}`);
     }
   }
   counts.failed += file.problems.length + file.frames.filter((f) => f.problems.length).length;

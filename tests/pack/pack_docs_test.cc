@@ -114,10 +114,10 @@ TEST(PackDocs, CompletionFitsEachPlace) {
   } cases[] = {
       {{"--mu"}, "--multi-atlas\n"},
       {{"sprites", "--tr"}, "--trim\n--truecolor\n--transparent-index\n"},
-      {{"--format", ""}, "hash\narray\npixi\n"},
-      {{"--format", "a"}, "array\n"},
+      {{"--format", ""}, "hash\narray\npixi\naseprite\n"},
+      {{"--format", "a"}, "array\naseprite\n"},
       // "--format=" reaches the function as "--format", "=", and then the value's start.
-      {{"--format", "="}, "hash\narray\npixi\n"},
+      {{"--format", "="}, "hash\narray\npixi\naseprite\n"},
       {{"--format", "=", "h"}, "hash\n"},
       {{"--grid", ""}, ""},
       {{"--padding", "="}, ""},

@@ -70,10 +70,12 @@ Json point_of(const FramePivot& pivot) {
   return point;
 }
 
-// What a frame's record holds besides its box: the pivot, under the key its engine reads.
+// What a frame's record holds besides its box: the pivot, under the key its engine reads,
+// and its duration where the form has one.
 struct RecordExtras {
   const std::optional<FramePivot>& pivot;
   const char* pivot_key;
+  bool duration = false;
 };
 
 // The frame's record; an array entry starts with its "filename".
@@ -87,6 +89,7 @@ Json frame_record(const DataFrame& frame, bool with_filename, const RecordExtras
   record["spriteSourceSize"] = rect_of(box.x, box.y, box.w, box.h);
   record["sourceSize"] = size_of(frame.source.w, frame.source.h);
   if (extras.pivot) record[extras.pivot_key] = point_of(*extras.pivot);
+  if (extras.duration) record["duration"] = frame.duration_ms;
   return record;
 }
 
@@ -96,15 +99,19 @@ Json frame_list(const std::vector<DataFrame>& frames, const RecordExtras& extras
   return list;
 }
 
-// The frames keyed by name, in their order. The names are unique (check_sheet), so each
-// record is appended as it is: the ordered object's operator[] would look for the key first,
-// through every key so far, which over a sheet of thousands of frames is quadratic.
-Json frame_hash(const std::vector<DataFrame>& frames, const RecordExtras& extras) {
+// The frames keyed by name, or `by_place` by their place ("0", "1", ...), in their order. The
+// keys are unique (check_sheet), so each record is appended as it is: the ordered object's
+// operator[] would look for the key first, through every key so far, which over a sheet of
+// thousands of frames is quadratic.
+Json frame_hash(const std::vector<DataFrame>& frames, const RecordExtras& extras, bool by_place) {
   Json::object_t hash;
   auto& in_order = static_cast<Json::object_t::Container&>(hash);
   in_order.reserve(frames.size());
-  for (const DataFrame& frame : frames)
-    in_order.emplace_back(frame.name, frame_record(frame, false, extras));
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const DataFrame& frame = frames[i];
+    in_order.emplace_back(by_place ? std::to_string(i) : frame.name,
+                          frame_record(frame, false, extras));
+  }
   return Json(std::move(hash));
 }
 
@@ -127,6 +134,41 @@ Json animation_hash(const std::vector<FormatAnimation>& animations) {
   return hash;
 }
 
+// Aseprite's frame tags, each played forward.
+Json tag_list(const std::vector<DataTag>& tags) {
+  Json list = Json::array();
+  for (const DataTag& tag : tags) {
+    Json record;
+    record["name"] = tag.name;
+    record["from"] = tag.from;
+    record["to"] = tag.to;
+    record["direction"] = "forward";
+    list.push_back(std::move(record));
+  }
+  return list;
+}
+
+// The texts a one-sheet file writes besides the sheet's: each must be UTF-8.
+bool check_options(const DataFileOptions& options, Status* error) {
+  if (!check_utf8(options.version, error)) return false;
+  for (const std::string& pack : options.related_packs) {
+    if (!check_utf8(pack, error)) return false;
+  }
+  for (const DataTag& tag : options.tags) {
+    if (!check_utf8(tag.name, error)) return false;
+  }
+  return true;
+}
+
+// The frames of a one-sheet file, as its listing holds them.
+Json frames_of(const DataSheet& sheet, const DataFileOptions& options) {
+  const bool pixi = options.listing == FrameListing::kPixi;
+  const bool aseprite = options.listing == FrameListing::kAseprite;
+  const RecordExtras extras{options.pivot, pixi ? "anchor" : "pivot", aseprite};
+  if (options.listing == FrameListing::kArray) return frame_list(sheet.frames, extras);
+  return frame_hash(sheet.frames, extras, aseprite);
+}
+
 std::string text_of(const Json& document) {
   return document.dump(2, ' ', false, Json::error_handler_t::strict) + '\n';
 }
@@ -136,16 +178,10 @@ std::string text_of(const Json& document) {
 Status format_json_sheet(const DataSheet& sheet, const DataFileOptions& options, std::string* out) {
   std::unordered_set<std::string_view> names;
   Status error;
-  if (!check_sheet(sheet, &names, &error) || !check_utf8(options.version, &error)) return error;
-  for (const std::string& pack : options.related_packs) {
-    if (!check_utf8(pack, &error)) return error;
-  }
-  const bool pixi = options.listing == FrameListing::kPixi;
-  const RecordExtras extras{options.pivot, pixi ? "anchor" : "pivot"};
+  if (!check_sheet(sheet, &names, &error) || !check_options(options, &error)) return error;
   Json document;
-  document["frames"] = options.listing == FrameListing::kArray ? frame_list(sheet.frames, extras)
-                                                               : frame_hash(sheet.frames, extras);
-  if (pixi && !options.animations.empty())
+  document["frames"] = frames_of(sheet, options);
+  if (options.listing == FrameListing::kPixi && !options.animations.empty())
     document["animations"] = animation_hash(options.animations);
   Json meta = meta_start(options.version);
   meta["image"] = sheet.image;
@@ -153,14 +189,17 @@ Status format_json_sheet(const DataSheet& sheet, const DataFileOptions& options,
   meta["size"] = size_of(sheet.width, sheet.height);
   meta["scale"] = "1";
   add_palette(sheet.palette, &meta);
+  if (options.premultiplied) meta["premultiplied"] = true;
   if (!options.related_packs.empty()) meta["related_multi_packs"] = options.related_packs;
+  if (options.listing == FrameListing::kAseprite) meta["frameTags"] = tag_list(options.tags);
   document["meta"] = std::move(meta);
   *out = text_of(document);
   return status_ok();
 }
 
 Status format_json_multi_atlas(const std::vector<DataSheet>& sheets, const std::string& version,
-                               std::string* out, const std::optional<FramePivot>& pivot) {
+                               std::string* out, const std::optional<FramePivot>& pivot,
+                               bool premultiplied) {
   std::unordered_set<std::string_view> names;
   Status error;
   for (const DataSheet& sheet : sheets) {
@@ -181,6 +220,7 @@ Status format_json_multi_atlas(const std::vector<DataSheet>& sheets, const std::
   Json document;
   document["textures"] = std::move(textures);
   document["meta"] = meta_start(version);
+  if (premultiplied) document["meta"]["premultiplied"] = true;
   *out = text_of(document);
   return status_ok();
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "pack/formats/aseprite_format.h"
 #include "pack/formats/atlas_format.h"
 #include "pack/formats/css_format.h"
 #include "pack/formats/format.h"
@@ -29,6 +30,7 @@ const FormRow kForms[] = {
     {DataForm::kAtlas, ".atlas", "the libGDX / Spine texture atlas", format_atlas, false},
     {DataForm::kPlist, ".plist", "cocos2d's property list", format_plist, true},
     {DataForm::kCss, ".css", "a CSS style sheet", format_css, false},
+    {DataForm::kAseprite, nullptr, "Aseprite's JSON", format_aseprite, false},
 };
 
 const FormRow& row_of(DataForm form) {

@@ -3,29 +3,9 @@
 #include "pack/formats/data_file.h"
 #include "pack/formats/data_paths.h"
 #include "pack/formats/format.h"
+#include "pack/formats/json_sheets.h"
 
 namespace {
-
-// The sheets' frames for the data files, named as the first data file's folder sees them.
-std::vector<DataSheet> data_sheets(const FormatInput& in) {
-  const std::string& data = in.data_files.front();
-  std::vector<DataSheet> sheets(in.sheets.size());
-  for (size_t s = 0; s < sheets.size(); ++s) {
-    sheets[s].image = format_relative_to_data(data, in.sheet_files[s]);
-    sheets[s].width = in.sheets[s].width;
-    sheets[s].height = in.sheets[s].height;
-    if (!in.exact_palette.empty()) {
-      sheets[s].palette =
-          DataPalette{format_relative_to_data(data, in.exact_palette), in.bit_depth};
-    }
-  }
-  for (size_t i = 0; i < in.frames.size(); ++i) {
-    const Frame& f = in.frames[i];
-    const FramePlace& p = in.places[i];
-    sheets[size_t(p.sheet)].frames.push_back(DataFrame{f.name, p, f.box, f.source});
-  }
-  return sheets;
-}
 
 FrameListing listing_of(const FormatInput& in) {
   return in.form == DataForm::kPixi        ? FrameListing::kPixi
@@ -50,11 +30,12 @@ Status of_file(const std::string& path, Status made) {
 
 Status format_json(const FormatInput& in, std::vector<FormatFile>* files) {
   files->clear();
-  const std::vector<DataSheet> sheets = data_sheets(in);
+  const std::vector<DataSheet> sheets = format_json_sheets(in);
   std::string text;
   if (in.multi_atlas && in.form != DataForm::kPixi) {
     const std::string& name = in.data_files.front();
-    const Status made = format_json_multi_atlas(sheets, in.version, &text, in.pivot);
+    const Status made =
+        format_json_multi_atlas(sheets, in.version, &text, in.pivot, in.premultiplied);
     if (!made.ok()) return of_file(name, made);
     files->push_back({name, text});
     return status_ok();
@@ -64,6 +45,7 @@ Status format_json(const FormatInput& in, std::vector<FormatFile>* files) {
     options.listing = listing_of(in);
     options.version = in.version;
     options.pivot = in.pivot;
+    options.premultiplied = in.premultiplied;
     if (options.listing == FrameListing::kPixi && in.animations)
       options.animations = sheet_animations(sheets[s]);
     const std::string& name = in.data_files[s];

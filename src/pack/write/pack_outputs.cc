@@ -237,6 +237,7 @@ Status write_data(const WriteRun& run, const DataRequest& request, OutputSet* ou
                           .animations = o.animations,
                           .pivot = o.pivot,
                           .fps = o.fps,
+                          .premultiplied = o.premultiplied,
                           .css_prefix = o.css_prefix};
   std::vector<FormatFile> files;
   const Status made = format_writer_of(request.form)(input, &files);

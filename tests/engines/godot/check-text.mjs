@@ -70,7 +70,7 @@ const godot3 = framesOf(file3, false);
 check([...godot4.keys()].sort().join('|') === expected.map((a) => a.name).sort().join('|'),
   `the animations are those expected: ${[...godot4.keys()].join(', ')}`);
 const near = (a, b) => Math.abs(a - b) < 1e-6;
-for (const { name, frames, speed } of expected) {
+for (const { name, frames, speed, delays } of expected) {
   const made = godot4.get(name) ?? [];
   check(made.length === frames.length, `'${name}' has ${frames.length} frames (has ${made.length})`);
   made.forEach((frame, k) => {
@@ -88,7 +88,9 @@ for (const { name, frames, speed } of expected) {
   // as its frames' delays add up to, which is what its Godot 3 speed averages.
   const total = made.reduce((sum, f) => sum + f.ms, 0);
   check(near(total, (1000 * frames.length) / speed), `'${name}' lasts ${total} ms`);
-  if (name !== 'anim/blink') {
+  if (delays) {
+    check(made.every((f, k) => near(f.ms, delays[k])), `'${name}' shows each frame for its delay`);
+  } else {
     check(made.every((f) => near(f.ms, 1000 / fps)), `'${name}' shows each frame for 1000 / ${fps} ms`);
   }
 }

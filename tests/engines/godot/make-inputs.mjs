@@ -1,7 +1,7 @@
 // Lays out the inputs of the Godot engine test and says what Godot must find in the
 // SpriteFrames that tavrolin-pack makes of them, written from the inputs alone (not read back
 // from the data file), so that a writer that misnames, misorders or mistimes a frame fails.
-//   node make-inputs.mjs SPRITES INPUTS EXPECT.json
+//   node make-inputs.mjs SPRITES INPUTS EXPECT.json FPS
 // INPUTS gets a copy of SPRITES, a sprite whose name needs escaping, and anim/blink.gif: three
 // frames with delays of their own, each also written as anim-frames/blink_K.png for Godot to
 // compare with (Godot reads no GIF).
@@ -10,14 +10,14 @@ import path from 'node:path';
 import { encodeGif } from '../lib/gif-writer.mjs';
 import { encodePng } from '../lib/png-writer.mjs';
 
-const [sprites, inputs, expectFile] = process.argv.slice(2);
+const [sprites, inputs, expectFile, fpsText] = process.argv.slice(2);
 fs.cpSync(sprites, inputs, { recursive: true });
 const oddName = 'items/say "hi" \u00e9';
 fs.copyFileSync(path.join(inputs, 'items/key.png'), path.join(inputs, `${oddName}.png`));
 
 // The GIF: a square that moves and changes colour, on a transparent 12 x 10 canvas. Its
-// delays average 10 frames a second, the speed --fps 10 gives frames with no delay of their
-// own: the expected speed holds whether or not the program reads the delays.
+// delays average 10 frames a second, which the run's frame rate (FPS, not 10) is not: an
+// animation timed by the frame rate rather than by the delays fails.
 const [width, height] = [12, 10];
 const delays = [50, 150, 100];
 const gifFrames = delays.map((delayMs, f) => {
@@ -43,13 +43,13 @@ const whole = (file) => {
   return { png: file, x: 0, y: 0, w, h };
 };
 const at = (name) => path.join(inputs, `${name}.png`);
-const fps = 10;
+const fps = Number(fpsText);
 const animations = [
   { name: 'hero/walk', speed: fps, frames: [0, 1, 2, 3].map((k) => whole(at(`hero/walk_${k}`))) },
   // The 64 x 16 spark cut into 16 x 16 cells by --grid.
   { name: 'fx/spark', speed: fps,
     frames: [0, 1, 2, 3].map((k) => ({ png: at('fx/spark'), x: 16 * k, y: 0, w: 16, h: 16 })) },
-  { name: 'anim/blink', speed: (1000 * delays.length) / delays.reduce((a, b) => a + b),
+  { name: 'anim/blink', speed: (1000 * delays.length) / delays.reduce((a, b) => a + b), delays,
     frames: delays.map((_, f) => whole(path.join(gifPngs, `blink_${f}.png`))) },
 ];
 for (const name of ['items/coin', 'items/coin-copy', 'items/gem', 'items/key', 'items/potion',

@@ -1,7 +1,9 @@
 // Reads the data files of a folder into what the engine pages check: every sheet of a file
 // and every frame, with the sizes as the data file gives them. A data file is a .json file
 // in the folder (not in its subfolders) with "frames" (an object keyed by name, or an array
-// with "filename") or a multi-atlas "textures" list.
+// with "filename") or a multi-atlas "textures" list. One whose meta has "frameTags" is
+// Aseprite's form, keyed by place ("0", "1", ...): its frames are named by its tags, a tag
+// over several frames through the frame names its .expect gives it.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -106,14 +108,55 @@ function formProblem(textures, lists, sheets) {
 
 /// What the engines must make of `file` beyond its frames, from FILE.expect beside it: per
 /// engine ("pixi", "phaser"), the pivot or anchor every frame has and the animations (name ->
-/// frame names in order) it finds; null when there is no such file.
+/// frame names in order) it finds, and for Phaser's createFromAseprite ("phaser" ->
+/// "aseprite") every animation it makes: name -> {frames: frame names in order, durations:
+/// each one's milliseconds}; null when there is no such file.
 function expectOf(folder, file) {
   const expectFile = path.join(folder, `${file}.expect`);
   return fs.existsSync(expectFile) ? JSON.parse(fs.readFileSync(expectFile, 'utf8')) : null;
 }
 
-/// One data file: {file, form: "hash" | "array" | "multi-atlas", sheets, frames, problems,
-/// expect}.
+/// Names the frames of an Aseprite file (keyed by place) by its tags: each frame gets the
+/// `label` of the sprite it must show, and that sprite; a one-frame tag names its frame, a
+/// longer one names its frames as the .expect lists them. Returns the file's problems: a
+/// tag the .expect does not list or that covers another number of frames, a frame in no tag.
+function labelAsepriteFrames(tags, frames, expect, spriteOf) {
+  const problems = [];
+  const wanted = expect?.phaser?.aseprite;
+  for (const tag of tags) {
+    const count = tag?.to - tag?.from + 1;
+    const names = wanted?.[tag?.name]?.frames ?? (count === 1 ? [tag?.name] : null);
+    if (!names || names.length !== count || !(tag.from >= 0 && tag.to < frames.length)) {
+      const listed = names ? `${names.length} frames` : 'no frames';
+      problems.push(`tag ${JSON.stringify(tag)} covers ${count}, its .expect lists ${listed}`);
+      continue;
+    }
+    names.forEach((label, k) => {
+      const frame = frames[tag.from + k];
+      Object.assign(frame, { label, sprite: spriteOf(label) });
+    });
+  }
+  for (const frame of frames) {
+    if (frame.label === undefined) problems.push(`frame "${frame.name}" is in no tag`);
+  }
+  return problems;
+}
+
+/// The animations Phaser's createFromAseprite must make of an Aseprite file, from its
+/// .expect: [{name, frames: [{name, sprite, duration}]}], or null when it says none.
+function asepriteAnimations(expect, spriteOf) {
+  const wanted = expect?.phaser?.aseprite;
+  if (!wanted) return null;
+  return Object.entries(wanted).map(([name, { frames, durations }]) => ({
+    name,
+    frames: frames.map((frame, k) => {
+      return { name: frame, sprite: spriteOf(frame), duration: durations[k] };
+    }),
+  }));
+}
+
+/// One data file: {file, form: "hash" | "array" | "multi-atlas" | "aseprite", sheets, frames,
+/// problems, expect, and for the Aseprite form animations}.
 function readDataFile(folder, file, spriteOf) {
   const result = { file, form: null, sheets: [], frames: [], problems: [] };
   result.expect = expectOf(folder, file);
@@ -132,10 +175,21 @@ function readDataFile(folder, file, spriteOf) {
     result.problems.push(problem);
     return result;
   }
-  result.form = textures ? 'multi-atlas' : Array.isArray(data.frames) ? 'array' : 'hash';
+  const tags = !textures && !Array.isArray(data.frames) ? data.meta?.frameTags : null;
+  result.form = textures
+    ? 'multi-atlas'
+    : Array.isArray(data.frames)
+      ? 'array'
+      : Array.isArray(tags)
+        ? 'aseprite'
+        : 'hash';
   result.sheets = sheets;
   for (const [k, list] of lists.entries()) {
     result.frames.push(...framesOf(list, k, sheets[k], spriteOf, result.frames.length));
+  }
+  if (result.form === 'aseprite') {
+    result.problems.push(...labelAsepriteFrames(tags, result.frames, result.expect, spriteOf));
+    result.animations = asepriteAnimations(result.expect, spriteOf);
   }
   const seen = new Set();
   for (const frame of result.frames) {

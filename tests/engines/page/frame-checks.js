@@ -79,9 +79,10 @@ window.frameChecks = (() => {
     return first && `pixel ${first} (${differing} of ${compared} pixels differ)`;
   }
 
-  /// The sheets and sprites of a plan's files, loaded: {sheets: Map url -> image, sprites:
-  /// Map url -> image, problems: Map file name -> [text]} (a sheet or sprite that cannot be
-  /// loaded, a sheet of another size than its data file says).
+  /// The sheets and sprites of a plan's files (their frames' and animations'), loaded:
+  /// {sheets: Map url -> image, sprites: Map url -> image, problems: Map file name -> [text]}
+  /// (a sheet or sprite that cannot be loaded, a sheet of another size than its data file
+  /// says).
   async function loadImages(plan) {
     const sheets = new Map();
     const sprites = new Map();
@@ -101,7 +102,8 @@ window.frameChecks = (() => {
         const sizes = `${image.width}x${image.height}, the data file says ${sheet.width}x`;
         fileProblems.push(`${sheet.image} is ${sizes}${sheet.height}`);
       }
-      for (const frame of file.frames) {
+      const animationFrames = (file.animations ?? []).flatMap((a) => a.frames);
+      for (const frame of [...file.frames, ...animationFrames]) {
         if (frame.sprite) await load(sprites, frame.sprite, fileProblems);
       }
     }

@@ -1,6 +1,9 @@
-// Phaser 3's side: loads every data file with the loader a game uses (load.atlas, or
-// load.multiatlas for the multi-atlas form), then checks each frame Phaser made against the
-// data file and draws it alone as an Image to compare its pixels.
+// Phaser 3's side: loads every data file with the loader a game uses (load.atlas,
+// load.multiatlas for the multi-atlas form, load.aseprite for Aseprite's), then checks each
+// frame Phaser made against the data file and draws it alone as an Image to compare its
+// pixels. An Aseprite file's animations are made with anims.createFromAseprite and checked
+// against its .expect: their keys, each one's frames drawn against the sprites it lists, in
+// order, and each frame's duration.
 //
 // Phaser 3 cannot draw a frame stored turned (it reads "rotated", but its Image draws the
 // stored rectangle as it is), so such frames are left out here; PixiJS checks them.
@@ -29,6 +32,8 @@ function startGame(plan) {
           plan.files.forEach((file, k) => {
             if (file.form === 'multi-atlas') {
               this.load.multiatlas(`file${k}`, file.url, file.folderUrl);
+            } else if (file.form === 'aseprite') {
+              this.load.aseprite(`file${k}`, file.sheets[0].url, file.url);
             } else {
               this.load.atlas(`file${k}`, file.sheets[0].url, file.url);
             }
@@ -74,6 +79,57 @@ function expectedProblems(scene, key, file) {
     }
   }
   return problems;
+}
+
+const names = (list) => [...list].sort().join(', ');
+
+/// The problems of one animation that createFromAseprite made against the one the .expect
+/// lists (`want`: its frames' names, sprites and durations): its frames in number and
+/// order, each drawn as its sprite, and each one's duration. `draw` draws a frame of the
+/// file's texture alone.
+function animationProblems(anim, want, file, images, draw) {
+  if (anim.frames.length !== want.frames.length) {
+    return [`animation "${want.name}" has ${anim.frames.length} frames, not ${want.frames.length}`];
+  }
+  const problems = [];
+  anim.frames.forEach((made, k) => {
+    const expected = want.frames[k];
+    const where = `animation "${want.name}" frame ${k} (${expected.name})`;
+    if (made.duration !== expected.duration) {
+      problems.push(`${where} lasts ${made.duration} ms, not ${expected.duration}`);
+    }
+    const frame = file.frames.find((f) => f.name === made.textureFrame);
+    if (!frame) {
+      problems.push(`${where} is the texture's frame "${made.textureFrame}", which it has not`);
+      return;
+    }
+    if (frame.rotated) return; // Phaser 3 cannot draw it
+    const shown = frameChecks.checkDrawn({ ...frame, sprite: expected.sprite }, file, images,
+                                         draw(frame));
+    if (shown) problems.push(`${where}: ${shown}`);
+  });
+  return problems;
+}
+
+/// The problems of the animations that anims.createFromAseprite makes of an Aseprite file
+/// against its .expect; they are removed again, as every file's tags share the one manager.
+function asepriteProblems(scene, key, file, images, draw) {
+  const made = scene.anims.createFromAseprite(key);
+  try {
+    if (!file.animations) return [];
+    const problems = [];
+    const [got, wanted] = [made.map((a) => a.key), file.animations.map((a) => a.name)];
+    if (names(got) !== names(wanted)) {
+      problems.push(`createFromAseprite made [${names(got)}], not [${names(wanted)}]`);
+    }
+    for (const want of file.animations) {
+      const anim = made.find((a) => a.key === want.name);
+      if (anim) problems.push(...animationProblems(anim, want, file, images, draw));
+    }
+    return problems;
+  } finally {
+    for (const anim of made) scene.anims.remove(anim.key);
+  }
 }
 
 window.checkEngine = async function checkPhaser(plan) {
@@ -130,6 +186,10 @@ window.checkEngine = async function checkPhaser(plan) {
       problems.push(`Phaser has ${count} frames, the data file ${file.frames.length}`);
     }
     problems.push(...expectedProblems(scene, key, file));
+    if (file.form === 'aseprite') {
+      const draw = (frame) => drawAlone(key, frame);
+      problems.push(...asepriteProblems(scene, key, file, images, draw));
+    }
     const frames = file.frames.map((frame) => checkFrame(file, key, frame));
     const note = frames.some((f) => f.status === 'skipped') ? turnedNote : '';
     return { file: file.file, problems, frames, note };

@@ -12,6 +12,7 @@ const notes = {
   array: 'PixiJS 8 names an array file\'s frames by their place in it, not by "filename"',
   'multi-atlas':
     'each texture through new Spritesheet(): PixiJS 8\'s loader reads no multi-atlas file',
+  aseprite: 'PixiJS 8 keys Aseprite\'s frames by their place, as the file does, and reads no tags',
 };
 
 /// The Spritesheets of a data file, one per sheet.

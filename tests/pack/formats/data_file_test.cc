@@ -208,6 +208,43 @@ const std::vector<GoldenCase> kGoldenCases = {
     {"the pixi form without animations or pivot is the hash form",
      [](DataSheet*, DataFileOptions* options) { options->listing = FrameListing::kPixi; },
      {}},
+    {"Aseprite's form keys by place, with each frame's duration and the tags",
+     [](DataSheet* sheet, DataFileOptions* options) {
+       options->listing = FrameListing::kAseprite;
+       sheet->frames[0].duration_ms = 70;
+       options->tags = {{"idle", 0, 0}};
+     },
+     {{"    \"idle\": {\n", "", "    \"0\": {\n"},
+      {"        \"h\": 24\n      }\n    }", "",
+       "        \"h\": 24\n      },\n      \"duration\": 70\n    }"},
+      {"    \"scale\": \"1\"\n", "", R"(    "scale": "1",
+    "frameTags": [
+      {
+        "name": "idle",
+        "from": 0,
+        "to": 0,
+        "direction": "forward"
+      }
+    ]
+)"}}},
+    {"Aseprite's form writes its tags when there are none, and no PixiJS animations",
+     [](DataSheet*, DataFileOptions* options) {
+       options->listing = FrameListing::kAseprite;
+       options->animations = {{"walk", {"walk_0", "walk_1"}}};
+     },
+     {{"    \"idle\": {\n", "", "    \"0\": {\n"},
+      {"        \"h\": 24\n      }\n    }", "",
+       "        \"h\": 24\n      },\n      \"duration\": 0\n    }"},
+      {"    \"scale\": \"1\"\n", "", "    \"scale\": \"1\",\n    \"frameTags\": []\n"}}},
+    {"the other forms write no durations or tags",
+     [](DataSheet* sheet, DataFileOptions* options) {
+       sheet->frames[0].duration_ms = 70;
+       options->tags = {{"idle", 0, 0}};
+     },
+     {}},
+    {"premultiplied sheets say so in meta",
+     [](DataSheet*, DataFileOptions* options) { options->premultiplied = true; },
+     {{"    \"scale\": \"1\"\n", "", "    \"scale\": \"1\",\n    \"premultiplied\": true\n"}}},
 };
 
 // `text` with `edit` made; a failure when its bytes are not there.
@@ -393,7 +430,8 @@ TEST(DataFileTest, TextThatJsonCannotHoldAndRepeatedNamesFail) {
     }
     DataSheet sheet = hero(frames);
     sheet.image = c.image;
-    for (FrameListing listing : {FrameListing::kHash, FrameListing::kArray}) {
+    for (FrameListing listing :
+         {FrameListing::kHash, FrameListing::kArray, FrameListing::kAseprite}) {
       DataFileOptions with_pack = options(listing);
       if (!c.related_pack.empty()) with_pack.related_packs = {c.related_pack};
       std::string out = "untouched";
@@ -403,6 +441,30 @@ TEST(DataFileTest, TextThatJsonCannotHoldAndRepeatedNamesFail) {
       EXPECT_EQ(out, "untouched");
     }
   }
+}
+
+TEST(DataFileTest, ATagThatIsNotUtf8Fails) {
+  DataFileOptions aseprite = options(FrameListing::kAseprite);
+  aseprite.tags = {{"ok", 0, 0},
+                   {"w\xff"
+                    "alk",
+                    0, 0}};
+  std::string out = "untouched";
+  const Status status = format_json_sheet(hero({idle()}), aseprite, &out);
+  EXPECT_EQ(status.kind, StatusKind::kBadInput);
+  EXPECT_EQ(status.detail, refusal(DataFileProblem::kNotUtf8,
+                                   "w\xff"
+                                   "alk"));
+  EXPECT_EQ(out, "untouched");
+}
+
+TEST(DataFileTest, APremultipliedMultiAtlasSaysSoInMeta) {
+  std::string out;
+  ASSERT_TRUE(format_json_multi_atlas({hero({idle()})}, "1.0", &out, {}, true).ok());
+  const std::string meta =
+      "  \"meta\": {\n    \"app\": \"tavrolin-pack\",\n    \"version\": \"1.0\",\n"
+      "    \"premultiplied\": true\n  }\n}\n";
+  EXPECT_EQ(out.substr(out.size() - std::min(out.size(), meta.size())), meta) << out;
 }
 
 // The engine keeps the frames of every texture of a multi-atlas under one key.

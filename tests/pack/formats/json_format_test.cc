@@ -29,7 +29,8 @@ class JsonFormatTest : public ::testing::Test {
                             .version = "1.0",
                             .form = pixi ? DataForm::kPixi : DataForm::kJsonHash,
                             .multi_atlas = multi_atlas,
-                            .pivot = pivot};
+                            .pivot = pivot,
+                            .premultiplied = premultiplied};
     return format_json(input, &files);
   }
 
@@ -39,6 +40,7 @@ class JsonFormatTest : public ::testing::Test {
   std::vector<FormatFile> files;
   bool pixi = false;
   std::optional<FramePivot> pivot;
+  bool premultiplied = false;
 };
 
 TEST_F(JsonFormatTest, OneFilePerSheetEachNamingTheOthers) {
@@ -87,6 +89,25 @@ TEST_F(JsonFormatTest, ThePixiFormNamesEachSheetsOwnAnimations) {
   EXPECT_NE(files[1].bytes.find(second), std::string::npos) << files[1].bytes;
   EXPECT_NE(files[1].bytes.find("\"anchor\""), std::string::npos);
   EXPECT_EQ(files[1].bytes.find("\"pivot\""), std::string::npos);
+}
+
+// Premultiplied sheets are said to be so in every file's meta, and nowhere otherwise.
+TEST_F(JsonFormatTest, PremultipliedSheetsSaySoInEveryFile) {
+  for (const bool multi_atlas : {false, true}) {
+    for (const bool set : {false, true}) {
+      SCOPED_TRACE(std::string(multi_atlas ? "multi-atlas" : "per sheet") + (set ? ", set" : ""));
+      premultiplied = set;
+      ASSERT_TRUE(make(multi_atlas).ok());
+      for (const FormatFile& file : files) {
+        const size_t meta = file.bytes.find("\"meta\"");
+        const size_t said = file.bytes.find("\"premultiplied\": true");
+        EXPECT_EQ(said != std::string::npos, set) << file.bytes;
+        if (set) {
+          EXPECT_GT(said, meta);
+        }
+      }
+    }
+  }
 }
 
 // The files before the one refused are made all the same: the writer writes them.
