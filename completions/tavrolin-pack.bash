@@ -26,6 +26,8 @@ _tavrolin_pack() {
     --pivot|--fps|--grid|--max-size|--max-input-pixels|--padding|--border|--extrude|--transparent-index) return ;;  # numbers
     --css-prefix) return ;;  # any text
     --bit-depth) COMPREPLY=($(compgen -W '1 2 4 8' -- "$cur")); return ;;
+    --compress) COMPREPLY=($(compgen -W 'default fast best' -- "$cur")); return ;;
+    -j|--jobs) return ;;  # a number
     --godot) COMPREPLY=($(compgen -W '3 4' -- "$cur")); return ;;
     --sheet|--swap-index|--swap-lut) _filedir '@(png|PNG)'; return ;;
     --data) _filedir '@(json|JSON|tres|atlas|plist|css)'; return ;;
@@ -42,7 +44,7 @@ _tavrolin_pack() {
       --extrude
       --truecolor --palette --replace --variant --exact-palette --transparent-index
       --quantize --premultiply --bleed
-      --strict-palette --bit-depth --swap-index --swap-lut --swap-palette --quiet --help
+      --strict-palette --bit-depth --swap-index --swap-lut --swap-palette --jobs --compress --quiet --help
       --version' -- "$cur"))
     return
   fi

@@ -72,6 +72,11 @@ const char kPackHelp[] =
     "  --swap-index FILE    also write each sheet as an index image (grey level = entry)\n"
     "  --swap-lut FILE      write a lookup image: the exact palette, then each swap palette\n"
     "  --swap-palette FILE  a row of the lookup image (as many entries as the exact palette)\n"
+    "  -j, --jobs N         use N threads (default: every core the process may use); the\n"
+    "                       outputs are the same for any N\n"
+    "  --compress default|fast|best\n"
+    "                       the sheets' compression: one zlib stream a sheet (default), pieces\n"
+    "                       compressed in parallel (fast), or the smallest files (best)\n"
     "  -q, --quiet          print no progress and no summary\n"
     "  -h, --help           print this help and end\n"
     "  -V, --version        print the version and end\n";
@@ -147,6 +152,7 @@ enum Option : int {
   kFps,
   kGodot,
   kCssPrefix,
+  kCompress,
   kList,
   kRepack,
   kDepfile,
@@ -215,6 +221,8 @@ const option kOptions[] = {
     {"swap-index", required_argument, nullptr, kSwapIndex},
     {"swap-lut", required_argument, nullptr, kSwapLut},
     {"swap-palette", required_argument, nullptr, kSwapPalette},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"compress", required_argument, nullptr, kCompress},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -222,6 +230,13 @@ const option kOptions[] = {
 };
 
 constexpr int32_t kMaxSide = 16384;
+constexpr int32_t kMaxJobs = 1024;
+
+const std::pair<const char*, SheetCompression> kCompressions[] = {
+    {"default", SheetCompression::kDefault},
+    {"fast", SheetCompression::kFast},
+    {"best", SheetCompression::kBest},
+};
 constexpr int32_t kMaxSpacing = 1024;
 
 // Applies an option with a value; false with *error set when the value is not one it takes.
@@ -278,6 +293,19 @@ bool apply_valued(int option, const char* value, PackCommand* c, std::string* er
       if (read_number(value, 1, 8, &c->bit_depth) && (c->bit_depth & (c->bit_depth - 1)) == 0)
         return true;
       *error = quoted(value) + " is not 1, 2, 4 or 8";
+      return false;
+    case 'j':
+      if (read_number(value, 1, kMaxJobs, &c->jobs)) return true;
+      *error = quoted(value) + " is not a number from 1 to 1024";
+      return false;
+    case kCompress:
+      for (const auto& [word, how] : kCompressions) {
+        if (std::strcmp(value, word) == 0) {
+          c->compress = how;
+          return true;
+        }
+      }
+      *error = quoted(value) + " is not default, fast or best";
       return false;
     case kFps:
       if (read_number(value, 1, 1000, &c->fps)) return true;
@@ -464,7 +492,7 @@ Status pack_parse_command(int argc, char** argv, PackCommand* command, CommandAc
   opterr = 0;
   for (;;) {
     const int previous = optind ? optind : 1;
-    const int option = getopt_long(argc, argv, ":qhV", kOptions, nullptr);
+    const int option = getopt_long(argc, argv, ":qhVj:", kOptions, nullptr);
     if (option == -1) break;
     const std::string given = previous < argc ? argv[previous] : "";
     switch (option) {

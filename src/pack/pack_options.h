@@ -10,6 +10,7 @@
 #include "pack/formats/format.h"
 #include "pack/frames/frame.h"
 #include "pack/frames/frames.h"
+#include "pack/write/write_options.h"
 
 /// Everything the command line says.
 struct PackCommand {
@@ -45,6 +46,8 @@ struct PackCommand {
   std::string swap_index;          ///< --swap-index: the first index image's file
   std::string swap_lut;            ///< --swap-lut: the lookup image's file
   std::vector<std::string> swap_palettes;  ///< --swap-palette, in the order given
+  int32_t jobs = 0;  ///< -j, --jobs: the threads to use, or 0 for every core the process may use
+  SheetCompression compress = SheetCompression::kDefault;  ///< --compress
   bool quiet = false;
 };
 

@@ -1,7 +1,9 @@
 #include "pack/pack_run.h"
 
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <new>
@@ -118,9 +120,19 @@ Status earlier_places(const PackCommand& c, const WriteOptions& o, const Earlier
   return status_ok();
 }
 
+// The cores this process may run on, at least 1.
+int32_t usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
 // What the writers take of the command line.
 WriteOptions write_options(const PackCommand& c) {
   WriteOptions o;
+  o.jobs = c.jobs > 0 ? c.jobs : usable_cores();
+  o.compress = c.compress;
   o.sheet = c.sheet, o.data = c.data, o.list = c.list, o.depfile = c.depfile;
   o.multi_atlas = c.multi_atlas;
   o.animations = c.animations, o.pivot = c.pivot, o.fps = c.fps;

@@ -63,6 +63,25 @@ TEST(PackOptions, ValuesAndInputsInAnyOrder) {
   EXPECT_TRUE(c.bleed && !c.quantize && !c.premultiply);
 }
 
+TEST(PackOptions, JobsAndCompression) {
+  PackCommand c;
+  ASSERT_EQ(parse({"--sheet", "a.png", "s"}, &c), "");
+  EXPECT_EQ(c.jobs, 0);
+  EXPECT_EQ(c.compress, SheetCompression::kDefault);
+  ASSERT_EQ(parse({"--sheet", "a.png", "-j", "3", "--compress", "fast", "s"}, &c), "");
+  EXPECT_EQ(c.jobs, 3);
+  EXPECT_EQ(c.compress, SheetCompression::kFast);
+  ASSERT_EQ(parse({"--sheet", "a.png", "-j1", "--jobs=1024", "--compress=best", "s"}, &c), "");
+  EXPECT_EQ(c.jobs, 1024);
+  EXPECT_EQ(c.compress, SheetCompression::kBest);
+  for (const std::string text : {"0", "1025", "x", ""}) {
+    EXPECT_EQ(parse({"--sheet", "a.png", "--jobs", text, "s"}, &c),
+              "--jobs: '" + text + "' is not a number from 1 to 1024");
+  }
+  EXPECT_EQ(parse({"--sheet", "a.png", "--compress", "zopfli", "s"}, &c),
+            "--compress: 'zopfli' is not default, fast or best");
+}
+
 TEST(PackOptions, MaxInputPixels) {
   PackCommand c;
   ASSERT_EQ(parse({"--sheet", "a.png", "s"}, &c), "");

@@ -11,6 +11,15 @@
 #include "pack/frames/frame.h"
 #include "pack/frames/frames.h"
 
+/// How the sheets' image data is compressed.
+enum class SheetCompression {
+  kDefault,  ///< one zlib level-9 stream a sheet, as libpng writes it (tavrolin rebuilds the
+             ///< same bytes where the sheet is quantised)
+  kFast,     ///< fixed-size pieces compressed on several threads, the bytes the same for any
+             ///< number of them (tavrolin rebuilds the same pixels)
+  kBest,     ///< the smallest files this program makes, at a cost a build can bear
+};
+
 /// The settings the writers need, as the command line gave them.
 struct WriteOptions {
   std::string sheet;                ///< the first sheet's file; more add -1, -2, ...
@@ -25,6 +34,8 @@ struct WriteOptions {
   std::string swap_index;           ///< the first index image's file, or empty for none
   std::string swap_lut;             ///< the lookup image's file, or empty for none
   std::string version;              ///< the program's version, which the list and data files record
+  int32_t jobs = 1;                 ///< the threads a run may use, 1 or more
+  SheetCompression compress = SheetCompression::kDefault;
 
   // The packing, as the area list's header records it.
   std::vector<GridSpec> grids;  ///< in the order given
