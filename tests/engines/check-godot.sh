@@ -14,6 +14,8 @@ godot=godot3-server
 command -v "$godot" >/dev/null || { echo "SKIP: godot3-server is not installed"; exit 77; }
 command -v "$node" >/dev/null || { echo "SKIP: node is not on PATH"; exit 77; }
 rm -rf "$out"
+# Absolute, as Godot opens the expectations from inside the project.
+mkdir -p "$out" && out=$(cd "$out" && pwd)
 project=$out/project
 # Godot's editor keeps settings and caches under these: in the scratch folder, not in $HOME.
 export XDG_CONFIG_HOME=$out/home/config XDG_DATA_HOME=$out/home/data XDG_CACHE_HOME=$out/home/cache
