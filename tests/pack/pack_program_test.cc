@@ -441,6 +441,47 @@ TEST_F(PackProgramTest, TheDataFileDescribesEveryFrame) {
   EXPECT_EQ(sheet.rgba.at(x, y), pack(255, 0, 0, 255));
 }
 
+// Data files asked for together are each the file that a run asking for it alone writes, the
+// numbered ones of every sheet included.
+TEST_F(PackProgramTest, EveryDataFileOfARunIsTheOneARunOfItsOwnWrites) {
+  sprites(dir, "art", 40);
+  const std::vector<std::string> common = {"--sheet", "s.png", "--trim", "--max-size", "48"};
+  const std::vector<std::vector<std::string>> asked = {
+      {"--format", "hash", "--data", "hash.json"},
+      {"--format", "array", "--data", "array.json"},
+      {"--data", "frames.tres"},
+      {"--data", "frames.atlas"},
+      {"--data", "frames.plist"},
+      {"--data", "frames.css"},
+      {"--format", "pixi", "--data", "pixi.json"}};
+  std::vector<std::string> together = common;
+  for (const auto& one : asked) together.insert(together.end(), one.begin(), one.end());
+  together.push_back("art");
+  ASSERT_EQ(packer(together).status, 0);
+  std::map<std::string, std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.root())) {
+    if (entry.is_regular_file()) written[entry.path().filename()] = file(entry.path().filename());
+  }
+  ASSERT_TRUE(written.count("s-1.png")) << "the run makes more than one sheet";
+  ASSERT_TRUE(written.count("frames-1.plist"));
+  for (const auto& one : asked) {
+    const std::string& name = one.back();
+    SCOPED_TRACE(name);
+    std::filesystem::create_directory(dir.path("alone"));
+    std::vector<std::string> args = {"--sheet", "alone/s.png", "--trim", "--max-size", "48"};
+    args.insert(args.end(), one.begin(), one.end() - 1);
+    args.push_back("alone/" + name);
+    args.push_back("art");
+    ASSERT_EQ(packer(args).status, 0);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path("alone"))) {
+      const std::string made = entry.path().filename();
+      if (made.rfind("s", 0) == 0 && made.find(".png") != std::string::npos) continue;
+      EXPECT_EQ(read_file(entry.path()), written[made]) << made;
+    }
+    std::filesystem::remove_all(dir.path("alone"));
+  }
+}
+
 TEST_F(PackProgramTest, ThePixiFormNamesTheAnimationsAndAnchors) {
   std::filesystem::create_directory(dir.path("art"));
   std::vector<std::string> walk;
