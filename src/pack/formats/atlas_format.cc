@@ -1,7 +1,6 @@
 #include "pack/formats/atlas_format.h"
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -9,6 +8,7 @@
 
 #include "pack/formats/animations.h"
 #include "pack/formats/data_paths.h"
+#include "pack/formats/format_text.h"
 
 namespace {
 
@@ -26,17 +26,6 @@ struct RegionName {
   int64_t index = kNoIndex;
 };
 
-// Whether `text` is UTF-8 as the JSON forms take it (no overlong forms, no surrogates, nothing
-// past U+10FFFF): the JSON library throws on anything else.
-bool is_utf8(const std::string& text) {
-  try {
-    (void)nlohmann::json(text).dump();
-    return true;
-  } catch (const nlohmann::json::type_error&) {
-    return false;
-  }
-}
-
 // Both readers trim a line (Java's trim() takes every byte up to the space).
 bool is_blank(char c) {
   return uint8_t(c) <= ' ';
@@ -50,7 +39,7 @@ std::string line_problem(const std::string& text) {
     return "it holds a ':', which the readers take for a field";
   if (is_blank(text.front()) || is_blank(text.back()))
     return "it starts or ends with a blank, which the readers trim";
-  if (!is_utf8(text)) return "it is not UTF-8";
+  if (!format_is_utf8(text)) return "it is not UTF-8";
   return "";
 }
 

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "pack/formats/data_paths.h"
+#include "pack/formats/format_text.h"
 #include "pack/formats/godot_animations.h"
 #include "pack/formats/godot_text.h"
 
@@ -119,10 +120,10 @@ std::string animation_entry(const Text& text, const FormatGodotAnimation& animat
 // The first text of `in` that Godot cannot read, or null when there is none.
 const std::string* not_utf8(const FormatInput& in, const std::vector<std::string>& sheets) {
   for (const std::string& sheet : sheets) {
-    if (!format_godot_utf8(sheet)) return &sheet;
+    if (!format_is_utf8(sheet)) return &sheet;
   }
   for (const Frame& frame : in.frames) {
-    if (!format_godot_utf8(frame.name)) return &frame.name;
+    if (!format_is_utf8(frame.name)) return &frame.name;
   }
   return nullptr;
 }

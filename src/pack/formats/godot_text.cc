@@ -24,26 +24,6 @@ std::string control_escape(unsigned char c) {
   }
 }
 
-// The length of the UTF-8 sequence that starts at text[i], or 0 when none does.
-size_t utf8_length(std::string_view text, size_t i) {
-  const unsigned char lead = (unsigned char)text[i];
-  if (lead < 0x80) return 1;
-  const size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
-                        : lead >= 0xe0 && lead <= 0xef ? 3
-                        : lead >= 0xf0 && lead <= 0xf4 ? 4
-                                                       : 0;
-  if (length == 0 || i + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    if (((unsigned char)text[i + k] & 0xc0) != 0x80) return 0;
-  }
-  const unsigned char second = (unsigned char)text[i + 1];
-  const bool overlong_or_beyond = (lead == 0xe0 && second < 0xa0) ||
-                                  (lead == 0xf0 && second < 0x90) ||
-                                  (lead == 0xf4 && second > 0x8f);
-  const bool surrogate = lead == 0xed && second > 0x9f;
-  return overlong_or_beyond || surrogate ? 0 : length;
-}
-
 std::string number(int32_t value) {
   return std::to_string(value);
 }
@@ -91,13 +71,4 @@ std::string format_godot_reference(std::string_view kind, std::string_view id,
   std::string out(kind);
   if (version == FormatGodotText::k3) return out.append("( ").append(id).append(" )");
   return out.append("(\"").append(id).append("\")");
-}
-
-bool format_godot_utf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const size_t length = utf8_length(text, i);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
 }

@@ -36,7 +36,3 @@ std::string format_godot_rect(const FrameRect& rect, FormatGodotText version);
 /// `kind("id")` in Godot 4, whose ids are strings, `kind( id )` in Godot 3.
 std::string format_godot_reference(std::string_view kind, std::string_view id,
                                    FormatGodotText version);
-
-/// Whether `text` is UTF-8 (no overlong forms, surrogates or code points past U+10FFFF), as
-/// Godot reads its text resources.
-bool format_godot_utf8(std::string_view text);

@@ -53,24 +53,4 @@ TEST(GodotText, RectanglesAndReferencesAreSpacedAsEachVersionWritesThem) {
   EXPECT_EQ(format_godot_reference("SubResource", "7", FormatGodotText::k3), "SubResource( 7 )");
 }
 
-TEST(GodotText, Utf8IsCheckedStrictly) {
-  const struct {
-    std::string text;
-    bool utf8;
-  } cases[] = {
-      {"plain", true},
-      {"caf\xc3\xa9", true},
-      {"\xe2\x82\xac", true},       // U+20AC
-      {"\xf0\x9f\x98\x80", true},   // U+1F600
-      {"\xe9", false},              // Latin-1
-      {"\xc3", false},              // cut short
-      {"\xc0\xaf", false},          // overlong
-      {"\xe0\x80\xaf", false},      // overlong
-      {"\xed\xa0\x80", false},      // a surrogate
-      {"\xf4\x90\x80\x80", false},  // past U+10FFFF
-      {"\xc3\x28", false},          // a bad continuation
-  };
-  for (const auto& c : cases) EXPECT_EQ(format_godot_utf8(c.text), c.utf8) << c.text;
-}
-
 }  // namespace
