@@ -33,7 +33,7 @@ const char kPackHelp[] =
     "  --fps N              the speed of frames with no delay of their own (default 10)\n"
     "  --godot 3|4          the Godot whose text the .tres files are in (default 4); Godot 3\n"
     "                       plays an animation at one speed, its frames' own delays averaged\n"
-    "  --multi-atlas        one data file that lists every sheet\n"
+    "  --multi-atlas        one JSON hash or array data file that lists every sheet\n"
     "  --css-prefix TEXT    put TEXT before every class name of the .css data files (default "
     "none)\n"
     "  --list FILE          the area list: read first when it exists, so that frames keep their "
