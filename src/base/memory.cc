@@ -1,13 +1,15 @@
 #include "base/memory.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
 
-long fail_countdown = -1;
-long allocations = 0;
-long failures = 0;
+// Atomic, as threads allocate side by side; the injection itself is meant for one thread.
+std::atomic<long> fail_countdown{-1};
+std::atomic<long> allocations{0};
+std::atomic<long> failures{0};
 
 // Counts a failed allocation and hands on its result.
 void* counted(void* block) {
@@ -18,11 +20,10 @@ void* counted(void* block) {
 bool injected_failure() {
   ++allocations;
   if (fail_countdown < 0) return false;
-  if (fail_countdown == 0) {
+  if (fail_countdown.fetch_sub(1) == 0) {
     fail_countdown = -1;
     return true;
   }
-  --fail_countdown;
   return false;
 }
 

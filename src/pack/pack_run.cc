@@ -27,8 +27,17 @@
 
 namespace {
 
+// The cores this process may run on, at least 1.
+int32_t usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
 FrameOptions frame_options(const PackCommand& c) {
   FrameOptions options;
+  options.jobs = c.jobs > 0 ? c.jobs : usable_cores();
   options.trim = c.trim;
   options.empty = c.skip_empty   ? EmptyFrames::kDropped
                   : c.keep_empty ? EmptyFrames::kWhole
@@ -118,14 +127,6 @@ Status earlier_places(const PackCommand& c, const WriteOptions& o, const Earlier
       break;
   }
   return status_ok();
-}
-
-// The cores this process may run on, at least 1.
-int32_t usable_cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(1, CPU_COUNT(&set));
 }
 
 // What the writers take of the command line.

@@ -2,10 +2,8 @@
 
 #include <cstring>
 
-namespace {
-
-// A hash of a box's size and bytes, eight bytes at a step (pixels come four bytes each).
-uint64_t box_hash(const Frame& frame) {
+// Eight bytes at a step: pixels come four bytes each.
+uint64_t frames_box_hash(const Frame& frame) {
   constexpr uint64_t kPrime = 0x100000001b3;
   uint64_t hash =
       0xcbf29ce484222325 ^ (uint64_t(uint32_t(frame.box.w)) << 32 | uint32_t(frame.box.h));
@@ -21,6 +19,8 @@ uint64_t box_hash(const Frame& frame) {
   return hash ^ hash >> 32;
 }
 
+namespace {
+
 bool same_box(const Frame& a, const Frame& b) {
   return a.box.w == b.box.w && a.box.h == b.box.h && a.pixels == b.pixels;
 }
@@ -28,7 +28,11 @@ bool same_box(const Frame& a, const Frame& b) {
 }  // namespace
 
 void DuplicateFinder::place(const std::vector<Frame>& frames, Frame* frame) {
-  std::vector<int32_t>& candidates = originals_[box_hash(*frame)];
+  place(frames, frame, frames_box_hash(*frame));
+}
+
+void DuplicateFinder::place(const std::vector<Frame>& frames, Frame* frame, uint64_t hash) {
+  std::vector<int32_t>& candidates = originals_[hash];
   for (const int32_t original : candidates) {
     if (same_box(frames[size_t(original)], *frame)) {
       frame->duplicate_of = original;

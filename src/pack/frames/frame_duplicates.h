@@ -7,6 +7,9 @@
 
 #include "pack/frames/frame.h"
 
+/// A hash of `frame`'s placed box: its size and its pixels.
+uint64_t frames_box_hash(const Frame& frame);
+
 /// The originals among the frames so far, by a hash of their placed boxes.
 class DuplicateFinder {
  public:
@@ -15,6 +18,8 @@ class DuplicateFinder {
   /// its duplicate_of to that frame's index and empties its pixels; else notes it as an
   /// original. Throws std::bad_alloc when memory runs out.
   void place(const std::vector<Frame>& frames, Frame* frame);
+  /// As place, `hash` being frames_box_hash(*frame) made beforehand (on another thread, say).
+  void place(const std::vector<Frame>& frames, Frame* frame, uint64_t hash);
 
  private:
   // Hash -> the originals of that hash, in frame order: the first that matches is the first

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "base/parallel.h"
 #include "image/gif_frames.h"
 #include "image/image_decoder.h"
 #include "image/image_loader.h"
@@ -72,18 +73,38 @@ struct DecodedInput {
   std::vector<int32_t> delays;  // a GIF's delays in hundredths, one per frame; none else
 };
 
-// Reads the inputs one by one into a frame set; the first failure stops it with its message.
-class FrameReader {
- public:
-  FrameReader(const std::vector<InputFile>& inputs, const FrameOptions& options, FrameSet* out)
-      : inputs_(inputs), options_(options), out_(out) {}
+// One input read into its frames, on any thread: what frames_read adds to the run for it once
+// its turn comes.
+struct InputFrames {
+  Status status = status_ok();
+  std::optional<std::string> comment;  // its image's "Comment" text, if it has one
+  std::vector<Frame> frames;           // named, placed and with their pixels, in reading order
+  std::vector<uint64_t> hashes;        // each frame's frames_box_hash
+};
 
-  Status add_input(int32_t index) {
+// Reads one input into its frames. Touches nothing but its result, so that inputs can be read
+// side by side.
+class InputReader {
+ public:
+  InputReader(const std::vector<InputFile>& inputs, const FrameOptions& options)
+      : inputs_(inputs), options_(options) {}
+
+  // Sets *out to input `index`'s frames, or to the first failure reading it; the decoded image
+  // is released before it returns.
+  void read(int32_t index, InputFrames* out) const {
+    out->status = frames_of(index, out);
+    if (out->status.ok()) return;
+    out->frames.clear();
+    out->hashes.clear();
+  }
+
+ private:
+  Status frames_of(int32_t index, InputFrames* out) const {
     const InputFile& input = inputs_[size_t(index)];
     const std::string problem = frames_name_problem(input.name);
     if (!problem.empty()) return status_bad_input(input.path, problem);
     DecodedInput decoded;
-    Status status = decode(input.path, &decoded);
+    Status status = decode(input.path, &decoded, &out->comment);
     if (!status.ok()) return status;
     Cutting cutting;
     status = cut(input.path, decoded.width, decoded.height, decoded.frame_h, &cutting);
@@ -100,16 +121,15 @@ class FrameReader {
                                  k * cutting.frame_h + j / cutting.columns * cutting.cell.h,
                                  cutting.cell.w, cutting.cell.h};
         frame.duration_ms = duration_ms;
-        status = add_frame(image, std::move(frame));
-        if (!status.ok()) return status;
+        add_frame(image, std::move(frame), out);
       }
     }
     return status_ok();
   }
 
- private:
-  // Reads and decodes the file at `path` into *decoded, keeping the run's first comment.
-  Status decode(const std::string& path, DecodedInput* decoded) {
+  // Reads and decodes the file at `path` into *decoded, and its comment into *comment.
+  Status decode(const std::string& path, DecodedInput* decoded,
+                std::optional<std::string>* comment) const {
     size_t size = 0;
     HeapPtr<uint8_t> data;
     const Status read = frames_read_whole(path, &data, &size);
@@ -121,8 +141,8 @@ class FrameReader {
     if (decoding.kind == StatusKind::kNoMemory) return status_no_memory(path);
     if (!decoding.ok()) return status_bad_input(path, "not an image this program reads");
     decoded->pixels.reset(image.image.pixels);
-    const HeapPtr<char> comment(image.comment);
-    if (comment && !out_->comment) out_->comment = std::string(comment.get());
+    const HeapPtr<char> text(image.comment);
+    if (text) *comment = std::string(text.get());
     decoded->width = image.image.width;
     decoded->height = image.image.height;
     decoded->frame_h = gif_frame_height(data.get(), size, decoded->width, decoded->height);
@@ -133,7 +153,7 @@ class FrameReader {
   // Sets how the image (width x height, frames of frame_h rows) divides; fails when its
   // grid does not divide it.
   Status cut(const std::string& path, int32_t width, int32_t height, int32_t frame_h,
-             Cutting* cutting) {
+             Cutting* cutting) const {
     const GridSize grid = frames_grid_for(options_, path);
     cutting->frame_h = frame_h;
     cutting->frames = height / frame_h;
@@ -157,20 +177,43 @@ class FrameReader {
     return opaque.w > 0 ? opaque : FrameRect{0, 0, 1, 1};
   }
 
-  // Adds `frame` (named, its input, source and duration set) with its placed box and pixels,
-  // unless it is empty and empty frames are dropped.
-  Status add_frame(const Image& image, Frame frame) {
+  // Adds `frame` (named, its input, source and duration set) with its placed box, pixels and
+  // their hash, unless it is empty and empty frames are dropped.
+  void add_frame(const Image& image, Frame frame, InputFrames* out) const {
     const FrameRect opaque = frames_opaque_box(image, frame.source);
-    if (opaque.w == 0 && options_.empty == EmptyFrames::kDropped) return status_ok();
+    if (opaque.w == 0 && options_.empty == EmptyFrames::kDropped) return;
     frame.box = placed_box(frame.source, opaque);
-    const Status claimed = claim_name(frame);
-    if (!claimed.ok()) return claimed;
     frame.pixels = frames_copy_box(image, frame.source, frame.box);
-    duplicates_.place(out_->frames, &frame);
-    out_->frames.push_back(std::move(frame));
+    out->hashes.push_back(frames_box_hash(frame));
+    out->frames.push_back(std::move(frame));
+  }
+
+  const std::vector<InputFile>& inputs_;
+  const FrameOptions& options_;
+};
+
+// Adds the inputs' frames to a frame set in input order, as one thread reading them in turn
+// would: the first comment, each name claimed once, each repeat found.
+class FrameAssembler {
+ public:
+  FrameAssembler(const std::vector<InputFile>& inputs, FrameSet* out)
+      : inputs_(inputs), out_(out) {}
+
+  // Adds the next input's frames, or returns the failure that a reading in turn meets first.
+  Status add(InputFrames* input) {
+    if (input->comment && !out_->comment) out_->comment = std::move(input->comment);
+    if (!input->status.ok()) return input->status;
+    for (size_t f = 0; f < input->frames.size(); ++f) {
+      Frame& frame = input->frames[f];
+      const Status claimed = claim_name(frame);
+      if (!claimed.ok()) return claimed;
+      duplicates_.place(out_->frames, &frame, input->hashes[f]);
+      out_->frames.push_back(std::move(frame));
+    }
     return status_ok();
   }
 
+ private:
   Status claim_name(const Frame& frame) {
     const auto [taken, added] = names_.emplace(frame.name, frame.input);
     if (added) return status_ok();
@@ -180,7 +223,6 @@ class FrameReader {
   }
 
   const std::vector<InputFile>& inputs_;
-  const FrameOptions& options_;
   FrameSet* out_;
   std::unordered_map<std::string, int32_t> names_;  // frame name -> its input
   DuplicateFinder duplicates_;
@@ -210,12 +252,26 @@ bool frames_grid_path_matches(const std::string& path, const std::vector<InputFi
 Status frames_read(const std::vector<InputFile>& inputs, const FrameOptions& options,
                    FrameSet* out) {
   *out = FrameSet{};
-  FrameReader reader(inputs, options, out);
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    const Status status = reader.add_input(int32_t(i));
-    if (status.ok()) continue;
-    *out = FrameSet{};
-    return status;
-  }
-  return status_ok();
+  const InputReader reader(inputs, options);
+  FrameAssembler assembler(inputs, out);
+  // An input's frames wait here from their reading until their turn; at most `window` inputs
+  // are read or waiting at once, each holding its decoded image only while it is read.
+  const int32_t threads = std::max(options.jobs, 1);
+  const int32_t window = 2 * threads;
+  std::vector<InputFrames> pending(size_t(threads == 1 ? 1 : window));
+  const auto slot = [&](int32_t i) -> InputFrames& { return pending[size_t(i) % pending.size()]; };
+  Status status = status_ok();
+  OrderedWork work;
+  work.make = [&](int32_t i, int32_t) {
+    reader.read(i, &slot(i));
+    return slot(i).status.ok();
+  };
+  work.take = [&](int32_t i) {
+    status = assembler.add(&slot(i));
+    slot(i) = InputFrames{};
+    return status.ok();
+  };
+  parallel_in_order(int32_t(inputs.size()), threads, window, work);
+  if (!status.ok()) *out = FrameSet{};
+  return status;
 }

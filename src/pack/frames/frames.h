@@ -48,6 +48,7 @@ struct FrameOptions {
   EmptyFrames empty = EmptyFrames::kOnePixel;        ///< frames whose every alpha is 0
   int64_t max_input_pixels = kFramesMaxInputPixels;  ///< the most pixels an input may decode
                                                      ///< to, a GIF's frames all counted
+  int32_t jobs = 1;  ///< the threads that decode inputs side by side (1 or less: one)
 };
 
 /// What frames_read made.
@@ -65,8 +66,9 @@ GridSize frames_grid_for(const FrameOptions& options, const std::string& path);
 /// compared as frames_grid_for compares them; false when it names none, a typing slip say.
 bool frames_grid_path_matches(const std::string& path, const std::vector<InputFile>& inputs);
 
-/// Reads and decodes every input in turn, releasing each decoded image before the next, and
-/// fills `out` with their frames:
+/// Reads and decodes every input, up to `options.jobs` side by side, each decoded image
+/// released once its frames are cut, and fills `out` with their frames, in input order and the
+/// same whatever the number of threads (so is the failure: the first input's in order):
 /// - an input's image is cut by its grid (frames_grid_for) into cells in reading order, and an
 ///   animated GIF (more than one frame) into its frames first, each then cut by the grid;
 /// - a frame is named after its input, with "_k" for GIF frame k when there are several and

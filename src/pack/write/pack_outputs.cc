@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <unordered_set>
 #include <utility>
 
 #include "base/output_set.h"
+#include "base/parallel.h"
 #include "base/table.h"
 #include "compose/sheet_build.h"
 #include "image/png_writer.h"
@@ -21,6 +23,7 @@
 #include "pack/write/pack_list.h"
 #include "pack/write/png_bytes.h"
 #include "pack/write/premultiply.h"
+#include "pack/write/sheet_rows.h"
 
 namespace {
 
@@ -63,43 +66,91 @@ Status write_png_file(const std::string& name, Make make, OutputSet* out) {
   return made.ok() ? write_file(name, bytes, out) : made;
 }
 
-// Writes the `s`-th sheet mapped onto the exact palette and, when asked for, its index image.
-Status write_mapped_sheet(const WriteRun& run, const ExactSheet& mapped, size_t s, OutputSet* out) {
+// The indices a sheet's results wait in from their making until their turn: at most this many
+// sheets are made or waiting at once on `threads` threads.
+int32_t sheet_window(int32_t threads) {
+  return 2 * std::max(threads, 1);
+}
+
+// Maps every drawn sheet (its colour passes made on the way) onto the exact palette, a sheet a
+// thread, each thread with a mapper of its own; each sheet's pixels are released once mapped.
+// Returns the first sheet's failure in sheet order.
+Status map_exact_sheets(const WriteRun& run, Table<OutputImage>* sheets,
+                        std::vector<ExactSheet>* mapped) {
+  const int32_t threads = run.options.jobs;
+  std::vector<std::unique_ptr<ExactSheetMapper>> mappers(size_t(std::max(threads, 1)));
+  std::vector<Status> statuses(size_t(sheets->count), status_ok());
+  OrderedWork work;
+  work.make = [&](int32_t s, int32_t worker) {
+    std::unique_ptr<ExactSheetMapper>& mapper = mappers[size_t(worker)];
+    if (!mapper) mapper = std::make_unique<ExactSheetMapper>(run);
+    OutputImage& out = sheets->items[s];
+    Image sheet{out.pixels, out.width, out.height};
+    compose_run_passes(&sheet, sheet_colors(run.colors));
+    statuses[size_t(s)] = mapper->map(sheet, s, &(*mapped)[size_t(s)]);
+    std::free(out.pixels);
+    out.pixels = nullptr;
+    return statuses[size_t(s)].ok();
+  };
+  work.take = [&](int32_t s) { return statuses[size_t(s)].ok(); };
+  parallel_in_order(sheets->count, threads, sheet_window(threads), work);
+  for (const Status& status : statuses) {
+    if (!status.ok()) return status;
+  }
+  return status_ok();
+}
+
+// A mapped sheet's files, made on any thread: the sheet and, when asked for, its index image.
+struct MappedFiles {
+  Status sheet = status_ok(), index = status_ok();
+  std::string sheet_bytes, index_bytes;
+};
+
+// Makes the `s`-th mapped sheet's files.
+void make_mapped_files(const WriteRun& run, const ExactSheet& mapped, size_t s,
+                       MappedFiles* files) {
   const WriteOptions& o = run.options;
   const std::string name = write_numbered_name(o.sheet, int(s));
-  const Status status = write_png_file(
-      name, [&](std::string* bytes) { return write_exact_sheet_png(run, mapped, name, bytes); },
-      out);
-  if (!status.ok() || o.swap_index.empty()) return status;
+  files->sheet = write_exact_sheet_png(run, mapped, name, &files->sheet_bytes);
+  if (!files->sheet.ok() || o.swap_index.empty()) return;
   const std::string index_name = write_numbered_name(o.swap_index, int(s));
-  return write_png_file(
-      index_name,
-      [&](std::string* bytes) { return write_exact_index_png(run, mapped, index_name, bytes); },
-      out);
+  files->index = write_exact_index_png(run, mapped, index_name, &files->index_bytes);
+}
+
+// Writes the `s`-th mapped sheet's files, in the order they were made.
+Status write_mapped_files(const WriteRun& run, size_t s, MappedFiles* files, OutputSet* out) {
+  const WriteOptions& o = run.options;
+  if (!files->sheet.ok()) return files->sheet;
+  Status status = write_file(write_numbered_name(o.sheet, int(s)), files->sheet_bytes, out);
+  if (!status.ok() || o.swap_index.empty()) return status;
+  if (!files->index.ok()) return files->index;
+  return write_file(write_numbered_name(o.swap_index, int(s)), files->index_bytes, out);
 }
 
 // Maps every drawn sheet onto the exact palette, so that nothing is written when one pixel
-// cannot be mapped, then writes the sheets, their index images and the lookup image.
+// cannot be mapped, then writes the sheets, their index images and the lookup image, the
+// sheets' files made side by side and written in sheet order.
 Status write_exact_sheets(const WriteRun& run, Table<OutputImage>* sheets,
                           const WriteEvents& events, OutputSet* out) {
   const WriteOptions& o = run.options;
   std::vector<ExactSheet> mapped(size_t(sheets->count));
-  ExactSheetMapper mapper(run);
-  Status failed = status_ok();
-  SheetWriter writer;
-  writer.write = [&](int32_t s, const Image& sheet) {
-    failed = mapper.map(sheet, s, &mapped[size_t(s)]);
-    return failed.ok();
+  Status status = map_exact_sheets(run, sheets, &mapped);
+  if (!status.ok()) return status;
+  std::vector<MappedFiles> files(mapped.size());
+  OrderedWork work;
+  work.make = [&](int32_t s, int32_t) {
+    make_mapped_files(run, mapped[size_t(s)], size_t(s), &files[size_t(s)]);
+    mapped[size_t(s)] = ExactSheet{};
+    return true;
   };
-  writer.stop_at_failure = true;
-  compose_write(sheets, sheet_colors(run.colors), writer);
-  if (!failed.ok()) return failed;
-  for (size_t s = 0; s < mapped.size(); ++s) {
-    events.reach(writing_stage(s, mapped.size()));
-    const Status status = write_mapped_sheet(run, mapped[s], s, out);
-    if (!status.ok()) return status;
-  }
-  if (o.swap_lut.empty()) return status_ok();
+  work.take = [&](int32_t s) {
+    events.reach(writing_stage(size_t(s), mapped.size()));
+    status = write_mapped_files(run, size_t(s), &files[size_t(s)], out);
+    files[size_t(s)] = MappedFiles{};
+    return status.ok();
+  };
+  parallel_in_order(int32_t(mapped.size()), o.jobs, sheet_window(o.jobs), work);
+  if (!status.ok() || o.swap_lut.empty()) return status;
   return write_png_file(
       o.swap_lut, [&](std::string* bytes) { return write_exact_lut_png(run, o.swap_lut, bytes); },
       out);
@@ -134,23 +185,42 @@ Status sheet_bytes(const WriteOptions& o, const Image& sheet, const char* commen
   return exact_pixels_bytes(sheet, comment, name, bytes);
 }
 
-// Writes the `s`-th sheet (its colour passes made) as a PNG file, premultiplied first when
-// asked for. A quantised sheet tells when it has more colours than an indexed sheet holds.
-Status write_sheet_png(const WriteRun& run, const Image& sheet, int32_t s,
-                       const WriteEvents& events, OutputSet* out) {
+// A sheet's file, made on any thread: its bytes, or why they could not be made, and the note
+// that goes with it.
+struct SheetFile {
+  Status status = status_ok();
+  std::string note;  // empty for none
+  std::string bytes;
+};
+
+// Makes the `s`-th sheet (drawn) into its file: its colour passes made, premultiplied when
+// asked for, then compressed; the sheet's pixels are released once made. A quantised sheet
+// notes when it has more colours than an indexed sheet holds.
+void make_sheet_file(const WriteRun& run, OutputImage* sheet, int32_t s, SheetFile* file) {
   const WriteOptions& o = run.options;
   const std::string name = write_numbered_name(o.sheet, int(s));
   const char* comment = run.colors.comment ? run.colors.comment->c_str() : nullptr;
-  Image pixels = sheet;  // the table's, changed in place: they are released once written
+  Image pixels{sheet->pixels, sheet->width, sheet->height};
+  compose_run_passes(&pixels, sheet_colors(run.colors));
   if (o.premultiplied) write_premultiply(&pixels);
   const size_t colors = write_quantised(o) ? distinct_colors(pixels) : 0;
   if (colors > 256) {
-    events.say(name + ": " + std::to_string(colors) +
-               " colours, more than an indexed sheet holds: near ones are merged (--truecolor "
-               "keeps them all)");
+    file->note = name + ": " + std::to_string(colors) +
+                 " colours, more than an indexed sheet holds: near ones are merged (--truecolor "
+                 "keeps them all)";
   }
-  return write_png_file(
-      name, [&](std::string* bytes) { return sheet_bytes(o, pixels, comment, name, bytes); }, out);
+  file->status = sheet_bytes(o, pixels, comment, name, &file->bytes);
+  std::free(sheet->pixels);
+  sheet->pixels = nullptr;
+}
+
+// Writes the `s`-th sheet's file, telling its stage and its note first.
+Status write_sheet_file(const WriteRun& run, int32_t s, int32_t count, SheetFile* file,
+                        const WriteEvents& events, OutputSet* out) {
+  events.reach(writing_stage(size_t(s), size_t(count)));
+  if (!file->note.empty()) events.say(file->note);
+  if (!file->status.ok()) return file->status;
+  return write_file(write_numbered_name(run.options.sheet, int(s)), file->bytes, out);
 }
 
 // The sheets of the run, however the writing ends: their table and the pixels it still holds
@@ -179,42 +249,55 @@ Status allocate_sheets(const WriteRun& run, Table<OutputImage>* sheets) {
   return status_no_memory(write_numbered_name(run.options.sheet, int(s)));
 }
 
-// Bleeds each frame's colours into the transparent pixels of its area (write_bleed_areas).
-void bleed_sheets(const WriteRun& run, Table<OutputImage>* sheets) {
+// Draws the `s`-th sheet and, when asked for, bleeds each frame's colours into the
+// transparent pixels of its area (write_bleed_areas).
+Status draw_sheet(const WriteRun& run, int32_t s, Table<OutputImage>* sheets) {
+  const Status drawn = write_draw_sheet(run.frames, run.rows.rows, s, sheets);
   const WriteOptions& o = run.options;
-  for (int32_t s = 0; s < sheets->count; ++s) {
-    OutputImage& sheet = sheets->items[s];
-    Image image{sheet.pixels, sheet.width, sheet.height};
-    const SheetSize size{sheet.width, sheet.height};
-    write_bleed_sheet(&image,
-                      write_bleed_areas(run.frames, run.places, s, size, o.padding, o.extrude));
-  }
+  if (!drawn.ok() || !o.bleed) return drawn;
+  OutputImage& sheet = sheets->items[s];
+  Image image{sheet.pixels, sheet.width, sheet.height};
+  const SheetSize size{sheet.width, sheet.height};
+  write_bleed_sheet(&image,
+                    write_bleed_areas(run.frames, run.places, s, size, o.padding, o.extrude));
+  return status_ok();
 }
 
-// Draws every sheet, runs its passes and writes it; each sheet's pixels are released once it
-// is written.
+// Draws every sheet, a sheet a thread; returns the first sheet's failure in sheet order.
+Status draw_sheets(const WriteRun& run, Table<OutputImage>* sheets) {
+  std::vector<Status> drawn(size_t(sheets->count), status_ok());
+  parallel_for(sheets->count, run.options.jobs,
+               [&](int32_t s, int32_t) { drawn[size_t(s)] = draw_sheet(run, s, sheets); });
+  for (const Status& status : drawn) {
+    if (!status.ok()) return status;
+  }
+  return status_ok();
+}
+
+// Draws every sheet, runs its passes and writes it, the sheets made side by side and written in
+// sheet order; each sheet's pixels are released once it is made.
 Status write_sheets(const WriteRun& run, const WriteEvents& events, OutputSet* out) {
   SheetTable table;
   Table<OutputImage>* sheets = &table.sheets;
   Status status = allocate_sheets(run, sheets);
-  if (status.ok()) status = write_draw(run.frames, run.rows.rows, sheets);
+  if (status.ok()) status = draw_sheets(run, sheets);
   if (!status.ok()) return status;
-  if (run.options.bleed) bleed_sheets(run, sheets);
   if (run.colors.exact) return write_exact_sheets(run, sheets, events, out);
-  SheetWriter writer;
-  writer.stage = [&](int32_t s, SheetStage stage) {
-    if (stage == SheetStage::kPalettes)
-      events.reach(writing_stage(size_t(s), size_t(sheets->count)));
+  const int32_t threads = run.options.jobs;
+  std::vector<SheetFile> files(size_t(sheets->count));
+  OrderedWork work;
+  work.make = [&](int32_t s, int32_t) {
+    make_sheet_file(run, &sheets->items[s], s, &files[size_t(s)]);
+    return files[size_t(s)].status.ok();
   };
-  writer.write = [&](int32_t s, const Image& sheet) {
-    status = write_sheet_png(run, sheet, s, events, out);
+  work.take = [&](int32_t s) {
+    status = write_sheet_file(run, s, sheets->count, &files[size_t(s)], events, out);
+    files[size_t(s)] = SheetFile{};
     return status.ok();
   };
-  writer.stop_at_failure = true;
-  compose_write(sheets, sheet_colors(run.colors), writer);
+  parallel_in_order(sheets->count, threads, sheet_window(threads), work);
   return status;
 }
-
 // Writes the data files that `request` asks for.
 Status write_data(const WriteRun& run, const DataRequest& request, OutputSet* out) {
   const WriteOptions& o = run.options;

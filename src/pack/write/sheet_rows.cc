@@ -113,12 +113,13 @@ namespace {
 constexpr size_t kBatchRows = 4096;
 
 // Sets *areas to the rows' areas (`count` of them from `rows`): input j frame j's placed box,
-// a duplicate's rows its original's, output image s sheet s; the sizing rows left out.
+// a duplicate's rows its original's, output image s sheet s; the sizing rows left out, and with
+// `sheet` 0 or more the rows of every other sheet.
 Status batch_areas(const std::vector<Frame>& frames, const SheetRow* rows, size_t count,
-                   Table<Area>* areas) {
+                   int32_t sheet, Table<Area>* areas) {
   for (size_t r = 0; r < count; ++r) {
     const SheetRow& row = rows[r];
-    if (row.sizing) continue;
+    if (row.sizing || (sheet >= 0 && row.sheet != sheet)) continue;
     Area* area = table_append(*areas);
     if (!area) return status_no_memory();
     const int32_t original = frames[size_t(row.frame)].duplicate_of;
@@ -132,10 +133,9 @@ Status batch_areas(const std::vector<Frame>& frames, const SheetRow* rows, size_
   return status_ok();
 }
 
-}  // namespace
-
-Status write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
-                  Table<OutputImage>* sheets) {
+// Draws the rows of `sheet` (every sheet's when it is below 0), batch by batch.
+Status draw_rows(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows, int32_t sheet,
+                 Table<OutputImage>* sheets) {
   SheetInputs inputs;
   inputs.count = int32_t(frames.size());
   inputs.load = [&](int32_t index, Image* image) {
@@ -146,10 +146,23 @@ Status write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>&
   Status status = status_ok();
   for (size_t first = 0; first < rows.size() && status.ok(); first += kBatchRows) {
     Table<Area> areas;
-    status = batch_areas(frames, &rows[first], std::min(kBatchRows, rows.size() - first), &areas);
+    const size_t count = std::min(kBatchRows, rows.size() - first);
+    status = batch_areas(frames, &rows[first], count, sheet, &areas);
     int32_t failures = 0;
     if (status.ok()) status = compose_draw(areas, sheets, inputs, &failures);
     table_free(areas);
   }
   return status.ok() ? status : status_no_memory();
+}
+
+}  // namespace
+
+Status write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
+                  Table<OutputImage>* sheets) {
+  return draw_rows(frames, rows, -1, sheets);
+}
+
+Status write_draw_sheet(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
+                        int32_t sheet, Table<OutputImage>* sheets) {
+  return draw_rows(frames, rows, sheet, sheets);
 }

@@ -50,3 +50,9 @@ SheetSize write_rows_reach(int32_t w, int32_t h, const FramePlace& place, int32_
 /// Returns kNoMemory when memory runs out.
 Status write_draw(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
                   Table<OutputImage>* sheets);
+
+/// Draws the rows of sheet `sheet` alone as write_draw draws them, in the same order, writing
+/// no other sheet's pixels: sheets drawn so on several threads at once come out as write_draw
+/// draws them. Returns kNoMemory when memory runs out.
+Status write_draw_sheet(const std::vector<Frame>& frames, const std::vector<SheetRow>& rows,
+                        int32_t sheet, Table<OutputImage>* sheets);

@@ -453,6 +453,48 @@ TEST_F(FramesTest, InputsThatCannotBeReadFailTheRun) {
   }
 }
 
+// Inputs read side by side give the frames, repeats and comment of inputs read in turn, and
+// the failure that reading in turn meets first: a name taken twice before an input that
+// cannot be decoded, or the other way about.
+TEST_F(FramesTest, ThreadsReadAsOneThreadDoes) {
+  std::vector<InputFile> inputs;
+  for (int i = 0; i < 40; ++i) {
+    const Rgba image = i % 7 == 3 ? Rgba(3, 3, 0) : distinct(1 + i % 5, 2, uint32_t(i % 9));
+    const std::vector<PngChunk> chunks = {ztxt_chunk("Comment", "c" + std::to_string(i))};
+    inputs.push_back(input("in/" + std::to_string(100 + i) + ".png",
+                           png_file(image, i > 20 ? chunks : std::vector<PngChunk>{})));
+  }
+  inputs.push_back(
+      input("walk.gif", gif_file(2, 2, kGifColors, {full_frame(2, 2, 1), full_frame(2, 2, 2)})));
+  const InputFile clash = input("again.png", png_file(distinct(1, 1)), "105");
+  const InputFile broken = input("broken.png", "not an image");
+  for (const bool trim : {false, true}) {
+    FrameOptions options = trimming(trim, false);
+    ASSERT_EQ(read(inputs, options), FramesResult::kRead) << error;
+    const std::vector<std::string> one = described();
+    const std::optional<std::string> comment = set.comment;
+    EXPECT_EQ(comment, "c21");
+    for (const int32_t jobs : {2, 3, 16}) {
+      SCOPED_TRACE(jobs);
+      options.jobs = jobs;
+      ASSERT_EQ(read(inputs, options), FramesResult::kRead) << error;
+      EXPECT_EQ(described(), one);
+      EXPECT_EQ(set.comment, comment);
+      std::vector<InputFile> failing = inputs;
+      failing.insert(failing.begin() + 30, broken);
+      failing.insert(failing.begin() + 20, clash);
+      EXPECT_EQ(read(failing, options), FramesResult::kFailed);
+      EXPECT_EQ(error, inputs[5].path + " and " + clash.path + " both give the frame name \"105\"");
+      EXPECT_TRUE(set.frames.empty());
+      failing = inputs;
+      failing.insert(failing.begin() + 30, clash);
+      failing.insert(failing.begin() + 20, broken);
+      EXPECT_EQ(read(failing, options), FramesResult::kFailed);
+      EXPECT_EQ(error, broken.path + ": not an image this program reads");
+    }
+  }
+}
+
 TEST_F(FramesTest, InputsPastThePixelLimitAreRefused) {
   const InputFile png = input("a.png", png_file(distinct(4, 2)));
   const InputFile gif = input(

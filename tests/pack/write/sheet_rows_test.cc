@@ -168,4 +168,48 @@ TEST(SheetRows, ManyRowsAreAllDrawn) {
   EXPECT_EQ(sheet.at((count - 1) % width, (count - 1) / width), box_pixel(frames[0], 0, 0));
 }
 
+// Sheets drawn one at a time, as threads draw them, against all of them drawn at once: frames
+// that overlap (so that the order of drawing shows), turned, extruded, repeated, over more rows
+// than are drawn at a time, spread over three sheets.
+TEST(SheetRows, ASheetDrawnAloneIsDrawnAsAmongTheOthers) {
+  const int32_t count = 6000, sheets = 3, side = 40;
+  std::vector<Frame> frames;
+  std::vector<FramePlace> places;
+  for (int32_t i = 0; i < count; ++i) {
+    Frame f = frame_of(3, 2);
+    for (size_t b = 0; b < f.pixels.size(); b += 4) f.pixels[b] = uint8_t(i * 31 + int32_t(b));
+    frames.push_back(f);
+    places.push_back(
+        FramePlace{i % sheets, 1 + i * 7 % (side - 5), 1 + i * 3 % (side - 5), i % 5 == 0});
+  }
+  for (int32_t i = 50; i < count; i += 97) {
+    frames[size_t(i)].duplicate_of = i - 50;
+    frames[size_t(i)].pixels.clear();
+  }
+  const SheetRows rows = write_rows(frames, places, {{side, side}, {side, side}, {side, side}}, 1);
+  ASSERT_GT(rows.rows.size(), 8192u);
+  const auto table_of = [&](std::vector<std::vector<uint8_t>>* pixels) {
+    Table<OutputImage> table;
+    for (int32_t s = 0; s < sheets; ++s) {
+      pixels->emplace_back(size_t(side) * side * 4);
+      OutputImage* image = table_append(table);
+      image->width = image->height = side;
+      image->pixels = pixels->back().data();
+    }
+    return table;
+  };
+  std::vector<std::vector<uint8_t>> together, alone;
+  Table<OutputImage> all = table_of(&together), each = table_of(&alone);
+  ASSERT_TRUE(write_draw(frames, rows.rows, &all).ok());
+  for (int32_t s = sheets - 1; s >= 0; --s) {
+    ASSERT_TRUE(write_draw_sheet(frames, rows.rows, s, &each).ok());
+    EXPECT_EQ(alone[size_t(s)], together[size_t(s)]) << "sheet " << s;
+    for (int32_t other = 0; other < s; ++other) {
+      EXPECT_EQ(alone[size_t(other)], std::vector<uint8_t>(alone[size_t(other)].size()));
+    }
+  }
+  table_free(all);
+  table_free(each);
+}
+
 }  // namespace

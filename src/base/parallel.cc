@@ -1,0 +1,136 @@
+#include "base/parallel.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The state the workers and the taking thread share, under `lock`.
+class OrderedRun {
+ public:
+  OrderedRun(int32_t count, int32_t window, const OrderedWork& work)
+      : work_(work), window_(window), limit_(count), made_(size_t(count)), thrown_(size_t(count)) {}
+
+  // A worker's loop: the next index in turn, until none is left to start.
+  void serve(int32_t worker) {
+    for (;;) {
+      std::unique_lock<std::mutex> hold(lock_);
+      changed_.wait(hold, [&] { return next_ >= limit_ || next_ < taken_ + window_; });
+      if (next_ >= limit_) return;
+      const int32_t i = next_++;
+      hold.unlock();
+      bool ok = false;
+      std::exception_ptr thrown;
+      try {
+        ok = work_.make(i, worker);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      hold.lock();
+      finish(i, ok, thrown);
+    }
+  }
+
+  // The taking thread's loop; returns the exception to rethrow once the workers are gone.
+  std::exception_ptr take_all() {
+    for (int32_t i = 0;; ++i) {
+      std::unique_lock<std::mutex> hold(lock_);
+      changed_.wait(hold, [&] { return i >= limit_ || made_[size_t(i)] != kPending; });
+      if (i >= limit_) return nullptr;
+      if (thrown_[size_t(i)]) return stop(thrown_[size_t(i)]);
+      hold.unlock();
+      bool ok = false;
+      try {
+        ok = work_.take(i);
+      } catch (...) {
+        hold.lock();
+        return stop(std::current_exception());
+      }
+      hold.lock();
+      taken_ = i + 1;
+      if (!ok || made_[size_t(i)] == kFailed) limit_ = std::min(limit_, i + 1);
+      changed_.notify_all();
+    }
+  }
+
+  // Ends the run where it stands: no index is started after those running.
+  std::exception_ptr stop(std::exception_ptr thrown) {
+    limit_ = 0;
+    changed_.notify_all();
+    return thrown;
+  }
+
+  // Lets the workers go, as when the taking thread cannot go on.
+  void abandon() {
+    std::lock_guard<std::mutex> hold(lock_);
+    stop(nullptr);
+  }
+
+ private:
+  enum Made : uint8_t { kPending, kDone, kFailed };
+
+  void finish(int32_t i, bool ok, std::exception_ptr thrown) {
+    made_[size_t(i)] = ok && !thrown ? kDone : kFailed;
+    thrown_[size_t(i)] = thrown;
+    if (!ok) limit_ = std::min(limit_, i + 1);
+    changed_.notify_all();
+  }
+
+  const OrderedWork& work_;
+  const int32_t window_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int32_t limit_;      // no index at or past it is started or taken
+  int32_t next_ = 0;   // the next index to start
+  int32_t taken_ = 0;  // the indices before it are taken
+  std::vector<Made> made_;
+  std::vector<std::exception_ptr> thrown_;
+};
+
+// The indices one by one on the calling thread.
+void in_order_here(int32_t count, const OrderedWork& work) {
+  for (int32_t i = 0; i < count; ++i) {
+    const bool made = work.make(i, 0);
+    if (!work.take(i) || !made) return;
+  }
+}
+
+}  // namespace
+
+void parallel_in_order(int32_t count, int32_t threads, int32_t window, const OrderedWork& work) {
+  const int32_t workers = std::min(threads, count);
+  if (workers <= 1) return in_order_here(count, work);
+  OrderedRun run(count, std::max(window, 1), work);
+  std::vector<std::thread> pool;
+  try {
+    for (int32_t w = 0; w < workers; ++w) pool.emplace_back([&run, w] { run.serve(w); });
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for still do the work; none at all leaves it to this one.
+    if (pool.empty()) return in_order_here(count, work);
+  }
+  std::exception_ptr thrown;
+  try {
+    thrown = run.take_all();
+  } catch (...) {
+    thrown = std::current_exception();  // the vectors of the run could not grow, say
+    run.abandon();
+  }
+  for (std::thread& thread : pool) thread.join();
+  if (thrown) std::rethrow_exception(thrown);
+}
+
+void parallel_for(int32_t count, int32_t threads,
+                  const std::function<void(int32_t i, int32_t worker)>& work) {
+  OrderedWork ordered;
+  ordered.make = [&](int32_t i, int32_t worker) {
+    work(i, worker);
+    return true;
+  };
+  ordered.take = [](int32_t) { return true; };
+  parallel_in_order(count, threads, count, ordered);
+}
