@@ -32,3 +32,9 @@ inline constexpr int kBestLevel = 12;
 /// kNoMemory when memory runs out (what `out` holds is then incomplete).
 Status img_png_deflate(const uint8_t* data, size_t length, PngCompression how, int threads,
                        ByteBuffer* out);
+
+/// Appends to `out` the zlib stream of the `length` bytes at `data` as libpng compresses a
+/// text chunk with its defaults: zlib's default level (6), the window fitted to the text as
+/// for image data. Returns kNoMemory when memory runs out (what `out` holds is then
+/// incomplete).
+Status img_png_deflate_text(const uint8_t* data, size_t length, ByteBuffer* out);
