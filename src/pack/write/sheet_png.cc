@@ -21,21 +21,8 @@ Status encoded_bytes(const std::string& name, std::string* bytes, Encode encode)
   return status_ok();
 }
 
-PngEncodeOptions encode_options(const SheetEncoding& how, const char* comment) {
-  PngEncodeOptions options;
-  options.compression = sheet_png_compression(how.compress);
-  options.threads = how.jobs;
-  options.comment = comment;
-  return options;
-}
-
-}  // namespace
-
-SheetEncoding sheet_encoding(const WriteOptions& o) {
-  return SheetEncoding{o.compress, o.jobs};
-}
-
-PngCompression sheet_png_compression(SheetCompression compress) {
+// The encoder's compression for `compress`.
+PngCompression encoder_compression(SheetCompression compress) {
   switch (compress) {
     case SheetCompression::kDefault:
       return PngCompression::kZlib9;
@@ -45,6 +32,20 @@ PngCompression sheet_png_compression(SheetCompression compress) {
       return PngCompression::kBest;
   }
   return PngCompression::kZlib9;
+}
+
+PngEncodeOptions encode_options(const SheetEncoding& how, const char* comment) {
+  PngEncodeOptions options;
+  options.compression = encoder_compression(how.compress);
+  options.threads = how.jobs;
+  options.comment = comment;
+  return options;
+}
+
+}  // namespace
+
+SheetEncoding sheet_encoding(const WriteOptions& o) {
+  return SheetEncoding{o.compress, o.jobs};
 }
 
 Status sheet_png_rgba(const Image& sheet, const SheetEncoding& how, const char* comment,

@@ -9,7 +9,6 @@
 #include "base/image.h"
 #include "base/status.h"
 #include "image/indexed_png.h"
-#include "image/png_deflate.h"
 #include "pack/write/write_options.h"
 
 /// How a run's sheets are compressed: the compression and the threads it may use.
@@ -20,9 +19,6 @@ struct SheetEncoding {
 
 /// The encoding the run's options ask for.
 SheetEncoding sheet_encoding(const WriteOptions& o);
-
-/// The encoder's compression for a non-default `compress` (kZlib9 for kDefault).
-PngCompression sheet_png_compression(SheetCompression compress);
 
 /// Sets *bytes to `sheet` as an RGBA PNG with `comment` (null or empty for none). Returns
 /// kBadInput for `name` when libpng fails, kNoMemory for `name` when memory runs out.
