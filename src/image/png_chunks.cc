@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "image/png_deflate.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void img_png_ihdr(ByteBuffer* out, const PngHeader& header) {
   img_png_chunk(out, "IHDR", data, sizeof data);
 }
 
-void img_png_palette(ByteBuffer* out, const ExactPalette* palette) {
+void img_png_palette(ByteBuffer* out, const ExactPalette* palette, PngTrns trns_length) {
   uint8_t plte[3 * kExactMostEntries] = {};
   uint8_t trns[kExactMostEntries] = {};
   int trns_count = 0;
@@ -65,7 +66,7 @@ void img_png_palette(ByteBuffer* out, const ExactPalette* palette) {
     plte[3 * i + 1] = uint8_t(c >> 8);
     plte[3 * i + 2] = uint8_t(c >> 16);
     trns[i] = uint8_t(c >> 24);
-    if (trns[i] != 255) trns_count = i + 1;
+    if (trns[i] != 255 || trns_length == PngTrns::kEveryEntry) trns_count = i + 1;
   }
   img_png_chunk(out, "PLTE", plte, 3 * size_t(palette->count));
   if (trns_count > 0) img_png_chunk(out, "tRNS", trns, size_t(trns_count));
@@ -74,18 +75,17 @@ void img_png_palette(ByteBuffer* out, const ExactPalette* palette) {
 bool img_png_comment_chunk(ByteBuffer* out, const char* comment) {
   if (!comment || !comment[0]) return true;
   static const char kKeyword[] = "Comment";  // with its null, then compression method 0
-  const size_t text_length = std::strlen(comment);
-  const size_t head = sizeof kKeyword + 1;
-  uLongf packed = compressBound(uLong(text_length));
-  HeapPtr<uint8_t> data(static_cast<uint8_t*>(mem_alloc(head + packed)));
-  if (!data) return false;
-  std::memcpy(data.get(), kKeyword, sizeof kKeyword);
-  data.get()[sizeof kKeyword] = 0;
-  const int result = compress2(data.get() + head, &packed, reinterpret_cast<const Bytef*>(comment),
-                               uLong(text_length), 9);
-  if (result != Z_OK) return false;  // compress2 fails only when memory runs out
-  img_png_chunk(out, "zTXt", data.get(), head + packed);
-  return !out->out_of_memory;
+  ByteBuffer data;
+  buffer_append(&data, kKeyword, sizeof kKeyword);
+  const uint8_t method = 0;
+  buffer_append(&data, &method, 1);
+  const bool packed =
+      img_png_deflate_text(reinterpret_cast<const uint8_t*>(comment), std::strlen(comment), &data)
+          .ok() &&
+      !data.out_of_memory;
+  if (packed) img_png_chunk(out, "zTXt", data.data, data.size);
+  buffer_free(&data);
+  return packed && !out->out_of_memory;
 }
 
 void img_png_idat(ByteBuffer* out, const uint8_t* data, size_t length) {

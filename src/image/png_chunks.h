@@ -11,15 +11,16 @@
 
 /// The PNG colour types the writers make.
 enum class PngColorType : uint8_t {
-  kPalette = 3,  ///< indexes into PLTE
-  kRgba = 6,     ///< 8-bit R, G, B, A
+  kPalette = 3,    ///< indexes into PLTE
+  kGreyAlpha = 4,  ///< 8-bit grey and alpha
+  kRgba = 6,       ///< 8-bit R, G, B, A
 };
 
 /// What IHDR says of an image; never interlaced.
 struct PngHeader {
   int32_t width;   ///< 1 or more
   int32_t height;  ///< 1 or more
-  int bit_depth;   ///< 1, 2, 4 or 8 for kPalette; 8 for kRgba
+  int bit_depth;   ///< 1, 2, 4 or 8 for kPalette; 8 for kGreyAlpha and kRgba
   PngColorType color_type;
 };
 
@@ -36,13 +37,19 @@ void img_png_chunk(ByteBuffer* out, const char* type, const uint8_t* data, size_
 /// Appends IHDR for `header`; on failure `out->out_of_memory` is set.
 void img_png_ihdr(ByteBuffer* out, const PngHeader& header);
 
-/// Appends PLTE with every entry of `palette` in order, then tRNS with the alphas up to the
-/// last entry whose alpha is below 255, left out when there is none. On failure
-/// `out->out_of_memory` is set.
-void img_png_palette(ByteBuffer* out, const ExactPalette* palette);
+/// How many alphas tRNS holds.
+enum class PngTrns : uint8_t {
+  kUpToLastTranslucent,  ///< up to the last entry whose alpha is below 255; none when none is
+  kEveryEntry,           ///< one an entry, opaque ones too (as img_write_png writes them)
+};
 
-/// Appends a zTXt chunk "Comment" with `comment` compressed by zlib at level 9; nothing when
-/// `comment` is null or empty. False when memory ran out (for the compression or in `out`).
+/// Appends PLTE with every entry of `palette` in order, then tRNS with the alphas `trns` says.
+/// On failure `out->out_of_memory` is set.
+void img_png_palette(ByteBuffer* out, const ExactPalette* palette, PngTrns trns);
+
+/// Appends a zTXt chunk "Comment" with `comment` compressed as libpng compresses text
+/// (img_png_deflate_text); nothing when `comment` is null or empty. False when memory ran out
+/// (for the compression or in `out`).
 bool img_png_comment_chunk(ByteBuffer* out, const char* comment);
 
 /// Appends the zlib stream `data` as IDAT chunks of at most kIdatChunkBytes each (one empty

@@ -41,9 +41,14 @@ int declared_window_bits(size_t length) {
   return bits;
 }
 
-// The two header bytes of a level-9 stream that declares a window of 2^bits.
-void append_zlib_header(ByteBuffer* out, int bits) {
-  unsigned header = (Z_DEFLATED + ((unsigned(bits) - 8) << 4)) << 8 | 3u << 6;
+// zlib's header field for `level`: 3 above its default, 2 at it, 1 below it, 0 below 2.
+unsigned level_flags(int level) {
+  return level > 6 ? 3 : level == 6 ? 2 : level >= 2 ? 1 : 0;
+}
+
+// The two header bytes of a stream at `level` that declares a window of 2^bits.
+void append_zlib_header(ByteBuffer* out, int bits, int level = 9) {
+  unsigned header = (Z_DEFLATED + ((unsigned(bits) - 8) << 4)) << 8 | level_flags(level) << 6;
   header += 31 - header % 31;
   const uint8_t bytes[2] = {uint8_t(header >> 8), uint8_t(header)};
   buffer_append(out, bytes, 2);
@@ -55,18 +60,18 @@ void append_be32(ByteBuffer* out, uint32_t value) {
   buffer_append(out, bytes, 4);
 }
 
-// A zlib deflate state at level 9 with libpng's settings but for the window; raw deflate
+// A zlib deflate state at `level` with libpng's settings but for the window; raw deflate
 // (no header or trailer) when `raw`. False when memory ran out.
-bool deflate_start(z_stream* stream, int bits, bool raw) {
+bool deflate_start(z_stream* stream, int bits, bool raw, int level = 9) {
   *stream = z_stream{};
   stream->zalloc = zlib_allocate;
   stream->zfree = zlib_release;
-  return deflateInit2(stream, 9, Z_DEFLATED, raw ? -bits : bits, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  return deflateInit2(stream, level, Z_DEFLATED, raw ? -bits : bits, 8, Z_DEFAULT_STRATEGY) == Z_OK;
 }
 
-Status deflate_whole(const uint8_t* data, size_t length, ByteBuffer* out) {
+Status deflate_whole(const uint8_t* data, size_t length, int level, ByteBuffer* out) {
   z_stream stream;
-  if (!deflate_start(&stream, window_bits(length), false)) return status_no_memory();
+  if (!deflate_start(&stream, window_bits(length), false, level)) return status_no_memory();
   const size_t bound = deflateBound(&stream, uLong(length));
   HeapPtr<uint8_t> packed(static_cast<uint8_t*>(mem_alloc(bound)));
   int result = Z_MEM_ERROR;
@@ -77,7 +82,7 @@ Status deflate_whole(const uint8_t* data, size_t length, ByteBuffer* out) {
     stream.avail_out = uInt(bound);
     result = deflate(&stream, Z_FINISH);
     // zlib's header, with the window libpng declares in its place.
-    append_zlib_header(out, declared_window_bits(length));
+    append_zlib_header(out, declared_window_bits(length), level);
     if (stream.total_out >= 2) buffer_append(out, packed.get() + 2, stream.total_out - 2);
   }
   deflateEnd(&stream);
@@ -222,11 +227,16 @@ Status img_png_deflate(const uint8_t* data, size_t length, PngCompression how, i
                        ByteBuffer* out) {
   switch (how) {
     case PngCompression::kZlib9:
-      return deflate_whole(data, length, out);
+      return deflate_whole(data, length, 9, out);
     case PngCompression::kPieces:
       return deflate_pieces(data, length, threads, out);
     case PngCompression::kBest:
       return deflate_best(data, length, out);
   }
   return status_no_memory();
+}
+
+Status img_png_deflate_text(const uint8_t* data, size_t length, ByteBuffer* out) {
+  const int zlib_default_level = 6;  // Z_DEFAULT_COMPRESSION, which libpng keeps for text
+  return deflate_whole(data, length, zlib_default_level, out);
 }

@@ -22,13 +22,19 @@ inline constexpr size_t kPieceBytes = size_t{128} << 10;
 /// The bytes before a piece that it may refer back to: deflate's whole window.
 inline constexpr size_t kPieceDictionaryBytes = size_t{32} << 10;
 
-/// The libdeflate level of kBest: its highest. On the benchmark's sheet (bench/README.md) each
-/// level from 10 to 12 is about 4 % smaller than the one before at about twice its time; kBest
-/// is there for the smallest file, and kPieces for speed.
-inline constexpr int kBestLevel = 12;
+/// The libdeflate level of kBest. On the sheets of the 5,000-sprite corpus (bench/README.md)
+/// level 11 comes within 0.4 % of zopflipng's bytes at 1.8 times a default run's time; 12
+/// gains 0.2 % more at 2.3 times, 10 is 1.7 % larger than zopflipng.
+inline constexpr int kBestLevel = 11;
 
 /// Appends to `out` the zlib stream of the `length` bytes at `data`, compressed as `how` says;
 /// kPieces on up to `threads` threads (1 or more; the calling thread is one of them). Returns
 /// kNoMemory when memory runs out (what `out` holds is then incomplete).
 Status img_png_deflate(const uint8_t* data, size_t length, PngCompression how, int threads,
                        ByteBuffer* out);
+
+/// Appends to `out` the zlib stream of the `length` bytes at `data` as libpng compresses a
+/// text chunk with its defaults: zlib's default level (6), the window fitted to the text as
+/// for image data. Returns kNoMemory when memory runs out (what `out` holds is then
+/// incomplete).
+Status img_png_deflate_text(const uint8_t* data, size_t length, ByteBuffer* out);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "color/palette.h"
+#include "color/palette_index.h"
 #include "image/png_chunks.h"
 
 namespace {
@@ -49,9 +51,15 @@ uint8_t* filtered_rows(int32_t height, size_t row_bytes) {
   return static_cast<uint8_t*>(mem_alloc(size_t(height) * (row_bytes + 1)));
 }
 
+// What goes between IHDR and the comment: the palette and its alphas, or nothing.
+struct PaletteChunks {
+  const ExactPalette* palette = nullptr;  ///< null for none
+  PngTrns trns = PngTrns::kUpToLastTranslucent;
+};
+
 // The file around the compressed `rows`: signature, IHDR, the palette when there is one, the
 // comment, IDAT and IEND.
-Status assemble(const PngHeader& header, const ExactPalette* palette, const uint8_t* rows,
+Status assemble(const PngHeader& header, PaletteChunks palette, const uint8_t* rows,
                 size_t rows_length, const PngEncodeOptions* options, ByteBuffer* out) {
   ByteBuffer stream;
   Status status = img_png_deflate(rows, rows_length, options->compression,
@@ -59,7 +67,7 @@ Status assemble(const PngHeader& header, const ExactPalette* palette, const uint
   if (status.ok()) {
     img_png_signature(out);
     img_png_ihdr(out, header);
-    if (palette) img_png_palette(out, palette);
+    if (palette.palette) img_png_palette(out, palette.palette, palette.trns);
     if (!img_png_comment_chunk(out, options->comment)) out->out_of_memory = true;
     img_png_idat(out, stream.data, stream.size);
     img_png_iend(out);
@@ -70,12 +78,9 @@ Status assemble(const PngHeader& header, const ExactPalette* palette, const uint
   return status;
 }
 
-}  // namespace
-
-Status img_encode_indexed_png(const IndexedImage* image, int bit_depth,
-                              const PngEncodeOptions* options, ByteBuffer* out) {
-  const std::string refused = refusal(image, bit_depth);
-  if (!refused.empty()) return status_bad_input({}, refused);
+// The file of indexes the caller has checked, at `bit_depth`, with the alphas `trns` says.
+Status encode_indexes(const IndexedImage* image, int bit_depth, PngTrns trns,
+                      const PngEncodeOptions* options, ByteBuffer* out) {
   const size_t row_bytes = (size_t(image->width) * size_t(bit_depth) + 7) / 8;
   HeapPtr<uint8_t> rows(filtered_rows(image->height, row_bytes));
   if (!rows) return status_no_memory();
@@ -85,8 +90,72 @@ Status img_encode_indexed_png(const IndexedImage* image, int bit_depth,
     pack_row(image->indexes + size_t(y) * size_t(image->width), image->width, bit_depth, row + 1);
   }
   const PngHeader header{image->width, image->height, bit_depth, PngColorType::kPalette};
-  return assemble(header, image->palette, rows.get(), size_t(image->height) * (row_bytes + 1),
-                  options, out);
+  return assemble(header, PaletteChunks{image->palette, trns}, rows.get(),
+                  size_t(image->height) * (row_bytes + 1), options, out);
+}
+
+// Sets *palette to the colours pal_color gives the pixels, in its order, and `indexes` to
+// each pixel's entry: through the palette's index when there is one (the same answers).
+void quantise(const Image* image, uint8_t* indexes, ExactPalette* palette) {
+  const size_t pixel_count = size_t(image->width) * size_t(image->height);
+  Palette colors{};
+  const Palette empty{};
+  PaletteIndex* index = pal_index_create(&empty);
+  if (index) {
+    pal_index_pixels(&colors, index, image->pixels, pixel_count, indexes);
+  } else {
+    for (size_t i = 0; i < pixel_count; ++i) {
+      const uint8_t* p = image->pixels + i * 4;
+      indexes[i] = uint8_t(pal_color(&colors, p[0], p[1], p[2], p[3]));
+    }
+  }
+  pal_index_free(index);
+  *palette = ExactPalette{};
+  palette->count = colors.count;
+  std::copy(colors.colors, colors.colors + colors.count, palette->entries);
+}
+
+}  // namespace
+
+Status img_encode_indexed_png(const IndexedImage* image, int bit_depth,
+                              const PngEncodeOptions* options, ByteBuffer* out) {
+  const std::string refused = refusal(image, bit_depth);
+  if (!refused.empty()) return status_bad_input({}, refused);
+  return encode_indexes(image, bit_depth, PngTrns::kUpToLastTranslucent, options, out);
+}
+
+Status img_encode_quantised_png(const Image* image, const PngEncodeOptions* options,
+                                ByteBuffer* out) {
+  HeapPtr<uint8_t> indexes(
+      static_cast<uint8_t*>(mem_alloc(size_t(image->width) * size_t(image->height))));
+  if (!indexes) return status_no_memory();
+  ExactPalette palette;
+  quantise(image, indexes.get(), &palette);
+  const IndexedImage indexed{indexes.get(), image->width, image->height, &palette};
+  return encode_indexes(&indexed, 8, PngTrns::kEveryEntry, options, out);
+}
+
+Status img_encode_index_image_png(const IndexedImage* image, const PngEncodeOptions* options,
+                                  ByteBuffer* out) {
+  const std::string refused = refusal(image, 8);
+  if (!refused.empty()) return status_bad_input({}, refused);
+  const size_t row_bytes = size_t(image->width) * 2;
+  HeapPtr<uint8_t> rows(filtered_rows(image->height, row_bytes));
+  if (!rows) return status_no_memory();
+  for (int32_t y = 0; y < image->height; ++y) {
+    uint8_t* row = rows.get() + size_t(y) * (row_bytes + 1);
+    const uint8_t* indexes = image->indexes + size_t(y) * size_t(image->width);
+    row[0] = 0;
+    for (int32_t x = 0; x < image->width; ++x) {
+      row[1 + 2 * x] = indexes[x];
+      row[2 + 2 * x] = uint8_t(image->palette->entries[indexes[x]] >> 24);
+    }
+  }
+  const PngHeader header{image->width, image->height, 8, PngColorType::kGreyAlpha};
+  PngEncodeOptions uncommented = *options;
+  uncommented.comment = nullptr;
+  return assemble(header, PaletteChunks{}, rows.get(), size_t(image->height) * (row_bytes + 1),
+                  &uncommented, out);
 }
 
 Status img_encode_rgba_png(const Image* image, const PngEncodeOptions* options, ByteBuffer* out) {
@@ -99,6 +168,6 @@ Status img_encode_rgba_png(const Image* image, const PngEncodeOptions* options, 
     std::memcpy(row + 1, image->pixels + size_t(y) * row_bytes, row_bytes);
   }
   const PngHeader header{image->width, image->height, 8, PngColorType::kRgba};
-  return assemble(header, nullptr, rows.get(), size_t(image->height) * (row_bytes + 1), options,
-                  out);
+  return assemble(header, PaletteChunks{}, rows.get(), size_t(image->height) * (row_bytes + 1),
+                  options, out);
 }

@@ -25,6 +25,21 @@ struct PngEncodeOptions {
 Status img_encode_indexed_png(const IndexedImage* image, int bit_depth,
                               const PngEncodeOptions* options, ByteBuffer* out);
 
+/// Sets `out` (empty on entry) to the PNG file of `image` (width and height >= 1) as
+/// img_write_png writes it indexed: 8-bit indexes through pal_color, PLTE with its colours in
+/// its order, tRNS with every entry's alpha. Returns kNoMemory, with `out` empty, when memory
+/// runs out.
+Status img_encode_quantised_png(const Image* image, const PngEncodeOptions* options,
+                                ByteBuffer* out);
+
+/// Sets `out` (empty on entry) to the index image of `image` as img_write_index_image_png
+/// writes it: 8-bit grey and alpha, the grey level a pixel's index, its alpha its entry's; no
+/// comment is written. Returns kBadInput, saying why and with `out` empty, for an index that
+/// is not below the palette's count (or a palette of none or of more than 256 entries);
+/// kNoMemory, with `out` empty, when memory runs out.
+Status img_encode_index_image_png(const IndexedImage* image, const PngEncodeOptions* options,
+                                  ByteBuffer* out);
+
 /// Sets `out` (empty on entry) to the PNG file of `image` (width and height >= 1) as 8-bit
 /// RGBA. Returns kNoMemory, with `out` empty, when memory runs out.
 Status img_encode_rgba_png(const Image* image, const PngEncodeOptions* options, ByteBuffer* out);

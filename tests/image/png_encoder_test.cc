@@ -345,4 +345,63 @@ TEST_F(PngEncoderTest, RunningOutOfMemoryAnywhereIsKNoMemory) {
   }
 }
 
+// The same for the quantised form and the index image, where a failure may also be met by a
+// slower way to the same file (the quantiser's index, which pal_color stands in for).
+TEST_F(PngEncoderTest, RunningOutOfMemoryInTheOtherFormsIsKNoMemoryOrTheSameFile) {
+  comment = "a comment";
+  const Rgba picture = sprite_pixels(300, 300, 3);
+  const Image image{const_cast<uint8_t*>(picture.pixels.data()), picture.width, picture.height};
+  const ExactPalette palette = ramp(200);
+  const std::vector<uint8_t> indexes = sprite_indexes(300, 300, 200, 6);
+  const IndexedImage index_image{indexes.data(), 300, 300, &palette};
+  const struct {
+    const char* name;
+    Status (*encode)(const Image*, const IndexedImage*, const PngEncodeOptions*, ByteBuffer*);
+  } forms[] = {
+      {"quantised", [](const Image* rgba, const IndexedImage*, const PngEncodeOptions* o,
+                       ByteBuffer* out) { return img_encode_quantised_png(rgba, o, out); }},
+      {"index image", [](const Image*, const IndexedImage* indexed, const PngEncodeOptions* o,
+                         ByteBuffer* out) { return img_encode_index_image_png(indexed, o, out); }},
+  };
+  for (const auto& form : forms) {
+    for (const PngCompression how : kEveryCompression) {
+      SCOPED_TRACE(testing::Message() << form.name << ", " << name_of(how));
+      PngEncodeOptions options;
+      options.compression = how;
+      options.threads = 2;
+      options.comment = comment;
+      const auto encode = [&](Status* result) {
+        ByteBuffer out;
+        *result = form.encode(&image, &index_image, &options, &out);
+        std::string bytes = as_string(out);
+        buffer_free(&out);
+        return bytes;
+      };
+      Status result;
+      const std::string expected = encode(&result);
+      ASSERT_TRUE(result.ok());
+      int failures_seen = 0;
+      for (long n = 0;; ++n) {
+        const long failures = mem_failure_count();
+        mem_fail_after(n);
+        const std::string bytes = encode(&result);
+        mem_fail_after(-1);
+        if (mem_failure_count() == failures) {
+          EXPECT_TRUE(result.ok());
+          EXPECT_TRUE(bytes == expected);
+          break;
+        }
+        if (result.ok()) {
+          EXPECT_TRUE(bytes == expected) << "allocation " << n;
+          continue;
+        }
+        ++failures_seen;
+        EXPECT_EQ(result.kind, StatusKind::kNoMemory) << "allocation " << n;
+        EXPECT_TRUE(bytes.empty()) << "allocation " << n;
+      }
+      EXPECT_GE(failures_seen, 3);
+    }
+  }
+}
+
 }  // namespace

@@ -4,9 +4,8 @@
 #include <vector>
 
 #include "image/indexed_png.h"
-#include "image/png_writer.h"
 #include "pack/write/output_names.h"
-#include "pack/write/png_bytes.h"
+#include "pack/write/sheet_png.h"
 
 namespace {
 
@@ -87,19 +86,18 @@ Status write_exact_sheet_png(const WriteRun& run, const ExactSheet& sheet, const
   const ExactFiles& exact = exact_of(run);
   const ExactPalette palette = sheet_palette(exact);
   const IndexedImage image{sheet.indexes.get(), sheet.width, sheet.height, &palette};
-  IndexedPngOptions options;
-  options.bit_depth = exact.bit_depth;
-  options.comment = run.colors.comment ? run.colors.comment->c_str() : nullptr;
-  return write_png_bytes(
-      [&](std::FILE* file) { return img_write_indexed_png(file, &image, &options); }, name, bytes);
+  const char* comment = run.colors.comment ? run.colors.comment->c_str() : nullptr;
+  return sheet_png_indexed(image, exact.bit_depth,
+                           sheet_encoding(run.options, run.rows.sizes.size()), comment, name,
+                           bytes);
 }
 
 Status write_exact_index_png(const WriteRun& run, const ExactSheet& sheet, const std::string& name,
                              std::string* bytes) {
   const ExactPalette palette = sheet_palette(exact_of(run));
   const IndexedImage image{sheet.indexes.get(), sheet.width, sheet.height, &palette};
-  return write_png_bytes([&](std::FILE* file) { return img_write_index_image_png(file, &image); },
-                         name, bytes);
+  return sheet_png_index_image(image, sheet_encoding(run.options, run.rows.sizes.size()), name,
+                               bytes);
 }
 
 Status write_exact_lut_png(const WriteRun& run, const std::string& name, std::string* bytes) {
@@ -113,7 +111,6 @@ Status write_exact_lut_png(const WriteRun& run, const std::string& name, std::st
     for (int shift = 0; shift < 32; shift += 8) pixels.push_back(uint8_t(color >> shift));
   }
   const Image lut{pixels.data(), exact.palette.count, int32_t(1 + exact.swaps.size())};
-  const PngOptions options{false, true, nullptr};
-  return write_png_bytes([&](std::FILE* file) { return img_write_png(file, &lut, &options); }, name,
-                         bytes);
+  // A few hundred bytes at most: libpng's, whatever the sheets' compression.
+  return sheet_png_rgba(lut, SheetEncoding{}, nullptr, name, bytes);
 }

@@ -39,12 +39,13 @@ class ExactSheetMapper {
 };
 
 /// Sets *bytes to the PNG file `name` of a mapped sheet: its palette the exact palette, entry
-/// for entry, at the run's bit depth. Fails as write_png_bytes does.
+/// for entry, at the run's bit depth, compressed as the run asks. Fails as sheet_png_indexed
+/// does.
 Status write_exact_sheet_png(const WriteRun& run, const ExactSheet& sheet, const std::string& name,
                              std::string* bytes);
 
 /// Sets *bytes to the sheet's index image for palette-swap shaders: grey level the entry,
-/// alpha the entry's. Fails as write_png_bytes does.
+/// alpha the entry's, compressed as the run asks. Fails as sheet_png_index_image does.
 Status write_exact_index_png(const WriteRun& run, const ExactSheet& sheet, const std::string& name,
                              std::string* bytes);
 

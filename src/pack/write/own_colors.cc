@@ -1,12 +1,11 @@
 #include "pack/write/own_colors.h"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "base/memory.h"
 #include "color/exact_palette.h"
 #include "image/indexed_png.h"
-#include "pack/write/png_bytes.h"
+#include "pack/write/sheet_png.h"
 
 namespace {
 
@@ -69,13 +68,10 @@ Status write_own_colors(const Image& sheet, const std::string& name, OwnColorShe
   return status_ok();
 }
 
-Status write_own_colors_png(const OwnColorSheet& sheet, const char* comment,
-                            const std::string& name, std::string* bytes) {
+Status write_own_colors_png(const OwnColorSheet& sheet, const SheetEncoding& how,
+                            const char* comment, const std::string& name, std::string* bytes) {
   const IndexedImage image{sheet.indexed.indexes.get(), sheet.indexed.width, sheet.indexed.height,
                            &sheet.palette};
-  IndexedPngOptions options;
-  options.bit_depth = pal_least_bit_depth(sheet.palette.count);
-  options.comment = comment;
-  return write_png_bytes(
-      [&](std::FILE* file) { return img_write_indexed_png(file, &image, &options); }, name, bytes);
+  return sheet_png_indexed(image, pal_least_bit_depth(sheet.palette.count), how, comment, name,
+                           bytes);
 }

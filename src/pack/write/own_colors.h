@@ -8,6 +8,7 @@
 #include "base/status.h"
 #include "color/exact_entries.h"
 #include "pack/write/exact_sheets.h"
+#include "pack/write/sheet_png.h"
 
 /// A sheet as entries of its own colours.
 struct OwnColorSheet {
@@ -24,6 +25,6 @@ Status write_own_colors(const Image& sheet, const std::string& name, OwnColorShe
 
 /// Sets *bytes to the PNG file `name` of the sheet: its palette `sheet.palette` entry for
 /// entry, at the least bit depth (1, 2, 4 or 8) that holds it, with `comment` (null or empty
-/// for none). Fails as write_png_bytes does.
-Status write_own_colors_png(const OwnColorSheet& sheet, const char* comment,
-                            const std::string& name, std::string* bytes);
+/// for none), compressed as `how` says. Fails as sheet_png_indexed does.
+Status write_own_colors_png(const OwnColorSheet& sheet, const SheetEncoding& how,
+                            const char* comment, const std::string& name, std::string* bytes);

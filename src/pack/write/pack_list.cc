@@ -19,10 +19,11 @@ std::string number(int64_t v) {
   return std::to_string(v);
 }
 
-// Whether the sheets' bytes are tavrolin's own: quantised as it does, or RGBA, and the pixels
-// not changed after drawing.
+// Whether the sheets' bytes are tavrolin's own: quantised as it does, or RGBA, the pixels not
+// changed after drawing, and compressed as libpng does (fast and best keep only the pixels).
 bool rebuilt_byte_for_byte(const WriteOptions& c) {
-  return (c.truecolor || write_quantised(c)) && !c.bleed && !c.premultiplied;
+  return (c.truecolor || write_quantised(c)) && !c.bleed && !c.premultiplied &&
+         c.compress == SheetCompression::kDefault;
 }
 
 // What the command after it rebuilds of the sheets.

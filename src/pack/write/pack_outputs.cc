@@ -21,8 +21,8 @@
 #include "pack/write/output_names.h"
 #include "pack/write/own_colors.h"
 #include "pack/write/pack_list.h"
-#include "pack/write/png_bytes.h"
 #include "pack/write/premultiply.h"
+#include "pack/write/sheet_png.h"
 #include "pack/write/sheet_rows.h"
 
 namespace {
@@ -156,33 +156,28 @@ Status write_exact_sheets(const WriteRun& run, Table<OutputImage>* sheets,
       out);
 }
 
-// Sets *bytes to the sheet as img_write_png writes it, indexed through its quantiser or RGBA.
-Status png_bytes(const Image& sheet, const PngOptions& png, const std::string& name,
-                 std::string* bytes) {
-  return write_png_bytes([&](std::FILE* file) { return img_write_png(file, &sheet, &png); }, name,
-                         bytes);
-}
-
 // Sets *bytes to the sheet with its pixels as they are: indexed by its own colours when they
 // fit in a palette, else RGBA.
-Status exact_pixels_bytes(const Image& sheet, const char* comment, const std::string& name,
-                          std::string* bytes) {
+Status exact_pixels_bytes(const Image& sheet, const SheetEncoding& how, const char* comment,
+                          const std::string& name, std::string* bytes) {
   OwnColorSheet own;
   bool fits = false;
   const Status indexed = write_own_colors(sheet, name, &own, &fits);
   if (!indexed.ok()) return indexed;
-  if (fits) return write_own_colors_png(own, comment, name, bytes);
+  if (fits) return write_own_colors_png(own, how, comment, name, bytes);
   own.indexed.indexes.reset();  // of no use, and as many bytes as the sheet has pixels
-  return png_bytes(sheet, PngOptions{false, true, comment}, name, bytes);
+  return sheet_png_rgba(sheet, how, comment, name, bytes);
 }
 
 // Sets *bytes to the sheet's PNG file: quantised as tavrolin does, RGBA, or its pixels as they
 // are.
-Status sheet_bytes(const WriteOptions& o, const Image& sheet, const char* comment,
+Status sheet_bytes(const WriteRun& run, const Image& sheet, const char* comment,
                    const std::string& name, std::string* bytes) {
-  if (write_quantised(o)) return png_bytes(sheet, PngOptions{true, true, comment}, name, bytes);
-  if (o.truecolor) return png_bytes(sheet, PngOptions{false, true, comment}, name, bytes);
-  return exact_pixels_bytes(sheet, comment, name, bytes);
+  const WriteOptions& o = run.options;
+  const SheetEncoding how = sheet_encoding(o, run.rows.sizes.size());
+  if (write_quantised(o)) return sheet_png_quantised(sheet, how, comment, name, bytes);
+  if (o.truecolor) return sheet_png_rgba(sheet, how, comment, name, bytes);
+  return exact_pixels_bytes(sheet, how, comment, name, bytes);
 }
 
 // A sheet's file, made on any thread: its bytes, or why they could not be made, and the note
@@ -209,7 +204,7 @@ void make_sheet_file(const WriteRun& run, OutputImage* sheet, int32_t s, SheetFi
                  " colours, more than an indexed sheet holds: near ones are merged (--truecolor "
                  "keeps them all)";
   }
-  file->status = sheet_bytes(o, pixels, comment, name, &file->bytes);
+  file->status = sheet_bytes(run, pixels, comment, name, &file->bytes);
   std::free(sheet->pixels);
   sheet->pixels = nullptr;
 }

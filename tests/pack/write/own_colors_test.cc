@@ -60,7 +60,8 @@ TEST(OwnColors, UpTo256ColoursFitAndTheFileHoldsThemExactly) {
     ASSERT_TRUE(out.fits);
     EXPECT_EQ(out.sheet.palette.count, c.colours);
     std::string bytes;
-    ASSERT_TRUE(write_own_colors_png(out.sheet, "made here", "s.png", &bytes).ok());
+    ASSERT_TRUE(
+        write_own_colors_png(out.sheet, SheetEncoding{}, "made here", "s.png", &bytes).ok());
     const PngRead file = read_png(dir.write("s.png", bytes));
     EXPECT_EQ(file.color_type, 3);
     EXPECT_EQ(file.bit_depth, c.bit_depth);
