@@ -1,16 +1,28 @@
 // The floor of a tavrolin-pack run: the library work that its outputs cannot be made without,
 // and nothing else. It decodes every input once with stb_image, as tavrolin-pack must, and
-// writes every sheet with libpng at tavrolin-pack's settings (level 9, no filter) from the
-// palette and indexes of the sheet tavrolin-pack wrote, saved beforehand: so zlib compresses
-// the very bytes tavrolin-pack compresses, and the difference between the two runs is
-// tavrolin-pack's own work (trimming, finding repeats, packing, drawing, the palette, the area
-// list and the data files).
+// writes every sheet from the palette and indexes of the sheet tavrolin-pack wrote, saved
+// beforehand: so the compressor takes the very bytes tavrolin-pack gives it, and the
+// difference between the two runs is tavrolin-pack's own work (trimming, finding repeats,
+// packing, drawing, the palette, the area list and the data files).
 //
-//   pack_floor --dump <dumps> <list> <sheet>...   saves the inputs that the area list names
-//                                                 and the palette and indexes of each sheet
-//   pack_floor <dumps> <folder>                   the floor: decodes the inputs, writes the
+//   pack_floor --dump <dumps> <list> <sheet>...   saves the inputs that the area list names,
+//                                                 which of them each sheet draws, and the
+//                                                 palette and indexes of each sheet
+//   pack_floor [--threads N] [--pieces | --best] [--sheet NAME]... <dumps> <folder>
+//                                                 the floor: decodes the inputs, writes the
 //                                                 sheets into the folder under their names
+//   pack_floor --stat <dumps> <folder>            the floor of a rerun where nothing changed:
+//                                                 the status of every input and every sheet
 //   pack_floor --same-idat <png> <png>            whether the two files' IDAT bytes are equal
+//   pack_floor --same-pixels <png> <png>          whether the two files' RGBA pixels are equal
+//
+// The sheets are compressed as tavrolin-pack compresses them: by default with libpng at level 9
+// and no filter, one zlib stream a sheet; --pieces in the fixed pieces of `--compress fast`
+// (img_png_deflate's kPieces, each sheet on every thread in turn); --best by libdeflate at its
+// highest level (kBest). --threads N decodes the inputs on N threads and, but for --pieces,
+// compresses up to N sheets at once, one a thread; without it everything runs on one thread.
+// --sheet keeps to the sheets named (a rerun where one sprite changed: those sheets, and the
+// inputs they draw, are what it must make again).
 //
 // Run it from the folder that tavrolin-pack ran in: the list names the inputs as it opened
 // them. A dump is the sheet's width and height (four bytes each), its palette's size (two),
@@ -29,15 +41,27 @@
 #pragma GCC diagnostic pop
 
 #include <png.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "color/exact_entries.h"
+#include "image/indexed_png.h"
+#include "image/png_deflate.h"
+#include "image/png_encoder.h"
 
 namespace fs = std::filesystem;
 
@@ -83,6 +107,67 @@ std::vector<std::string> listed_inputs(const std::string& list) {
     if (colon != std::string::npos) inputs.push_back(line.substr(colon + 2));
   }
   return inputs;
+}
+
+// The comma-separated fields of an area list's row.
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out(1);
+  for (const char c : line) {
+    if (c == ',') {
+      out.emplace_back();
+    } else if (c != '\r') {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+// For each output the area list's header names ("# output: PATH", the sheets first, in their
+// order) by its file name, the inputs its rows draw ("input" is the seventh field, the output
+// the ninth, empty for the first), each once, in the order of their first row.
+std::map<std::string, std::vector<std::string>> sheet_inputs(
+    const std::string& list, const std::vector<std::string>& inputs) {
+  std::vector<std::string> outputs;
+  std::vector<std::vector<std::string>> drawn;
+  std::vector<std::set<long>> seen;
+  for (const std::string& line : read_lines(list)) {
+    if (line.starts_with("# output: ")) {
+      outputs.push_back(fs::path(line.substr(10)).filename());
+      drawn.emplace_back();
+      seen.emplace_back();
+    }
+    if (line.empty() || line[0] == '#') continue;
+    const std::vector<std::string> f = fields(line);
+    if (f.size() < 9 || f[6].empty()) continue;
+    const long input = std::atol(f[6].c_str());
+    const size_t output = f[8].empty() ? 0 : size_t(std::atol(f[8].c_str()));
+    if (output >= drawn.size() || input < 0 || size_t(input) >= inputs.size()) continue;
+    if (seen[output].insert(input).second) drawn[output].push_back(inputs[size_t(input)]);
+  }
+  std::map<std::string, std::vector<std::string>> by_name;
+  for (size_t k = 0; k < outputs.size(); ++k) by_name[outputs[k]] = drawn[k];
+  return by_name;
+}
+
+// Runs work(0) .. work(count - 1) on up to `threads` threads, each index once, the calling
+// thread one of them. Returns the least index whose work failed, or -1.
+long for_each_index(size_t count, int threads, const std::function<bool(size_t)>& work) {
+  std::atomic<size_t> next{0};
+  std::atomic<long> failed{-1};
+  auto worker = [&] {
+    for (size_t i; (i = next++) < count;) {
+      if (work(i)) continue;
+      long seen = failed.load();
+      while ((seen < 0 || long(i) < seen) && !failed.compare_exchange_weak(seen, long(i))) {
+      }
+    }
+  };
+  const size_t helpers = std::min(count, size_t(std::max(threads, 1))) - (count > 0 ? 1 : 0);
+  std::vector<std::thread> pool;
+  for (size_t t = 0; t < helpers; ++t) pool.emplace_back(worker);
+  worker();
+  for (std::thread& t : pool) t.join();
+  return failed;
 }
 
 // The palette and indexes of an 8-bit palette PNG (a sheet of tavrolin-pack).
@@ -190,16 +275,40 @@ bool write_png(const fs::path& path, const IndexedSheet& sheet) {
   return std::fclose(file) == 0;
 }
 
+// Writes the sheet as the project's own encoder writes it (kPieces on `threads` threads, or
+// kBest): PLTE of every entry, tRNS, the rows unfiltered, so that only IDAT differs from
+// write_png's file.
+bool write_encoded(const fs::path& path, const IndexedSheet& sheet, PngCompression how,
+                   int threads) {
+  ExactPalette palette{};
+  palette.count = int32_t(sheet.palette.size());
+  std::copy(sheet.palette.begin(), sheet.palette.end(), palette.entries);
+  const IndexedImage image{sheet.indexes.data(), int32_t(sheet.width), int32_t(sheet.height),
+                           &palette};
+  const PngEncodeOptions options{how, threads, nullptr};
+  ByteBuffer bytes;
+  bool ok = img_encode_indexed_png(&image, 8, &options, &bytes).ok();
+  FILE* file = ok ? std::fopen(path.c_str(), "wb") : nullptr;
+  ok = file && std::fwrite(bytes.data, 1, bytes.size, file) == bytes.size;
+  if (file) ok = std::fclose(file) == 0 && ok;
+  buffer_free(&bytes);
+  return ok;
+}
+
 int dump(const fs::path& dumps, const std::string& list, char** sheets, int count) {
   fs::create_directories(dumps);
   const std::vector<std::string> inputs = listed_inputs(list);
   if (inputs.empty() || !write_lines(dumps / "inputs", inputs)) return 2;
+  const std::map<std::string, std::vector<std::string>> drawn = sheet_inputs(list, inputs);
   std::vector<std::string> names;
   for (int i = 0; i < count; ++i) {
     IndexedSheet sheet;
     const std::string name = fs::path(sheets[i]).filename();
-    if (!read_indexed_png(sheets[i], &sheet) || !write_dump(dumps / (name + ".idx"), sheet)) {
-      std::fprintf(stderr, "pack_floor: %s: not an indexed sheet that can be saved\n", sheets[i]);
+    const auto inputs_of = drawn.find(name);
+    if (!read_indexed_png(sheets[i], &sheet) || !write_dump(dumps / (name + ".idx"), sheet) ||
+        inputs_of == drawn.end() || !write_lines(dumps / (name + ".inputs"), inputs_of->second)) {
+      std::fprintf(stderr, "pack_floor: %s: not an indexed sheet of the list that can be saved\n",
+                   sheets[i]);
       return 2;
     }
     names.push_back(name);
@@ -207,25 +316,78 @@ int dump(const fs::path& dumps, const std::string& list, char** sheets, int coun
   return write_lines(dumps / "sheets", names) ? 0 : 2;
 }
 
-int run_floor(const fs::path& dumps, const fs::path& folder) {
-  std::vector<uint8_t> bytes;
-  for (const std::string& input : read_lines(dumps / "inputs")) {
+// How the floor runs: its threads, its compression, and the sheets it keeps to (all if none).
+struct FloorOptions {
+  int threads = 1;
+  PngCompression compression = PngCompression::kZlib9;
+  std::vector<std::string> sheets;
+};
+
+// Decodes the inputs, `threads` at a time, each read whole and decoded from memory. Returns
+// false, saying which, when one cannot be.
+bool decode_inputs(const std::vector<std::string>& inputs, int threads) {
+  const long failed = for_each_index(inputs.size(), threads, [&](size_t i) {
+    std::vector<uint8_t> bytes;
     int w = 0, h = 0, channels = 0;
     uint8_t* pixels =
-        read_file(input, &bytes)
+        read_file(inputs[i], &bytes)
             ? stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4)
             : nullptr;
-    if (!pixels) {
-      std::fprintf(stderr, "pack_floor: %s: cannot be decoded\n", input.c_str());
-      return 2;
-    }
     stbi_image_free(pixels);
+    return pixels != nullptr;
+  });
+  if (failed < 0) return true;
+  std::fprintf(stderr, "pack_floor: %s: cannot be decoded\n", inputs[size_t(failed)].c_str());
+  return false;
+}
+
+// The inputs the sheets draw, each once, in the order of the sheets.
+std::vector<std::string> inputs_of(const fs::path& dumps, const std::vector<std::string>& sheets) {
+  std::vector<std::string> inputs;
+  std::set<std::string> seen;
+  for (const std::string& name : sheets) {
+    for (const std::string& input : read_lines(dumps / (name + ".inputs"))) {
+      if (seen.insert(input).second) inputs.push_back(input);
+    }
   }
+  return inputs;
+}
+
+// Writes the sheets: with kPieces one after another, each on every thread; otherwise up to
+// `threads` at once, one a thread. Returns false, saying which, when one cannot be written.
+bool write_sheets(const fs::path& dumps, const fs::path& folder,
+                  const std::vector<std::string>& names, const FloorOptions& o) {
+  const bool pieces = o.compression == PngCompression::kPieces;
+  const long failed = for_each_index(names.size(), pieces ? 1 : o.threads, [&](size_t i) {
+    IndexedSheet sheet;
+    const fs::path path = folder / names[i];
+    if (!read_dump(dumps / (names[i] + ".idx"), &sheet)) return false;
+    if (o.compression == PngCompression::kZlib9) return write_png(path, sheet);
+    return write_encoded(path, sheet, o.compression, pieces ? o.threads : 1);
+  });
+  if (failed < 0) return true;
+  std::fprintf(stderr, "pack_floor: %s: cannot be written\n", names[size_t(failed)].c_str());
+  return false;
+}
+
+int run_floor(const fs::path& dumps, const fs::path& folder, const FloorOptions& o) {
+  const std::vector<std::string> names = o.sheets.empty() ? read_lines(dumps / "sheets") : o.sheets;
+  const std::vector<std::string> inputs =
+      o.sheets.empty() ? read_lines(dumps / "inputs") : inputs_of(dumps, names);
+  if (!decode_inputs(inputs, o.threads)) return 2;
   fs::create_directories(folder);
-  IndexedSheet sheet;
-  for (const std::string& name : read_lines(dumps / "sheets")) {
-    if (!read_dump(dumps / (name + ".idx"), &sheet) || !write_png(folder / name, sheet)) {
-      std::fprintf(stderr, "pack_floor: %s: cannot be written\n", name.c_str());
+  return write_sheets(dumps, folder, names, o) ? 0 : 2;
+}
+
+// The status of every input and of every sheet in `folder`, as a rerun that finds nothing
+// changed must at least take. Returns 2 when one is missing.
+int stat_all(const fs::path& dumps, const fs::path& folder) {
+  std::vector<std::string> paths = read_lines(dumps / "inputs");
+  for (const std::string& name : read_lines(dumps / "sheets")) paths.push_back(folder / name);
+  for (const std::string& path : paths) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) {
+      std::fprintf(stderr, "pack_floor: %s: missing\n", path.c_str());
       return 2;
     }
   }
@@ -259,16 +421,70 @@ int same_idat(const std::string& a, const std::string& b) {
   return 0;
 }
 
+// The RGBA pixels of a PNG file (stb_image), and its size; empty when it cannot be decoded.
+std::vector<uint8_t> rgba_pixels(const std::string& path, int* w, int* h) {
+  std::vector<uint8_t> file, pixels;
+  int channels = 0;
+  uint8_t* decoded = read_file(path, &file)
+                         ? stbi_load_from_memory(file.data(), int(file.size()), w, h, &channels, 4)
+                         : nullptr;
+  if (decoded) pixels.assign(decoded, decoded + size_t(*w) * size_t(*h) * 4);
+  stbi_image_free(decoded);
+  return pixels;
+}
+
+int same_pixels(const std::string& a, const std::string& b) {
+  int wa = 0, ha = 0, wb = 0, hb = 0;
+  const std::vector<uint8_t> first = rgba_pixels(a, &wa, &ha), second = rgba_pixels(b, &wb, &hb);
+  if (first.empty() || wa != wb || ha != hb || first != second) {
+    std::printf("%s and %s: the pixels differ (%d x %d and %d x %d)\n", a.c_str(), b.c_str(), wa,
+                ha, wb, hb);
+    return 1;
+  }
+  std::printf("%s and %s: the same pixels (%d x %d)\n", a.c_str(), b.c_str(), wa, ha);
+  return 0;
+}
+
+// Reads the floor's options before its two folders; false at one it does not know.
+bool parse_floor(int argc, char** argv, FloorOptions* o, std::vector<std::string>* folders) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--threads" && i + 1 < argc) {
+      o->threads = std::atoi(argv[++i]);
+      if (o->threads < 1) return false;
+    } else if (arg == "--sheet" && i + 1 < argc) {
+      o->sheets.push_back(argv[++i]);
+    } else if (arg == "--pieces") {
+      o->compression = PngCompression::kPieces;
+    } else if (arg == "--best") {
+      o->compression = PngCompression::kBest;
+    } else if (arg.starts_with("--")) {
+      return false;
+    } else {
+      folders->push_back(arg);
+    }
+  }
+  return folders->size() == 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "--dump" && argc >= 5) return dump(argv[2], argv[3], argv + 4, argc - 4);
+  if (mode == "--stat" && argc == 4) return stat_all(argv[2], argv[3]);
   if (mode == "--same-idat" && argc == 4) return same_idat(argv[2], argv[3]);
-  if (argc == 3 && !mode.starts_with("--")) return run_floor(argv[1], argv[2]);
+  if (mode == "--same-pixels" && argc == 4) return same_pixels(argv[2], argv[3]);
+  FloorOptions options;
+  std::vector<std::string> folders;
+  if (parse_floor(argc, argv, &options, &folders))
+    return run_floor(folders[0], folders[1], options);
   std::fprintf(stderr,
                "usage: pack_floor --dump <dumps> <list> <sheet>...\n"
-               "       pack_floor <dumps> <folder>\n"
-               "       pack_floor --same-idat <png> <png>\n");
+               "       pack_floor [--threads N] [--pieces | --best] [--sheet NAME]... <dumps> "
+               "<folder>\n"
+               "       pack_floor --stat <dumps> <folder>\n"
+               "       pack_floor --same-idat <png> <png>\n"
+               "       pack_floor --same-pixels <png> <png>\n");
   return 2;
 }
