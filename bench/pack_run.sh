@@ -145,7 +145,7 @@ median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR] = $1} END {printf "%.3f"
 ratio() { echo "scale=4; $1 / $2" | bc | xargs printf '%.2f'; }
 giga() { awk -v n="$1" 'BEGIN {printf "%.2f G", n / 1e9}'; }
 bytes_of() { cat "$@" | wc -c; }
-thousands() { printf "%'d" "$1"; }
+thousands() { sed ':a; s/\B[0-9]\{3\}\>/,&/; ta' <<<"$1"; }
 
 # How the floor's sheets in floor-out/ compare with tavrolin-pack's in out/: "bytes" when every
 # IDAT is the same, else "pixels" when every sheet decodes to the same pixels, else a failure.
@@ -223,7 +223,7 @@ prepare() {
   changed_list=$(find out -newer "$marker" -name 'atlas*.png' -printf '%f\n' | sort)
   [[ -n $changed_list ]] || echo "pack_run: changing $changed_path changed no sheet" >&2
   changed_sheets[$count]=$(for s in $changed_list; do printf -- '--sheet %s ' "$s"; done)
-  changed_names[$count]=$(tr '\n' ' ' <<<"$changed_list")
+  changed_names[$count]=$(paste -sd ' ' <<<"$changed_list")
   verdict[$count-changed]=-
   sheet_bytes[$count-changed]=$(bytes_of out/atlas*.png)
   popd >/dev/null
