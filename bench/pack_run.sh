@@ -324,7 +324,7 @@ for count in "${counts[@]}"; do
   packing=$(under fresh.callgrind place_pack)
   decoding=$(under fresh.callgrind img_decode_file)
   writing=$(under fresh.callgrind png_write_image)
-  data=$(under fresh.callgrind data_file_sheet)
+  data=$(under fresh.callgrind format_json)
   # tavrolin-pack's own work but packing and the data files: the total less those and less
   # the libraries' work (decoding, and libpng with zlib).
   rest=$((ir[$count-fresh] - packing - data - decoding - writing))
