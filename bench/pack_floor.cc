@@ -25,9 +25,7 @@
 // inputs they draw, are what it must make again).
 //
 // Run it from the folder that tavrolin-pack ran in: the list names the inputs as it opened
-// them. A dump is the sheet's width and height (four bytes each), its palette's size (two),
-// all little-endian, the palette's RGBA words, then the indexes row by row; the floor reads it
-// with three fread calls.
+// them. The dumps are pack_floor_dump.h's.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_NO_HDR
@@ -50,9 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -62,92 +58,11 @@
 #include "image/indexed_png.h"
 #include "image/png_deflate.h"
 #include "image/png_encoder.h"
+#include "pack_floor_dump.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A sheet as libpng takes it: the palette as RGBA words and one index a pixel.
-struct IndexedSheet {
-  uint32_t width = 0, height = 0;
-  std::vector<uint32_t> palette;
-  std::vector<uint8_t> indexes;
-};
-
-bool read_file(const std::string& path, std::vector<uint8_t>* bytes) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  bytes->clear();
-  uint8_t chunk[65536];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
-    bytes->insert(bytes->end(), chunk, chunk + got);
-  }
-  return std::fclose(file) == 0;
-}
-
-std::vector<std::string> read_lines(const fs::path& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool write_lines(const fs::path& path, const std::vector<std::string>& lines) {
-  std::ofstream out(path);
-  for (const std::string& line : lines) out << line << '\n';
-  return bool(out);
-}
-
-// The inputs that the area list's header names ("# input N: PATH"), in their order.
-std::vector<std::string> listed_inputs(const std::string& list) {
-  std::vector<std::string> inputs;
-  for (const std::string& line : read_lines(list)) {
-    if (!line.starts_with("# input ")) continue;
-    const size_t colon = line.find(": ");
-    if (colon != std::string::npos) inputs.push_back(line.substr(colon + 2));
-  }
-  return inputs;
-}
-
-// The comma-separated fields of an area list's row.
-std::vector<std::string> fields(const std::string& line) {
-  std::vector<std::string> out(1);
-  for (const char c : line) {
-    if (c == ',') {
-      out.emplace_back();
-    } else if (c != '\r') {
-      out.back() += c;
-    }
-  }
-  return out;
-}
-
-// For each output the area list's header names ("# output: PATH", the sheets first, in their
-// order) by its file name, the inputs its rows draw ("input" is the seventh field, the output
-// the ninth, empty for the first), each once, in the order of their first row.
-std::map<std::string, std::vector<std::string>> sheet_inputs(
-    const std::string& list, const std::vector<std::string>& inputs) {
-  std::vector<std::string> outputs;
-  std::vector<std::vector<std::string>> drawn;
-  std::vector<std::set<long>> seen;
-  for (const std::string& line : read_lines(list)) {
-    if (line.starts_with("# output: ")) {
-      outputs.push_back(fs::path(line.substr(10)).filename());
-      drawn.emplace_back();
-      seen.emplace_back();
-    }
-    if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> f = fields(line);
-    if (f.size() < 9 || f[6].empty()) continue;
-    const long input = std::atol(f[6].c_str());
-    const size_t output = f[8].empty() ? 0 : size_t(std::atol(f[8].c_str()));
-    if (output >= drawn.size() || input < 0 || size_t(input) >= inputs.size()) continue;
-    if (seen[output].insert(input).second) drawn[output].push_back(inputs[size_t(input)]);
-  }
-  std::map<std::string, std::vector<std::string>> by_name;
-  for (size_t k = 0; k < outputs.size(); ++k) by_name[outputs[k]] = drawn[k];
-  return by_name;
-}
 
 // Runs work(0) .. work(count - 1) on up to `threads` threads, each index once, the calling
 // thread one of them. Returns the least index whose work failed, or -1.
@@ -168,77 +83,6 @@ long for_each_index(size_t count, int threads, const std::function<bool(size_t)>
   worker();
   for (std::thread& t : pool) t.join();
   return failed;
-}
-
-// The palette and indexes of an 8-bit palette PNG (a sheet of tavrolin-pack).
-bool read_indexed_png(const std::string& path, IndexedSheet* sheet) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) std::exit(2);
-  png_init_io(png, file);
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  std::fclose(file);
-  png_colorp plte = nullptr;
-  png_bytep trns = nullptr;
-  int count = 0, alphas = 0;
-  const bool indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-                       png_get_bit_depth(png, info) == 8 && png_get_PLTE(png, info, &plte, &count);
-  if (indexed) {
-    png_get_tRNS(png, info, &trns, &alphas, nullptr);
-    sheet->width = png_get_image_width(png, info);
-    sheet->height = png_get_image_height(png, info);
-    sheet->palette.clear();
-    for (int i = 0; i < count; ++i) {
-      const uint32_t alpha = i < alphas ? trns[i] : 255;
-      sheet->palette.push_back(plte[i].red | plte[i].green << 8 | plte[i].blue << 16 | alpha << 24);
-    }
-    png_bytepp rows = png_get_rows(png, info);
-    sheet->indexes.clear();
-    for (uint32_t y = 0; y < sheet->height; ++y) {
-      sheet->indexes.insert(sheet->indexes.end(), rows[y], rows[y] + sheet->width);
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  return indexed;
-}
-
-bool write_dump(const fs::path& path, const IndexedSheet& sheet) {
-  std::vector<uint8_t> head;
-  for (const uint32_t v : {sheet.width, sheet.height}) {
-    for (int shift = 0; shift < 32; shift += 8) head.push_back(uint8_t(v >> shift));
-  }
-  head.push_back(uint8_t(sheet.palette.size()));
-  head.push_back(uint8_t(sheet.palette.size() >> 8));
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) return false;
-  bool ok = std::fwrite(head.data(), 1, head.size(), out) == head.size();
-  ok =
-      ok && std::fwrite(sheet.palette.data(), 4, sheet.palette.size(), out) == sheet.palette.size();
-  ok =
-      ok && std::fwrite(sheet.indexes.data(), 1, sheet.indexes.size(), out) == sheet.indexes.size();
-  return std::fclose(out) == 0 && ok;
-}
-
-bool read_dump(const fs::path& path, IndexedSheet* sheet) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  uint8_t head[10];
-  bool ok = std::fread(head, 1, sizeof head, file) == sizeof head;
-  auto word = [&](int at) {
-    return uint32_t(head[at] | head[at + 1] << 8 | head[at + 2] << 16 |
-                    uint32_t(head[at + 3]) << 24);
-  };
-  sheet->width = ok ? word(0) : 0;
-  sheet->height = ok ? word(4) : 0;
-  sheet->palette.resize(ok ? size_t(head[8] | head[9] << 8) : 0);
-  sheet->indexes.resize(size_t(sheet->width) * sheet->height);
-  ok = ok && sheet->palette.size() <= 256 &&
-       std::fread(sheet->palette.data(), 4, sheet->palette.size(), file) == sheet->palette.size() &&
-       std::fread(sheet->indexes.data(), 1, sheet->indexes.size(), file) == sheet->indexes.size();
-  std::fclose(file);
-  return ok;
 }
 
 // Writes the sheet as tavrolin-pack's PNG writer does: 8-bit palette, every palette entry's
@@ -293,27 +137,6 @@ bool write_encoded(const fs::path& path, const IndexedSheet& sheet, PngCompressi
   if (file) ok = std::fclose(file) == 0 && ok;
   buffer_free(&bytes);
   return ok;
-}
-
-int dump(const fs::path& dumps, const std::string& list, char** sheets, int count) {
-  fs::create_directories(dumps);
-  const std::vector<std::string> inputs = listed_inputs(list);
-  if (inputs.empty() || !write_lines(dumps / "inputs", inputs)) return 2;
-  const std::map<std::string, std::vector<std::string>> drawn = sheet_inputs(list, inputs);
-  std::vector<std::string> names;
-  for (int i = 0; i < count; ++i) {
-    IndexedSheet sheet;
-    const std::string name = fs::path(sheets[i]).filename();
-    const auto inputs_of = drawn.find(name);
-    if (!read_indexed_png(sheets[i], &sheet) || !write_dump(dumps / (name + ".idx"), sheet) ||
-        inputs_of == drawn.end() || !write_lines(dumps / (name + ".inputs"), inputs_of->second)) {
-      std::fprintf(stderr, "pack_floor: %s: not an indexed sheet of the list that can be saved\n",
-                   sheets[i]);
-      return 2;
-    }
-    names.push_back(name);
-  }
-  return write_lines(dumps / "sheets", names) ? 0 : 2;
 }
 
 // How the floor runs: its threads, its compression, and the sheets it keeps to (all if none).
@@ -471,7 +294,7 @@ bool parse_floor(int argc, char** argv, FloorOptions* o, std::vector<std::string
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "--dump" && argc >= 5) return dump(argv[2], argv[3], argv + 4, argc - 4);
+  if (mode == "--dump" && argc >= 5) return floor_dump(argv[2], argv[3], argv + 4, argc - 4);
   if (mode == "--stat" && argc == 4) return stat_all(argv[2], argv[3]);
   if (mode == "--same-idat" && argc == 4) return same_idat(argv[2], argv[3]);
   if (mode == "--same-pixels" && argc == 4) return same_pixels(argv[2], argv[3]);

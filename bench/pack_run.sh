@@ -247,7 +247,7 @@ for ((i = 0; i < runs; ++i)); do
 done
 
 echo "Cores (nproc): $cores; the runs on every core: ${jobs:+-j $jobs, }floor --threads $threads." \
-  "Medians of $runs rounds."
+  "Rounds: $runs (the medians)."
 echo
 printf '| sprites | run | wall (s) | floor (s) | wall / floor | CPU (s) | floor CPU (s) | CPU / floor |'
 printf ' peak memory / floor (MB) | sheets (bytes) | floor'"'"'s sheets |\n'
