@@ -1,21 +1,31 @@
 // The floor of a tavrolin-pack run: the library work that its outputs cannot be made without,
 // and nothing else. It decodes every input once with stb_image, as tavrolin-pack must, and
-// writes every sheet with libpng at tavrolin-pack's settings (level 9, no filter) from the
-// palette and indexes of the sheet tavrolin-pack wrote, saved beforehand: so zlib compresses
-// the very bytes tavrolin-pack compresses, and the difference between the two runs is
-// tavrolin-pack's own work (trimming, finding repeats, packing, drawing, the palette, the area
-// list and the data files).
+// writes every sheet from the palette and indexes of the sheet tavrolin-pack wrote, saved
+// beforehand: so the compressor takes the very bytes tavrolin-pack gives it, and the
+// difference between the two runs is tavrolin-pack's own work (trimming, finding repeats,
+// packing, drawing, the palette, the area list and the data files).
 //
-//   pack_floor --dump <dumps> <list> <sheet>...   saves the inputs that the area list names
-//                                                 and the palette and indexes of each sheet
-//   pack_floor <dumps> <folder>                   the floor: decodes the inputs, writes the
+//   pack_floor --dump <dumps> <list> <sheet>...   saves the inputs that the area list names,
+//                                                 which of them each sheet draws, and the
+//                                                 palette and indexes of each sheet
+//   pack_floor [--threads N] [--pieces | --best] [--sheet NAME]... <dumps> <folder>
+//                                                 the floor: decodes the inputs, writes the
 //                                                 sheets into the folder under their names
+//   pack_floor --stat <dumps> <folder>            the floor of a rerun where nothing changed:
+//                                                 the status of every input and every sheet
 //   pack_floor --same-idat <png> <png>            whether the two files' IDAT bytes are equal
+//   pack_floor --same-pixels <png> <png>          whether the two files' RGBA pixels are equal
+//
+// The sheets are compressed as tavrolin-pack compresses them: by default with libpng at level 9
+// and no filter, one zlib stream a sheet; --pieces in the fixed pieces of `--compress fast`
+// (img_png_deflate's kPieces, each sheet on every thread in turn); --best by libdeflate at its
+// highest level (kBest). --threads N decodes the inputs on N threads and, but for --pieces,
+// compresses up to N sheets at once, one a thread; without it everything runs on one thread.
+// --sheet keeps to the sheets named (a rerun where one sprite changed: those sheets, and the
+// inputs they draw, are what it must make again).
 //
 // Run it from the folder that tavrolin-pack ran in: the list names the inputs as it opened
-// them. A dump is the sheet's width and height (four bytes each), its palette's size (two),
-// all little-endian, the palette's RGBA words, then the indexes row by row; the floor reads it
-// with three fread calls.
+// them. The dumps are pack_floor_dump.h's.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_NO_HDR
@@ -29,131 +39,50 @@
 #pragma GCC diagnostic pop
 
 #include <png.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "color/exact_entries.h"
+#include "image/indexed_png.h"
+#include "image/png_deflate.h"
+#include "image/png_encoder.h"
+#include "pack_floor_dump.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A sheet as libpng takes it: the palette as RGBA words and one index a pixel.
-struct IndexedSheet {
-  uint32_t width = 0, height = 0;
-  std::vector<uint32_t> palette;
-  std::vector<uint8_t> indexes;
-};
-
-bool read_file(const std::string& path, std::vector<uint8_t>* bytes) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  bytes->clear();
-  uint8_t chunk[65536];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
-    bytes->insert(bytes->end(), chunk, chunk + got);
-  }
-  return std::fclose(file) == 0;
-}
-
-std::vector<std::string> read_lines(const fs::path& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool write_lines(const fs::path& path, const std::vector<std::string>& lines) {
-  std::ofstream out(path);
-  for (const std::string& line : lines) out << line << '\n';
-  return bool(out);
-}
-
-// The inputs that the area list's header names ("# input N: PATH"), in their order.
-std::vector<std::string> listed_inputs(const std::string& list) {
-  std::vector<std::string> inputs;
-  for (const std::string& line : read_lines(list)) {
-    if (!line.starts_with("# input ")) continue;
-    const size_t colon = line.find(": ");
-    if (colon != std::string::npos) inputs.push_back(line.substr(colon + 2));
-  }
-  return inputs;
-}
-
-// The palette and indexes of an 8-bit palette PNG (a sheet of tavrolin-pack).
-bool read_indexed_png(const std::string& path, IndexedSheet* sheet) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) std::exit(2);
-  png_init_io(png, file);
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  std::fclose(file);
-  png_colorp plte = nullptr;
-  png_bytep trns = nullptr;
-  int count = 0, alphas = 0;
-  const bool indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-                       png_get_bit_depth(png, info) == 8 && png_get_PLTE(png, info, &plte, &count);
-  if (indexed) {
-    png_get_tRNS(png, info, &trns, &alphas, nullptr);
-    sheet->width = png_get_image_width(png, info);
-    sheet->height = png_get_image_height(png, info);
-    sheet->palette.clear();
-    for (int i = 0; i < count; ++i) {
-      const uint32_t alpha = i < alphas ? trns[i] : 255;
-      sheet->palette.push_back(plte[i].red | plte[i].green << 8 | plte[i].blue << 16 | alpha << 24);
+// Runs work(0) .. work(count - 1) on up to `threads` threads, each index once, the calling
+// thread one of them. Returns the least index whose work failed, or -1.
+long for_each_index(size_t count, int threads, const std::function<bool(size_t)>& work) {
+  std::atomic<size_t> next{0};
+  std::atomic<long> failed{-1};
+  auto worker = [&] {
+    for (size_t i; (i = next++) < count;) {
+      if (work(i)) continue;
+      long seen = failed.load();
+      while ((seen < 0 || long(i) < seen) && !failed.compare_exchange_weak(seen, long(i))) {
+      }
     }
-    png_bytepp rows = png_get_rows(png, info);
-    sheet->indexes.clear();
-    for (uint32_t y = 0; y < sheet->height; ++y) {
-      sheet->indexes.insert(sheet->indexes.end(), rows[y], rows[y] + sheet->width);
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  return indexed;
-}
-
-bool write_dump(const fs::path& path, const IndexedSheet& sheet) {
-  std::vector<uint8_t> head;
-  for (const uint32_t v : {sheet.width, sheet.height}) {
-    for (int shift = 0; shift < 32; shift += 8) head.push_back(uint8_t(v >> shift));
-  }
-  head.push_back(uint8_t(sheet.palette.size()));
-  head.push_back(uint8_t(sheet.palette.size() >> 8));
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) return false;
-  bool ok = std::fwrite(head.data(), 1, head.size(), out) == head.size();
-  ok =
-      ok && std::fwrite(sheet.palette.data(), 4, sheet.palette.size(), out) == sheet.palette.size();
-  ok =
-      ok && std::fwrite(sheet.indexes.data(), 1, sheet.indexes.size(), out) == sheet.indexes.size();
-  return std::fclose(out) == 0 && ok;
-}
-
-bool read_dump(const fs::path& path, IndexedSheet* sheet) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  uint8_t head[10];
-  bool ok = std::fread(head, 1, sizeof head, file) == sizeof head;
-  auto word = [&](int at) {
-    return uint32_t(head[at] | head[at + 1] << 8 | head[at + 2] << 16 |
-                    uint32_t(head[at + 3]) << 24);
   };
-  sheet->width = ok ? word(0) : 0;
-  sheet->height = ok ? word(4) : 0;
-  sheet->palette.resize(ok ? size_t(head[8] | head[9] << 8) : 0);
-  sheet->indexes.resize(size_t(sheet->width) * sheet->height);
-  ok = ok && sheet->palette.size() <= 256 &&
-       std::fread(sheet->palette.data(), 4, sheet->palette.size(), file) == sheet->palette.size() &&
-       std::fread(sheet->indexes.data(), 1, sheet->indexes.size(), file) == sheet->indexes.size();
-  std::fclose(file);
-  return ok;
+  const size_t helpers = std::min(count, size_t(std::max(threads, 1))) - (count > 0 ? 1 : 0);
+  std::vector<std::thread> pool;
+  for (size_t t = 0; t < helpers; ++t) pool.emplace_back(worker);
+  worker();
+  for (std::thread& t : pool) t.join();
+  return failed;
 }
 
 // Writes the sheet as tavrolin-pack's PNG writer does: 8-bit palette, every palette entry's
@@ -190,42 +119,98 @@ bool write_png(const fs::path& path, const IndexedSheet& sheet) {
   return std::fclose(file) == 0;
 }
 
-int dump(const fs::path& dumps, const std::string& list, char** sheets, int count) {
-  fs::create_directories(dumps);
-  const std::vector<std::string> inputs = listed_inputs(list);
-  if (inputs.empty() || !write_lines(dumps / "inputs", inputs)) return 2;
-  std::vector<std::string> names;
-  for (int i = 0; i < count; ++i) {
-    IndexedSheet sheet;
-    const std::string name = fs::path(sheets[i]).filename();
-    if (!read_indexed_png(sheets[i], &sheet) || !write_dump(dumps / (name + ".idx"), sheet)) {
-      std::fprintf(stderr, "pack_floor: %s: not an indexed sheet that can be saved\n", sheets[i]);
-      return 2;
-    }
-    names.push_back(name);
-  }
-  return write_lines(dumps / "sheets", names) ? 0 : 2;
+// Writes the sheet as the project's own encoder writes it (kPieces on `threads` threads, or
+// kBest): PLTE of every entry, tRNS, the rows unfiltered, so that only IDAT differs from
+// write_png's file.
+bool write_encoded(const fs::path& path, const IndexedSheet& sheet, PngCompression how,
+                   int threads) {
+  ExactPalette palette{};
+  palette.count = int32_t(sheet.palette.size());
+  std::copy(sheet.palette.begin(), sheet.palette.end(), palette.entries);
+  const IndexedImage image{sheet.indexes.data(), int32_t(sheet.width), int32_t(sheet.height),
+                           &palette};
+  const PngEncodeOptions options{how, threads, nullptr};
+  ByteBuffer bytes;
+  bool ok = img_encode_indexed_png(&image, 8, &options, &bytes).ok();
+  FILE* file = ok ? std::fopen(path.c_str(), "wb") : nullptr;
+  ok = file && std::fwrite(bytes.data, 1, bytes.size, file) == bytes.size;
+  if (file) ok = std::fclose(file) == 0 && ok;
+  buffer_free(&bytes);
+  return ok;
 }
 
-int run_floor(const fs::path& dumps, const fs::path& folder) {
-  std::vector<uint8_t> bytes;
-  for (const std::string& input : read_lines(dumps / "inputs")) {
+// How the floor runs: its threads, its compression, and the sheets it keeps to (all if none).
+struct FloorOptions {
+  int threads = 1;
+  PngCompression compression = PngCompression::kZlib9;
+  std::vector<std::string> sheets;
+};
+
+// Decodes the inputs, `threads` at a time, each read whole and decoded from memory. Returns
+// false, saying which, when one cannot be.
+bool decode_inputs(const std::vector<std::string>& inputs, int threads) {
+  const long failed = for_each_index(inputs.size(), threads, [&](size_t i) {
+    std::vector<uint8_t> bytes;
     int w = 0, h = 0, channels = 0;
     uint8_t* pixels =
-        read_file(input, &bytes)
+        read_file(inputs[i], &bytes)
             ? stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4)
             : nullptr;
-    if (!pixels) {
-      std::fprintf(stderr, "pack_floor: %s: cannot be decoded\n", input.c_str());
-      return 2;
-    }
     stbi_image_free(pixels);
+    return pixels != nullptr;
+  });
+  if (failed < 0) return true;
+  std::fprintf(stderr, "pack_floor: %s: cannot be decoded\n", inputs[size_t(failed)].c_str());
+  return false;
+}
+
+// The inputs the sheets draw, each once, in the order of the sheets.
+std::vector<std::string> inputs_of(const fs::path& dumps, const std::vector<std::string>& sheets) {
+  std::vector<std::string> inputs;
+  std::set<std::string> seen;
+  for (const std::string& name : sheets) {
+    for (const std::string& input : read_lines(dumps / (name + ".inputs"))) {
+      if (seen.insert(input).second) inputs.push_back(input);
+    }
   }
+  return inputs;
+}
+
+// Writes the sheets: with kPieces one after another, each on every thread; otherwise up to
+// `threads` at once, one a thread. Returns false, saying which, when one cannot be written.
+bool write_sheets(const fs::path& dumps, const fs::path& folder,
+                  const std::vector<std::string>& names, const FloorOptions& o) {
+  const bool pieces = o.compression == PngCompression::kPieces;
+  const long failed = for_each_index(names.size(), pieces ? 1 : o.threads, [&](size_t i) {
+    IndexedSheet sheet;
+    const fs::path path = folder / names[i];
+    if (!read_dump(dumps / (names[i] + ".idx"), &sheet)) return false;
+    if (o.compression == PngCompression::kZlib9) return write_png(path, sheet);
+    return write_encoded(path, sheet, o.compression, pieces ? o.threads : 1);
+  });
+  if (failed < 0) return true;
+  std::fprintf(stderr, "pack_floor: %s: cannot be written\n", names[size_t(failed)].c_str());
+  return false;
+}
+
+int run_floor(const fs::path& dumps, const fs::path& folder, const FloorOptions& o) {
+  const std::vector<std::string> names = o.sheets.empty() ? read_lines(dumps / "sheets") : o.sheets;
+  const std::vector<std::string> inputs =
+      o.sheets.empty() ? read_lines(dumps / "inputs") : inputs_of(dumps, names);
+  if (!decode_inputs(inputs, o.threads)) return 2;
   fs::create_directories(folder);
-  IndexedSheet sheet;
-  for (const std::string& name : read_lines(dumps / "sheets")) {
-    if (!read_dump(dumps / (name + ".idx"), &sheet) || !write_png(folder / name, sheet)) {
-      std::fprintf(stderr, "pack_floor: %s: cannot be written\n", name.c_str());
+  return write_sheets(dumps, folder, names, o) ? 0 : 2;
+}
+
+// The status of every input and of every sheet in `folder`, as a rerun that finds nothing
+// changed must at least take. Returns 2 when one is missing.
+int stat_all(const fs::path& dumps, const fs::path& folder) {
+  std::vector<std::string> paths = read_lines(dumps / "inputs");
+  for (const std::string& name : read_lines(dumps / "sheets")) paths.push_back(folder / name);
+  for (const std::string& path : paths) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) {
+      std::fprintf(stderr, "pack_floor: %s: missing\n", path.c_str());
       return 2;
     }
   }
@@ -259,16 +244,70 @@ int same_idat(const std::string& a, const std::string& b) {
   return 0;
 }
 
+// The RGBA pixels of a PNG file (stb_image), and its size; empty when it cannot be decoded.
+std::vector<uint8_t> rgba_pixels(const std::string& path, int* w, int* h) {
+  std::vector<uint8_t> file, pixels;
+  int channels = 0;
+  uint8_t* decoded = read_file(path, &file)
+                         ? stbi_load_from_memory(file.data(), int(file.size()), w, h, &channels, 4)
+                         : nullptr;
+  if (decoded) pixels.assign(decoded, decoded + size_t(*w) * size_t(*h) * 4);
+  stbi_image_free(decoded);
+  return pixels;
+}
+
+int same_pixels(const std::string& a, const std::string& b) {
+  int wa = 0, ha = 0, wb = 0, hb = 0;
+  const std::vector<uint8_t> first = rgba_pixels(a, &wa, &ha), second = rgba_pixels(b, &wb, &hb);
+  if (first.empty() || wa != wb || ha != hb || first != second) {
+    std::printf("%s and %s: the pixels differ (%d x %d and %d x %d)\n", a.c_str(), b.c_str(), wa,
+                ha, wb, hb);
+    return 1;
+  }
+  std::printf("%s and %s: the same pixels (%d x %d)\n", a.c_str(), b.c_str(), wa, ha);
+  return 0;
+}
+
+// Reads the floor's options before its two folders; false at one it does not know.
+bool parse_floor(int argc, char** argv, FloorOptions* o, std::vector<std::string>* folders) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--threads" && i + 1 < argc) {
+      o->threads = std::atoi(argv[++i]);
+      if (o->threads < 1) return false;
+    } else if (arg == "--sheet" && i + 1 < argc) {
+      o->sheets.push_back(argv[++i]);
+    } else if (arg == "--pieces") {
+      o->compression = PngCompression::kPieces;
+    } else if (arg == "--best") {
+      o->compression = PngCompression::kBest;
+    } else if (arg.starts_with("--")) {
+      return false;
+    } else {
+      folders->push_back(arg);
+    }
+  }
+  return folders->size() == 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "--dump" && argc >= 5) return dump(argv[2], argv[3], argv + 4, argc - 4);
+  if (mode == "--dump" && argc >= 5) return floor_dump(argv[2], argv[3], argv + 4, argc - 4);
+  if (mode == "--stat" && argc == 4) return stat_all(argv[2], argv[3]);
   if (mode == "--same-idat" && argc == 4) return same_idat(argv[2], argv[3]);
-  if (argc == 3 && !mode.starts_with("--")) return run_floor(argv[1], argv[2]);
+  if (mode == "--same-pixels" && argc == 4) return same_pixels(argv[2], argv[3]);
+  FloorOptions options;
+  std::vector<std::string> folders;
+  if (parse_floor(argc, argv, &options, &folders))
+    return run_floor(folders[0], folders[1], options);
   std::fprintf(stderr,
                "usage: pack_floor --dump <dumps> <list> <sheet>...\n"
-               "       pack_floor <dumps> <folder>\n"
-               "       pack_floor --same-idat <png> <png>\n");
+               "       pack_floor [--threads N] [--pieces | --best] [--sheet NAME]... <dumps> "
+               "<folder>\n"
+               "       pack_floor --stat <dumps> <folder>\n"
+               "       pack_floor --same-idat <png> <png>\n"
+               "       pack_floor --same-pixels <png> <png>\n");
   return 2;
 }

@@ -2,6 +2,11 @@
 // a few subfolders of `folder`, drawn at run time and the same on every run and machine.
 //
 //   sprite_corpus <folder> <count>
+//   sprite_corpus --changed <png> <png>   the first file with one pixel changed, into the second
+//
+// The changed sprite, for the benchmark of a rerun where one sprite changed, keeps its size
+// and its trimmed box: the pixel changed is its first opaque one (in rows top to bottom, each
+// left to right), its red turned by 128, so that the sheet it lands on changes and no other.
 //
 // Sprite k is drawn from its own seed, so a smaller corpus is the first sprites of a larger
 // one. Each is 8 to 128 pixels a side, small ones far more often than large ones (a side is 8
@@ -180,12 +185,41 @@ int original_of(int k) {
   return k;
 }
 
+// Writes `from` with its first opaque pixel's red turned by 128 into `to`. Returns 1, saying
+// why, when it cannot be read, has no opaque pixel or cannot be written.
+int write_changed(const char* from, const char* to) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<uint8_t> rgba;
+  if (png_image_begin_read_from_file(&image, from)) {
+    image.format = PNG_FORMAT_RGBA;
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) rgba.clear();
+  }
+  png_image_free(&image);
+  size_t at = 3;
+  while (at < rgba.size() && rgba[at] != 255) at += 4;
+  if (at >= rgba.size()) {
+    std::fprintf(stderr, "sprite_corpus: %s: no opaque pixel to change\n", from);
+    return 1;
+  }
+  rgba[at - 3] ^= 0x80;
+  if (!write_editor_png(to, rgba.data(), int(image.width), int(image.height), false)) {
+    std::fprintf(stderr, "sprite_corpus: cannot write %s\n", to);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--changed") return write_changed(argv[2], argv[3]);
   const int count = argc == 3 ? std::atoi(argv[2]) : 0;
   if (count < 1) {
-    std::fprintf(stderr, "usage: sprite_corpus <folder> <count>\n");
+    std::fprintf(stderr,
+                 "usage: sprite_corpus <folder> <count>\n"
+                 "       sprite_corpus --changed <png> <png>\n");
     return 2;
   }
   const fs::path folder = argv[1];

@@ -6,7 +6,7 @@ set -euo pipefail
 
 build_pkgs=(g++ cmake make pkg-config libpng-dev zlib1g-dev libdeflate-dev libstb-dev libgtest-dev nlohmann-json3-dev groff-base)
 fuzz_pkgs=(clang libclang-rt-14-dev)
-bench_pkgs=(libbenchmark-dev valgrind time imagemagick)
+bench_pkgs=(libbenchmark-dev valgrind time imagemagick zopfli)
 format_pkgs=(clang-format)
 # The engine test (tests/engines): Chromium, and Node.js and npm unless some are on PATH already
 # (a Node.js from elsewhere has its own npm, which Debian's would clash with).
