@@ -16,6 +16,7 @@
 #include "pack/write/bleed.h"
 #include "pack/write/depfile.h"
 #include "pack/write/exact_sheets.h"
+#include "pack/write/kept_sheets.h"
 #include "pack/write/output_names.h"
 #include "pack/write/own_colors.h"
 #include "pack/write/pack_list.h"
@@ -134,6 +135,21 @@ Status sheet_bytes(const WriteOptions& o, const Image& sheet, const char* commen
   return exact_pixels_bytes(sheet, comment, name, bytes);
 }
 
+// Tells when a quantised sheet has more colours than an indexed sheet holds.
+void say_colors(const std::string& name, size_t colors, const WriteEvents& events) {
+  if (colors <= 256) return;
+  events.say(name + ": " + std::to_string(colors) +
+             " colours, more than an indexed sheet holds: near ones are merged (--truecolor "
+             "keeps them all)");
+}
+
+// Keeps a rerun's standing sheet `s`: its earlier file's bytes, and what writing it said.
+Status write_kept_sheet(const WriteRun& run, int32_t s, const WriteEvents& events, OutputSet* out) {
+  const std::string name = write_numbered_name(run.options.sheet, int(s));
+  say_colors(name, size_t(run.rerun->records.sheets[size_t(s)].colors), events);
+  return write_file(name, *run.rerun->kept[size_t(s)], out);
+}
+
 // Writes the `s`-th sheet (its colour passes made) as a PNG file, premultiplied first when
 // asked for. A quantised sheet tells when it has more colours than an indexed sheet holds.
 Status write_sheet_png(const WriteRun& run, const Image& sheet, int32_t s,
@@ -144,11 +160,8 @@ Status write_sheet_png(const WriteRun& run, const Image& sheet, int32_t s,
   Image pixels = sheet;  // the table's, changed in place: they are released once written
   if (o.premultiplied) write_premultiply(&pixels);
   const size_t colors = write_quantised(o) ? distinct_colors(pixels) : 0;
-  if (colors > 256) {
-    events.say(name + ": " + std::to_string(colors) +
-               " colours, more than an indexed sheet holds: near ones are merged (--truecolor "
-               "keeps them all)");
-  }
+  if (run.rerun) run.rerun->records.sheets[size_t(s)].colors = int64_t(colors);
+  say_colors(name, colors, events);
   return write_png_file(
       name, [&](std::string* bytes) { return sheet_bytes(o, pixels, comment, name, bytes); }, out);
 }
@@ -196,8 +209,12 @@ void bleed_sheets(const WriteRun& run, Table<OutputImage>* sheets) {
 Status write_sheets(const WriteRun& run, const WriteEvents& events, OutputSet* out) {
   SheetTable table;
   Table<OutputImage>* sheets = &table.sheets;
-  Status status = allocate_sheets(run, sheets);
-  if (status.ok()) status = write_draw(run.frames, run.rows.rows, sheets);
+  // A rerun's standing sheets are not drawn (1 x 1 here): their earlier files are kept.
+  const SheetRows drawn = write_rows_drawn(run.rows, run.rerun ? &run.rerun->kept : nullptr);
+  const WriteRun to_draw{run.options, run.inputs, run.frames,  run.places,
+                         drawn,       run.colors, run.folders, run.list_read};
+  Status status = allocate_sheets(to_draw, sheets);
+  if (status.ok()) status = write_draw(run.frames, drawn.rows, sheets);
   if (!status.ok()) return status;
   if (run.options.bleed) bleed_sheets(run, sheets);
   if (run.colors.exact) return write_exact_sheets(run, sheets, events, out);
@@ -207,7 +224,9 @@ Status write_sheets(const WriteRun& run, const WriteEvents& events, OutputSet* o
       events.reach(writing_stage(size_t(s), size_t(sheets->count)));
   };
   writer.write = [&](int32_t s, const Image& sheet) {
-    status = write_sheet_png(run, sheet, s, events, out);
+    const bool kept = run.rerun && run.rerun->kept[size_t(s)];
+    status =
+        kept ? write_kept_sheet(run, s, events, out) : write_sheet_png(run, sheet, s, events, out);
     return status.ok();
   };
   writer.stop_at_failure = true;
@@ -292,8 +311,10 @@ Status finish_set(const WriteRun& run, const std::vector<std::string>& earlier, 
   if (!o.list.empty()) {
     std::vector<std::string> recorded;
     for (const OutputFile& file : out->files) recorded.push_back(file.path);
-    std::string list;
-    const Status made = write_list_text(o, run.inputs, run.frames, run.rows, recorded, &list);
+    std::string list, records;
+    if (run.rerun) records = write_records_of_outputs(out->files, &run.rerun->records);
+    const Status made =
+        write_list_text_recorded(o, run.inputs, run.frames, run.rows, recorded, records, &list);
     if (!made.ok()) return made;
     out->files.push_back(OutputFile{o.list, std::move(list)});
   }
