@@ -147,8 +147,27 @@ std::map<std::string, std::string> sheets_of_frames(const std::string& list) {
 struct Change {
   std::string what;
   std::function<void(const fs::path& root)> make;
-  std::vector<std::string> more_args;  // the rerun's own options after the common ones
+  std::vector<std::string> more_args = {};  // the rerun's own options after the common ones
+  std::vector<std::string> both_args = {};  // options of the first run and the rerun alike
+  std::function<void(const fs::path& root)> before = {};  // sets up the sprites of the first run
 };
+
+// A sprite of noise: more colours than an indexed sheet holds.
+std::string noise_sprite(uint32_t seed) {
+  Rgba image(32, 32);
+  uint32_t state = seed;
+  for (int i = 0; i < 32 * 32; ++i) {
+    state = state * 1664525 + 1013904223;
+    image.set(i % 32, i / 32, state | 0xff000000);
+  }
+  return png_file(image);
+}
+
+std::string commented_sprite(int mark, const std::string& comment) {
+  Rgba image(32, 32, pack(200, 40, 40, 255));
+  image.set(mark % 32, mark / 32, pack(0, 0, 255, 255));
+  return png_file(image, {ztxt_chunk("Comment", comment)});
+}
 
 TEST(PackRerun, WhateverChangedTheRerunWritesWhatARunFromScratchWrites) {
   const auto at = [](const fs::path& root, const std::string& name) { return root / name; };
@@ -229,18 +248,38 @@ TEST(PackRerun, WhateverChangedTheRerunWritesWhatARunFromScratchWrites) {
                   listed.tv_sec, listed.tv_nsec);
        },
        {}},
+      {"a sprite with a comment, where none had one",
+       [&](const fs::path& r) {
+         write_at(at(r, "spr/p6.png"), commented_sprite(6, "drawn by hand\nin 2020"), kPast + 5);
+       },
+       {}},
+      {"a sprite changed, where one has a comment",
+       [&](const fs::path& r) { write_at(at(r, "spr/p2.png"), sprite(44), kPast + 5); },
+       {},
+       {},
+       [&](const fs::path& r) { write_at(at(r, "spr/p4.png"), commented_sprite(4, "a comment")); }},
+      {"a sheet of too many colours kept, another changed",
+       [&](const fs::path& r) { write_at(at(r, "spr/p9.png"), sprite(45), kPast + 5); },
+       {},
+       {"--quantize"},
+       [&](const fs::path& r) { write_at(at(r, "spr/p1.png"), noise_sprite(1)); }},
   };
   for (const Change& change : changes) {
     TempDir dir;
     make_sprites(dir.root() / "spr");
+    if (change.before) change.before(dir.root());
     fs::create_directories(dir.root() / "out");
-    ASSERT_EQ(run_pack(with(kArgs, {"spr"}), dir.root().string()).status, 0);
+    const auto first_args = with(with(kArgs, change.both_args), {"spr"});
+    ASSERT_EQ(run_pack(first_args, dir.root().string()).status, 0);
     ASSERT_TRUE(file_exists(dir.path("out/s-2.png"))) << "three sheets";
     change.make(dir.root());
     const std::string list = read_file(dir.path("out/s.csv"));
-    const auto args = with(with(kArgs, change.more_args), {"spr"});
+    const auto args = with(with(with(kArgs, change.both_args), change.more_args), {"spr"});
     const Outcome rerun = run_in(dir.root(), args);
     ASSERT_EQ(rerun.run.status, 0) << change.what << ": " << rerun.run.err;
+    if (change.what.find("too many colours") != std::string::npos) {
+      EXPECT_NE(rerun.run.err.find("out/s.png: 1026 colours"), std::string::npos) << rerun.run.err;
+    }
     expect_same(rerun, from_scratch(dir.root(), list, args), change.what);
   }
 }
