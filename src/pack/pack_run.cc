@@ -140,8 +140,7 @@ void find_trusted(const PackCommand& c, const std::vector<InputFile>& inputs, bo
   r->trusted.assign(inputs.size(), -1);
   if (!use_records || !r->have || r->earlier.frame_options != frames_options_line(frame_options(c)))
     return;
-  r->trusted = frames_trusted_inputs(inputs, r->stamps, r->earlier.input_paths, r->earlier.inputs,
-                                     r->list_mtime_ns);
+  r->trusted = frames_trusted_inputs(inputs, r->stamps, r->earlier.inputs, r->list_mtime_ns);
   const bool all = std::find(r->trusted.begin(), r->trusted.end(), -1) == r->trusted.end();
   if (r->earlier.comment && !all) r->trusted.assign(inputs.size(), -1);
 }
@@ -204,7 +203,9 @@ void make_records(const PackCommand& c, const WriteOptions& o, const Run& run,
   bool trusted = false;
   now.sheet_options = write_sheet_options_line(o, run.colors.comment, r->list_mtime_ns, &trusted);
   now.comment = run.set.comment;
-  now.inputs = r->stamps;
+  for (size_t i = 0; i < run.inputs.size(); ++i) {
+    now.inputs.push_back(InputRecord{run.inputs[i].path, run.inputs[i].name, r->stamps[i]});
+  }
   for (size_t i = 0; i < run.set.frames.size(); ++i) {
     const Frame& f = run.set.frames[i];
     now.frames.push_back(

@@ -113,7 +113,9 @@ Outcome run_in(const fs::path& root, const std::vector<std::string>& args) {
 Outcome from_scratch(const fs::path& root, const std::string& list,
                      const std::vector<std::string>& args) {
   TempDir fresh;
-  copy_with_times(root / "spr", fresh.root() / "spr");
+  for (const char* inputs : {"spr", "art"}) {
+    if (fs::exists(root / inputs)) copy_with_times(root / inputs, fresh.root() / inputs);
+  }
   if (!list.empty()) write_at(fresh.root() / "out/s.csv", list, time(nullptr));
   fs::create_directories(fresh.root() / "out");
   return run_in(fresh.root(), args);
@@ -150,6 +152,8 @@ struct Change {
   std::vector<std::string> more_args = {};  // the rerun's own options after the common ones
   std::vector<std::string> both_args = {};  // options of the first run and the rerun alike
   std::function<void(const fs::path& root)> before = {};  // sets up the sprites of the first run
+  std::vector<std::string> first_inputs = {"spr"};
+  std::vector<std::string> rerun_inputs = {"spr"};
 };
 
 // A sprite of noise: more colours than an indexed sheet holds.
@@ -197,6 +201,16 @@ TEST(PackRerun, WhateverChangedTheRerunWritesWhatARunFromScratchWrites) {
        [&](const fs::path& r) { fs::rename(at(r, "spr/p6.png"), at(r, "spr/r6.png")); },
        {}},
       {"the padding", [](const fs::path&) {}, {"--padding", "1"}},
+      {"the sprites named from another folder, the sheets as they were",
+       [](const fs::path&) {},
+       {},
+       {},
+       [&](const fs::path& r) {
+         for (int i = 0; i < 9; ++i)
+           write_at(at(r, "art/sub/x" + std::to_string(i) + ".png"), sprite(60 + i));
+       },
+       {"art/sub"},
+       {"art"}},
       {"the sheets' colours", [](const fs::path&) {}, {"--truecolor"}},
       {"the compression", [](const fs::path&) {}, {"--compress", "best"}},
       {"trimming", [](const fs::path&) {}, {"--trim"}},
@@ -269,12 +283,13 @@ TEST(PackRerun, WhateverChangedTheRerunWritesWhatARunFromScratchWrites) {
     make_sprites(dir.root() / "spr");
     if (change.before) change.before(dir.root());
     fs::create_directories(dir.root() / "out");
-    const auto first_args = with(with(kArgs, change.both_args), {"spr"});
+    const auto first_args = with(with(kArgs, change.both_args), change.first_inputs);
     ASSERT_EQ(run_pack(first_args, dir.root().string()).status, 0);
     ASSERT_TRUE(file_exists(dir.path("out/s-2.png"))) << "three sheets";
     change.make(dir.root());
     const std::string list = read_file(dir.path("out/s.csv"));
-    const auto args = with(with(with(kArgs, change.both_args), change.more_args), {"spr"});
+    const auto args =
+        with(with(with(kArgs, change.both_args), change.more_args), change.rerun_inputs);
     const Outcome rerun = run_in(dir.root(), args);
     ASSERT_EQ(rerun.run.status, 0) << change.what << ": " << rerun.run.err;
     if (change.what.find("too many colours") != std::string::npos) {

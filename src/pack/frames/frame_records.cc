@@ -75,19 +75,19 @@ std::string frames_options_line(const FrameOptions& o) {
 
 std::vector<int32_t> frames_trusted_inputs(const std::vector<InputFile>& inputs,
                                            const std::vector<FileStamp>& stamps,
-                                           const std::vector<std::string>& recorded_paths,
-                                           const std::vector<FileStamp>& recorded_stamps,
+                                           const std::vector<InputRecord>& recorded,
                                            int64_t list_mtime_ns) {
-  std::unordered_map<std::string, int32_t> recorded;
-  for (size_t j = 0; j < recorded_paths.size() && j < recorded_stamps.size(); ++j) {
-    recorded.emplace(recorded_paths[j], int32_t(j));
-  }
+  std::unordered_map<std::string, int32_t> by_path;
+  for (size_t j = 0; j < recorded.size(); ++j) by_path.emplace(recorded[j].path, int32_t(j));
   std::vector<int32_t> trusted(inputs.size(), -1);
   for (size_t i = 0; i < inputs.size(); ++i) {
-    const auto it = recorded.find(inputs[i].path);
-    if (it == recorded.end() || stamps[i].size < 0) continue;
-    const FileStamp& was = recorded_stamps[size_t(it->second)];
-    if (was == stamps[i] && stamps[i].mtime_ns < list_mtime_ns) trusted[i] = it->second;
+    const auto it = by_path.find(inputs[i].path);
+    if (it == by_path.end() || stamps[i].size < 0) continue;
+    const InputRecord& was = recorded[size_t(it->second)];
+    if (was.name == inputs[i].name && was.stamp == stamps[i] &&
+        stamps[i].mtime_ns < list_mtime_ns) {
+      trusted[i] = it->second;
+    }
   }
   return trusted;
 }

@@ -18,6 +18,13 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+/// One input as the list records it.
+struct InputRecord {
+  std::string path;  ///< as the "# input N:" line gives it
+  std::string name;  ///< its frames' name stem, which depends on the folder it was found in
+  FileStamp stamp;
+};
+
 /// One frame as the list records it: what reading its input made of it, pixels aside.
 struct FrameRecord {
   int32_t input = 0;  ///< index of its input in the run that recorded it
@@ -34,13 +41,12 @@ FileStamp frames_stamp(const std::string& path);
 std::string frames_options_line(const FrameOptions& options);
 
 /// For each input, the index of its input in `records` when its frames may be taken from
-/// them (`recorded_paths` and `recorded_stamps`), else -1: the path is recorded, its stamp is the
+/// them (`recorded`), else -1: the path and name stem are recorded, its stamp is the
 /// recorded one, and its modification time is older than `list_mtime_ns`, the time the list was
 /// written (a file changed in the same tick as the list could have changed unseen after it).
 std::vector<int32_t> frames_trusted_inputs(const std::vector<InputFile>& inputs,
                                            const std::vector<FileStamp>& stamps,
-                                           const std::vector<std::string>& recorded_paths,
-                                           const std::vector<FileStamp>& recorded_stamps,
+                                           const std::vector<InputRecord>& recorded,
                                            int64_t list_mtime_ns);
 
 /// The frames of every input in the run's order, with one hash per frame in *hashes: for an

@@ -89,24 +89,26 @@ bool read_sheet(const std::string& rest, RunRecords* r) {
 }
 
 bool read_input(const std::string& rest, RunRecords* r) {
-  FileStamp stamp;
+  InputRecord input;
   size_t index = 0;
-  if (std::sscanf(rest.c_str(), "%zu: size %" SCNd64 ", mtime %" SCNd64, &index, &stamp.size,
-                  &stamp.mtime_ns) != 3 ||
-      index != r->inputs.size()) {
+  int consumed = 0;
+  if (std::sscanf(rest.c_str(), "%zu: size %" SCNd64 ", mtime %" SCNd64 ", name %n", &index,
+                  &input.stamp.size, &input.stamp.mtime_ns, &consumed) != 3 ||
+      consumed == 0 || index != r->inputs.size()) {
     return false;
   }
-  r->inputs.push_back(stamp);
+  input.name = rest.substr(size_t(consumed));
+  r->inputs.push_back(std::move(input));
   return true;
 }
 
-// Reads one header line into *r; false for a records line that is not whole.
-bool read_line(const std::string& line, RunRecords* r) {
+// Reads one header line into *r, the paths of "# input N:" lines into *paths; false for a
+// records line that is not whole.
+bool read_line(const std::string& line, RunRecords* r, std::vector<std::string>* paths) {
   std::string rest;
   if (after(line, "# input ", &rest)) {
     const size_t colon = rest.find(": ");
-    if (colon == std::string::npos) return true;
-    r->input_paths.push_back(rest.substr(colon + 2));
+    if (colon != std::string::npos) paths->push_back(rest.substr(colon + 2));
     return true;
   }
   if (after(line, "# rerun frames: ", &rest)) return r->frame_options = rest, true;
@@ -138,8 +140,9 @@ std::string write_records_text(const RunRecords& r) {
   text += "# rerun sheets: " + r.sheet_options + "\n";
   text += "# rerun comment: " + (r.comment ? hex_of(*r.comment) : std::string("none")) + "\n";
   for (size_t i = 0; i < r.inputs.size(); ++i) {
-    text += "# rerun input " + std::to_string(i) + ": size " + std::to_string(r.inputs[i].size) +
-            ", mtime " + std::to_string(r.inputs[i].mtime_ns) + "\n";
+    const InputRecord& input = r.inputs[i];
+    text += "# rerun input " + std::to_string(i) + ": size " + std::to_string(input.stamp.size) +
+            ", mtime " + std::to_string(input.stamp.mtime_ns) + ", name " + input.name + "\n";
   }
   for (const FrameRecord& f : r.frames) {
     if (!holds_break(f.name)) text += frame_line(f);
@@ -160,6 +163,7 @@ std::string write_records_text(const RunRecords& r) {
 bool write_read_records(const std::string& text, RunRecords* records) {
   *records = RunRecords{};
   bool found = false;
+  std::vector<std::string> paths;
   size_t at = 0;
   while (at < text.size() && text[at] == '#') {
     size_t end = text.find('\n', at);
@@ -168,8 +172,10 @@ bool write_read_records(const std::string& text, RunRecords* records) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     at = end + 1;
     if (line == kRecordsLine) found = true;
-    if (!read_line(line, records)) found = false, at = text.size();
+    if (!read_line(line, records, &paths)) found = false, at = text.size();
   }
+  if (paths.size() != records->inputs.size()) found = false;
+  for (size_t i = 0; found && i < paths.size(); ++i) records->inputs[i].path = paths[i];
   if (!found) *records = RunRecords{};
   return found;
 }

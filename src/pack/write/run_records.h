@@ -29,14 +29,14 @@ struct OutputRecord {
 
 /// Everything the records hold.
 struct RunRecords {
-  std::string frame_options;             ///< write_frame_options_line of the run
-  std::string sheet_options;             ///< write_sheet_options_line of the run
-  std::optional<std::string> comment;    ///< the inputs' first "Comment" text, which the sheets
-                                         ///< carry, or none
-  std::vector<std::string> input_paths;  ///< the "# input N:" paths (read back only)
-  std::vector<FileStamp> inputs;         ///< one per input, in the run's order
-  std::vector<FrameRecord> frames;       ///< in the run's frame order
-  std::vector<SheetRecord> sheets;       ///< one per sheet
+  std::string frame_options;           ///< write_frame_options_line of the run
+  std::string sheet_options;           ///< write_sheet_options_line of the run
+  std::optional<std::string> comment;  ///< the inputs' first "Comment" text, which the sheets
+                                       ///< carry, or none
+  std::vector<InputRecord> inputs;     ///< one per input, in the run's order (their paths
+                                       ///< those of the "# input N:" lines)
+  std::vector<FrameRecord> frames;     ///< in the run's frame order
+  std::vector<SheetRecord> sheets;     ///< one per sheet
   std::map<std::string, OutputRecord> outputs;  ///< by path as the "# output:" lines give it
 };
 

@@ -11,7 +11,8 @@ RunRecords sample() {
   r.frame_options = "trim 1, empty 0";
   r.sheet_options = "version 1.0, compress 0";
   r.comment = std::string("made by\nhand \xff", 13);
-  r.inputs = {FileStamp{108, 1600000000123456789}, FileStamp{0, 5}};
+  r.inputs = {InputRecord{"spr/a.png", "a", FileStamp{108, 1600000000123456789}},
+              InputRecord{"spr/b.gif", "b d\xc3\xa9", FileStamp{0, 5}}};
   r.frames = {FrameRecord{0, {0, 0, 32, 16}, {1, 2, 30, 12}, 100, {1, 2}, "hero/walk_0 x,y"},
               FrameRecord{1, {0, 16, 32, 16}, {0, 0, 1, 1}, 0, {3, 4}, "caf\xc3\xa9"}};
   r.sheets = {SheetRecord{{5, 6}, 300}, SheetRecord{{7, 8}, 0}};
@@ -29,7 +30,12 @@ void expect_same(const RunRecords& a, const RunRecords& b) {
   EXPECT_EQ(a.frame_options, b.frame_options);
   EXPECT_EQ(a.sheet_options, b.sheet_options);
   EXPECT_EQ(a.comment, b.comment);
-  EXPECT_EQ(a.inputs, b.inputs);
+  ASSERT_EQ(a.inputs.size(), b.inputs.size());
+  for (size_t i = 0; i < a.inputs.size(); ++i) {
+    EXPECT_EQ(a.inputs[i].path, b.inputs[i].path);
+    EXPECT_EQ(a.inputs[i].name, b.inputs[i].name);
+    EXPECT_EQ(a.inputs[i].stamp, b.inputs[i].stamp);
+  }
   ASSERT_EQ(a.frames.size(), b.frames.size());
   for (size_t i = 0; i < a.frames.size(); ++i) {
     const FrameRecord &x = a.frames[i], &y = b.frames[i];
@@ -62,7 +68,6 @@ TEST(RunRecords, WhatIsWrittenReadsBackWithTheInputsPaths) {
   RunRecords read;
   ASSERT_TRUE(write_read_records(list_with(text), &read));
   expect_same(written, read);
-  EXPECT_EQ(read.input_paths, (std::vector<std::string>{"spr/a.png", "spr/b.gif"}));
 }
 
 TEST(RunRecords, AListWithoutWholeRecordsGivesNone) {
@@ -80,6 +85,10 @@ TEST(RunRecords, AListWithoutWholeRecordsGivesNone) {
       {"a hash not hex", broken("pixels 0000000000000002", "pixels 000000000000000g")},
       {"an input out of its order", broken("# rerun input 1:", "# rerun input 2:")},
       {"a sheet out of its order", broken("# rerun sheet 1:", "# rerun sheet 0:")},
+      {"an input without its name", broken(", name a\n", "\n")},
+      {"an input more than the list names", broken("# rerun input 1: size 0, mtime 5, name b",
+                                                   "# rerun input 1: size 0, mtime 5, name b\n"
+                                                   "# rerun input 2: size 0, mtime 5, name c")},
       {"a comment not hex", broken("# rerun comment: 6d", "# rerun comment: 6")},
       {"another version of the records", broken("# rerun records 1", "# rerun records 2")},
   };
