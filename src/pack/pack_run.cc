@@ -118,6 +118,12 @@ struct Run {
   ~Run() { option_files_free(&colors); }
 };
 
+// What the records say of how the inputs became frames: the program's version (whose
+// decoders made them) and the frame options.
+std::string frame_options_record(const PackCommand& c) {
+  return std::string("version ") + kPackVersion + ", " + frames_options_line(frame_options(c));
+}
+
 // What a run with a list knows of the earlier run's records and its own.
 struct Rerun {
   bool on = false;    // the run has a list, and so records
@@ -138,8 +144,7 @@ void find_trusted(const PackCommand& c, const std::vector<InputFile>& inputs, bo
   r->stamps.clear();
   for (const InputFile& input : inputs) r->stamps.push_back(frames_stamp(input.path));
   r->trusted.assign(inputs.size(), -1);
-  if (!use_records || !r->have || r->earlier.frame_options != frames_options_line(frame_options(c)))
-    return;
+  if (!use_records || !r->have || r->earlier.frame_options != frame_options_record(c)) return;
   r->trusted = frames_trusted_inputs(inputs, r->stamps, r->earlier.inputs, r->list_mtime_ns);
   const bool all = std::find(r->trusted.begin(), r->trusted.end(), -1) == r->trusted.end();
   if (r->earlier.comment && !all) r->trusted.assign(inputs.size(), -1);
@@ -199,7 +204,7 @@ void make_records(const PackCommand& c, const WriteOptions& o, const Run& run,
                   const SheetRows& rows, Rerun* r) {
   RunRecords& now = r->state.records;
   now = RunRecords{};
-  now.frame_options = frames_options_line(frame_options(c));
+  now.frame_options = frame_options_record(c);
   bool trusted = false;
   now.sheet_options = write_sheet_options_line(o, run.colors.comment, r->list_mtime_ns, &trusted);
   now.comment = run.set.comment;

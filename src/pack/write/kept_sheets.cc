@@ -61,7 +61,8 @@ PixelHash write_sheet_hash(const SheetRows& rows, const std::vector<PixelHash>& 
 }
 
 bool write_sheets_may_stand(const WriteOptions& o) {
-  return o.exact_palette.empty() && o.swap_index.empty() && o.swap_lut.empty() && !o.bleed;
+  return o.exact_palette.empty() && o.swap_palettes.empty() && o.swap_index.empty() &&
+         o.swap_lut.empty() && !o.bleed;
 }
 
 std::optional<std::string> write_recorded_bytes(const std::string& path,

@@ -43,7 +43,7 @@ SheetRows write_rows_drawn(const SheetRows& rows,
 std::string write_records_of_outputs(const std::vector<OutputFile>& files, RunRecords* records);
 
 /// Whether any sheet may stand at all under `o`: not with an exact palette, its index images
-/// or lookup image, nor with --bleed, whose sheets are always made anew.
+/// or lookup image, its swap palettes, nor with --bleed, whose sheets are always made anew.
 bool write_sheets_may_stand(const WriteOptions& o);
 
 /// For each sheet of `now` (this run's records, its sheets' hashes set), the bytes of its file
