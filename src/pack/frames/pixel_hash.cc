@@ -1,8 +1,5 @@
 #include "pack/frames/pixel_hash.h"
 
-#include <cstring>
-#include <vector>
-
 namespace {
 
 constexpr uint64_t kKeyLo0 = 0x0706050403020100, kKeyLo1 = 0x0f0e0d0c0b0a0908;
@@ -55,11 +52,10 @@ PixelHash frames_hash_bytes(const void* data, size_t size) {
 }
 
 PixelHash frames_hash_box(int32_t w, int32_t h, const void* pixels, size_t size) {
-  std::vector<uint8_t> bytes(8 + size);
-  const uint32_t sides[2] = {uint32_t(w), uint32_t(h)};
-  for (int i = 0; i < 8; ++i) bytes[size_t(i)] = uint8_t(sides[i / 4] >> (8 * (i % 4)));
-  if (size > 0) std::memcpy(bytes.data() + 8, pixels, size);
-  return frames_hash_bytes(bytes.data(), bytes.size());
+  // The size goes into the keys, which spares copying the pixels beside it.
+  const uint64_t sides = uint64_t(uint32_t(w)) << 32 | uint32_t(h);
+  return PixelHash{frames_siphash24(pixels, size, kKeyLo0, kKeyLo1 ^ sides),
+                   frames_siphash24(pixels, size, kKeyHi0, kKeyHi1 ^ sides)};
 }
 
 std::string frames_hash_text(const PixelHash& hash) {
