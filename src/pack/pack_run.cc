@@ -13,6 +13,7 @@
 
 #include "base/exit_status.h"
 #include "base/output_set.h"
+#include "pack/frames/frame_records.h"
 #include "pack/frames/frames.h"
 #include "pack/frames/inputs.h"
 #include "pack/option_files.h"
@@ -20,6 +21,8 @@
 #include "pack/pack_messages.h"
 #include "pack/pack_options.h"
 #include "pack/pack_paths.h"
+#include "pack/write/kept_sheets.h"
+#include "pack/write/output_names.h"
 #include "pack/write/pack_list.h"
 #include "pack/write/pack_outputs.h"
 #include "pack/write/sheet_rows.h"
@@ -106,16 +109,171 @@ Status read_frames(const PackCommand& c, const std::vector<InputFile>& inputs, F
   return status_ok();
 }
 
+// Everything a run loads and makes, from the colour files to the frames' places.
+struct Run {
+  ColorFiles colors;
+  std::vector<InputFile> inputs;
+  std::vector<std::string> folders;
+  FrameSet set;
+  EarlierList list;
+  bool list_read = false;
+  std::map<std::string, ListedPlace> earlier;
+  std::vector<FramePlace> places;
+  std::vector<SheetSize> sizes;
+
+  Run() = default;
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+  ~Run() { option_files_free(&colors); }
+};
+
+// What the records say of how the inputs became frames: the program's version (whose
+// decoders made them) and the frame options.
+std::string frame_options_record(const PackCommand& c) {
+  return std::string("version ") + kPackVersion + ", " + frames_options_line(frame_options(c));
+}
+
+// What a run with a list knows of the earlier run's records and its own.
+struct Rerun {
+  bool on = false;    // the run has a list, and so records
+  bool have = false;  // the earlier list holds records
+  RunRecords earlier;
+  int64_t list_mtime_ns = 0;
+  std::vector<FileStamp> stamps;  // one per input, taken before it is read
+  std::vector<int32_t> trusted;   // per input, its records' index or -1 (frame_records.h)
+  std::vector<PixelHash> hashes;  // one per frame
+  RerunState state;
+};
+
+// Stamps the inputs and finds which of them the earlier records still describe. With a
+// recorded comment, whose input the records do not name, nothing is taken from them unless
+// every input is.
+void find_trusted(const PackCommand& c, const std::vector<InputFile>& inputs, bool use_records,
+                  Rerun* r) {
+  r->stamps.clear();
+  for (const InputFile& input : inputs) r->stamps.push_back(frames_stamp(input.path));
+  r->trusted.assign(inputs.size(), -1);
+  if (!use_records || !r->have || r->earlier.frame_options != frame_options_record(c)) return;
+  r->trusted = frames_trusted_inputs(inputs, r->stamps, r->earlier.inputs, r->list_mtime_ns);
+  const bool all = std::find(r->trusted.begin(), r->trusted.end(), -1) == r->trusted.end();
+  if (r->earlier.comment && !all) r->trusted.assign(inputs.size(), -1);
+}
+
+// The run inputs of the indexes in `subset`.
+std::vector<InputFile> inputs_of(const std::vector<InputFile>& inputs,
+                                 const std::vector<int32_t>& subset) {
+  std::vector<InputFile> some;
+  for (int32_t i : subset) some.push_back(inputs[size_t(i)]);
+  return some;
+}
+
+// Reads the frames, taking those of trusted inputs from the records; false in *merged when
+// they could not be (the caller then reads every input).
+Status read_frames_recorded(const PackCommand& c, const std::vector<InputFile>& inputs, Rerun* r,
+                            FrameSet* set, bool* merged) {
+  *merged = false;
+  std::vector<int32_t> subset;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (r->trusted[i] < 0) subset.push_back(int32_t(i));
+  }
+  FrameSet decoded;
+  if (!frames_read(inputs_of(inputs, subset), frame_options(c), &decoded).ok()) return status_ok();
+  const std::optional<std::string> comment =
+      r->earlier.comment ? r->earlier.comment : decoded.comment;
+  *set = FrameSet{};
+  if (!frames_merge(r->trusted, r->earlier.frames, std::move(decoded), &set->frames, &r->hashes)) {
+    return status_ok();
+  }
+  set->comment = comment;
+  *merged = true;
+  if (set->frames.empty()) {
+    return status_bad_input({}, "no frame to pack: every input is empty (see --skip-empty)");
+  }
+  return status_ok();
+}
+
+// Reads the run's frames: from the records where they may be, else by decoding every input.
+Status read_run_frames(const PackCommand& c, const std::vector<InputFile>& inputs, Rerun* r,
+                       FrameSet* set) {
+  if (std::find_if(r->trusted.begin(), r->trusted.end(), [](int32_t t) { return t >= 0; }) !=
+      r->trusted.end()) {
+    bool merged = false;
+    const Status status = read_frames_recorded(c, inputs, r, set, &merged);
+    if (!status.ok() || merged) return status;
+    r->trusted.assign(inputs.size(), -1);
+  }
+  const Status read = read_frames(c, inputs, set);
+  if (read.ok()) r->hashes = frames_hashes(set->frames);
+  return read;
+}
+
+// This run's records, but for its outputs, which the writing adds; and the sheets that stand
+// from the earlier run.
+void make_records(const PackCommand& c, const WriteOptions& o, const Run& run,
+                  const SheetRows& rows, Rerun* r) {
+  RunRecords& now = r->state.records;
+  now = RunRecords{};
+  now.frame_options = frame_options_record(c);
+  bool trusted = false;
+  now.sheet_options = write_sheet_options_line(o, run.colors.comment, r->list_mtime_ns, &trusted);
+  now.comment = run.set.comment;
+  for (size_t i = 0; i < run.inputs.size(); ++i) {
+    now.inputs.push_back(InputRecord{run.inputs[i].path, run.inputs[i].name, r->stamps[i]});
+  }
+  for (size_t i = 0; i < run.set.frames.size(); ++i) {
+    const Frame& f = run.set.frames[i];
+    now.frames.push_back(
+        FrameRecord{f.input, f.source, f.box, f.duration_ms, r->hashes[i], f.name});
+  }
+  for (size_t s = 0; s < run.sizes.size(); ++s) {
+    now.sheets.push_back(SheetRecord{write_sheet_hash(rows, r->hashes, int32_t(s)), 0});
+  }
+  r->state.kept.assign(run.sizes.size(), std::nullopt);
+  if (!r->have || !trusted || !write_sheets_may_stand(o)) return;
+  r->state.kept = write_kept_sheets(
+      now, r->earlier, [&](int32_t s) { return write_numbered_name(o.sheet, int(s)); });
+  for (size_t s = 0; s < r->state.kept.size(); ++s) {
+    if (r->state.kept[s]) now.sheets[s].colors = r->earlier.sheets[s].colors;
+  }
+}
+
+// The inputs, by run index, of the frames drawn on sheets that do not stand and have no
+// pixels yet (an original's pixels are needed wherever it or a repeat of it is drawn).
+std::vector<int32_t> inputs_to_draw(const Run& run, const SheetRows& rows, const Rerun& r) {
+  std::vector<bool> needed(run.inputs.size(), false);
+  for (const SheetRow& row : rows.rows) {
+    if (row.sizing || r.state.kept[size_t(row.sheet)]) continue;
+    const Frame& f = run.set.frames[size_t(row.frame)];
+    const Frame& o = f.duplicate_of >= 0 ? run.set.frames[size_t(f.duplicate_of)] : f;
+    if (o.pixels.empty()) needed[size_t(o.input)] = true;
+  }
+  std::vector<int32_t> subset;
+  for (size_t i = 0; i < needed.size(); ++i) {
+    if (needed[i]) subset.push_back(int32_t(i));
+  }
+  return subset;
+}
+
+// Decodes the inputs whose frames the sheets to draw need; false when they no longer give
+// the frames recorded, for the caller to read everything.
+bool decode_to_draw(const PackCommand& c, Run* run, const SheetRows& rows, const Rerun& r) {
+  const std::vector<int32_t> subset = inputs_to_draw(*run, rows, r);
+  if (subset.empty()) return true;
+  FrameSet read;
+  if (!frames_read(inputs_of(run->inputs, subset), frame_options(c), &read).ok()) return false;
+  return frames_fill_pixels(std::move(read), subset, r.hashes, &run->set.frames);
+}
+
 // The places of the earlier list, or none when it cannot be used (which the run says); *read
 // tells whether there was a list to read.
 Status earlier_places(const PackCommand& c, const WriteOptions& o, const EarlierList& earlier,
-                      std::map<std::string, ListedPlace>* places, bool* read) {
+                      bool say, std::map<std::string, ListedPlace>* places, bool* read) {
   *read = false;
   if (!earlier.there || c.repack) return status_ok();
   *read = true;
   ListUse use = ListUse::kNotOurs;
   const Status listed = write_read_list(earlier.text, write_packing_line(o), places, &use);
-  if (!listed.ok()) return listed;
+  if (!listed.ok() || !say) return listed;
   switch (use) {
     case ListUse::kPlaces:
       break;
@@ -152,24 +310,6 @@ WriteOptions write_options(const PackCommand& c) {
   return o;
 }
 
-// Everything a run loads and makes, from the colour files to the frames' places.
-struct Run {
-  ColorFiles colors;
-  std::vector<InputFile> inputs;
-  std::vector<std::string> folders;
-  FrameSet set;
-  EarlierList list;
-  bool list_read = false;
-  std::map<std::string, ListedPlace> earlier;
-  std::vector<FramePlace> places;
-  std::vector<SheetSize> sizes;
-
-  Run() = default;
-  Run(const Run&) = delete;
-  Run& operator=(const Run&) = delete;
-  ~Run() { option_files_free(&colors); }
-};
-
 // The lock on a run's outputs, held until the run ends.
 struct OutputLock {
   int fd = -1;
@@ -191,6 +331,42 @@ Status lock_outputs(const PackCommand& c, OutputLock* lock) {
   return output_set_lock(path, true, &lock->fd, &busy);
 }
 
+// Reads and packs with the records or, when they fail to give the frames, without; then
+// writes.
+Status read_pack_write(const PackCommand& c, PackProgress* progress, Run* run, Rerun* rerun,
+                       bool use_records, std::optional<std::string>* summary, bool* retry) {
+  *retry = false;
+  find_trusted(c, run->inputs, use_records, rerun);
+  progress->stage("reading");
+  Status status = read_run_frames(c, run->inputs, rerun, &run->set);
+  if (!status.ok()) return status;
+  if (!run->colors.comment) run->colors.comment = run->set.comment;
+  const WriteOptions options = write_options(c);
+  run->earlier.clear();
+  status = earlier_places(c, options, run->list, use_records, &run->earlier, &run->list_read);
+  if (!status.ok()) return status;
+  progress->stage("packing");
+  status =
+      pack_place_frames(c, run->set.frames, run->inputs, run->earlier, &run->places, &run->sizes);
+  if (status.ok() && run->list.recorded) {
+    status = pack_check_inputs_apart(c, run->inputs, int(run->sizes.size()));
+  }
+  if (!status.ok()) return status;
+  const SheetRows rows = write_rows(run->set.frames, run->places, run->sizes, c.extrude);
+  if (rerun->on) {
+    make_records(c, options, *run, rows, rerun);
+    if (!decode_to_draw(c, run, rows, *rerun)) return *retry = true, status_ok();
+  }
+  WriteRun written{options, run->inputs, run->set.frames, run->places,
+                   rows,    run->colors, run->folders,    run->list_read};
+  if (rerun->on) written.rerun = &rerun->state;
+  const WriteEvents events{pack_report, [&](const std::string& what) { progress->stage(what); }};
+  status = write_outputs(written, events, run->list.outputs);
+  if (status.ok() && !c.list.empty())
+    *summary = pack_summary(run->set.frames, run->places, run->earlier);
+  return status;
+}
+
 // Reads, packs and writes; on success sets *summary to the line that tells the frames'
 // places against the earlier list (when there is a list).
 Status make(const PackCommand& c, PackProgress* progress, std::optional<std::string>* summary) {
@@ -210,27 +386,16 @@ Status make(const PackCommand& c, PackProgress* progress, std::optional<std::str
   if (!status.ok()) return status;
   status = collect(c, run.list, &run.inputs, &run.folders);
   if (!status.ok()) return status;
-  progress->stage("reading");
-  status = read_frames(c, run.inputs, &run.set);
-  if (!status.ok()) return status;
-  if (!run.colors.comment) run.colors.comment = run.set.comment;
-  const WriteOptions options = write_options(c);
-  status = earlier_places(c, options, run.list, &run.earlier, &run.list_read);
-  if (!status.ok()) return status;
-  progress->stage("packing");
-  status = pack_place_frames(c, run.set.frames, run.inputs, run.earlier, &run.places, &run.sizes);
-  if (status.ok() && run.list.recorded) {
-    status = pack_check_inputs_apart(c, run.inputs, int(run.sizes.size()));
-  }
-  if (!status.ok()) return status;
-  const SheetRows rows = write_rows(run.set.frames, run.places, run.sizes, c.extrude);
-  const WriteRun written{options, run.inputs, run.set.frames, run.places,
-                         rows,    run.colors, run.folders,    run.list_read};
-  const WriteEvents events{pack_report, [&](const std::string& what) { progress->stage(what); }};
-  status = write_outputs(written, events, run.list.outputs);
-  if (status.ok() && !c.list.empty())
-    *summary = pack_summary(run.set.frames, run.places, run.earlier);
-  return status;
+  Rerun rerun;
+  rerun.on = !c.list.empty();
+  rerun.have = rerun.on && run.list.there && write_read_records(run.list.text, &rerun.earlier);
+  if (rerun.have) rerun.list_mtime_ns = frames_stamp(c.list).mtime_ns;
+  const std::optional<std::string> colors_comment = run.colors.comment;
+  bool retry = false;
+  status = read_pack_write(c, progress, &run, &rerun, true, summary, &retry);
+  if (!retry) return status;
+  run.colors.comment = colors_comment;
+  return read_pack_write(c, progress, &run, &rerun, false, summary, &retry);
 }
 
 // Does what the command line asks for: a refusal, the help or version text on standard

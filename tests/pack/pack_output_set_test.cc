@@ -62,7 +62,11 @@ void small_sprites(const fs::path& folder, int count, uint64_t seed) {
     const int w = 2 + random.below(15), h = 2 + random.below(15);
     const uint32_t color = pack(uint32_t(random.below(4) * 80), uint32_t(random.below(4) * 80),
                                 uint32_t(random.below(4) * 80), 255);
-    write_file_bytes(folder / ("p" + std::to_string(i) + ".png"), png_file(Rgba(w, h, color)));
+    const fs::path file = folder / ("p" + std::to_string(i) + ".png");
+    write_file_bytes(file, png_file(Rgba(w, h, color)));
+    // The list records its inputs' times: both folders' sprites get the same, long past.
+    const timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+    utimensat(AT_FDCWD, file.c_str(), times, 0);
   }
 }
 

@@ -177,6 +177,13 @@ std::string write_packing_line(const WriteOptions& c) {
 Status write_list_text(const WriteOptions& command, const std::vector<InputFile>& inputs,
                        const std::vector<Frame>& frames, const SheetRows& rows,
                        const std::vector<std::string>& outputs, std::string* text) {
+  return write_list_text_recorded(command, inputs, frames, rows, outputs, {}, text);
+}
+
+Status write_list_text_recorded(const WriteOptions& command, const std::vector<InputFile>& inputs,
+                                const std::vector<Frame>& frames, const SheetRows& rows,
+                                const std::vector<std::string>& outputs, const std::string& records,
+                                std::string* text) {
   ListBuffer list;
   ByteBuffer* out = &list.bytes;
   csv_write_comment(out, std::string(kFirstLine + 2) + command.version);
@@ -191,6 +198,7 @@ Status write_list_text(const WriteOptions& command, const std::vector<InputFile>
       csv_write_comment(out, kOutputPrefix + 2 + path);
     }
   }
+  buffer_append(out, records);
   for (const SheetRow& row : rows.rows) write_row(out, row, frames);
   if (out->out_of_memory) return status_no_memory();
   text->assign(reinterpret_cast<const char*>(out->data), out->size);

@@ -28,6 +28,13 @@ Status write_list_text(const WriteOptions& options, const std::vector<InputFile>
                        const std::vector<Frame>& frames, const SheetRows& rows,
                        const std::vector<std::string>& outputs, std::string* text);
 
+/// write_list_text with `records` (comment lines, each ending in "\n", as
+/// write_records_text makes them) after the "# output:" lines.
+Status write_list_text_recorded(const WriteOptions& options, const std::vector<InputFile>& inputs,
+                                const std::vector<Frame>& frames, const SheetRows& rows,
+                                const std::vector<std::string>& outputs, const std::string& records,
+                                std::string* text);
+
 /// The files that the list `text` records as its run's outputs ("# output: PATH"), when the
 /// list is tavrolin-pack's (its first line says so); none otherwise.
 std::vector<std::string> write_listed_outputs(const std::string& text);

@@ -18,6 +18,7 @@
 #include "pack/write/bleed.h"
 #include "pack/write/depfile.h"
 #include "pack/write/exact_sheets.h"
+#include "pack/write/kept_sheets.h"
 #include "pack/write/output_names.h"
 #include "pack/write/own_colors.h"
 #include "pack/write/pack_list.h"
@@ -180,6 +181,14 @@ Status sheet_bytes(const WriteRun& run, const Image& sheet, const char* comment,
   return exact_pixels_bytes(sheet, how, comment, name, bytes);
 }
 
+// Tells when a quantised sheet has more colours than an indexed sheet holds.
+std::string colors_note(const std::string& name, size_t colors) {
+  if (colors <= 256) return {};
+  return name + ": " + std::to_string(colors) +
+         " colours, more than an indexed sheet holds: near ones are merged (--truecolor keeps "
+         "them all)";
+}
+
 // A sheet's file, made on any thread: its bytes, or why they could not be made, and the note
 // that goes with it.
 struct SheetFile {
@@ -199,14 +208,23 @@ void make_sheet_file(const WriteRun& run, OutputImage* sheet, int32_t s, SheetFi
   compose_run_passes(&pixels, sheet_colors(run.colors));
   if (o.premultiplied) write_premultiply(&pixels);
   const size_t colors = write_quantised(o) ? distinct_colors(pixels) : 0;
-  if (colors > 256) {
-    file->note = name + ": " + std::to_string(colors) +
-                 " colours, more than an indexed sheet holds: near ones are merged (--truecolor "
-                 "keeps them all)";
-  }
+  if (run.rerun) run.rerun->records.sheets[size_t(s)].colors = int64_t(colors);
+  file->note = colors_note(name, colors);
   file->status = sheet_bytes(run, pixels, comment, name, &file->bytes);
   std::free(sheet->pixels);
   sheet->pixels = nullptr;
+}
+
+// A rerun's standing sheet `s` as its file: its earlier bytes, and the note writing it gave.
+void kept_sheet_file(const WriteRun& run, int32_t s, SheetFile* file) {
+  const std::string name = write_numbered_name(run.options.sheet, int(s));
+  file->note = colors_note(name, size_t(run.rerun->records.sheets[size_t(s)].colors));
+  file->bytes = *run.rerun->kept[size_t(s)];
+}
+
+// Whether the `s`-th sheet is a rerun's standing one, whose earlier file is kept.
+bool kept_sheet(const WriteRun& run, int32_t s) {
+  return run.rerun && run.rerun->kept[size_t(s)];
 }
 
 // Writes the `s`-th sheet's file, telling its stage and its note first.
@@ -274,15 +292,23 @@ Status draw_sheets(const WriteRun& run, Table<OutputImage>* sheets) {
 Status write_sheets(const WriteRun& run, const WriteEvents& events, OutputSet* out) {
   SheetTable table;
   Table<OutputImage>* sheets = &table.sheets;
-  Status status = allocate_sheets(run, sheets);
-  if (status.ok()) status = draw_sheets(run, sheets);
+  // A rerun's standing sheets are not drawn (1 x 1 here): their earlier files are kept.
+  const SheetRows drawn = write_rows_drawn(run.rows, run.rerun ? &run.rerun->kept : nullptr);
+  const WriteRun to_draw{run.options, run.inputs, run.frames,  run.places,
+                         drawn,       run.colors, run.folders, run.list_read};
+  Status status = allocate_sheets(to_draw, sheets);
+  if (status.ok()) status = draw_sheets(to_draw, sheets);
   if (!status.ok()) return status;
   if (run.colors.exact) return write_exact_sheets(run, sheets, events, out);
   const int32_t threads = run.options.jobs;
   std::vector<SheetFile> files(size_t(sheets->count));
   OrderedWork work;
   work.make = [&](int32_t s, int32_t) {
-    make_sheet_file(run, &sheets->items[s], s, &files[size_t(s)]);
+    if (kept_sheet(run, s)) {
+      kept_sheet_file(run, s, &files[size_t(s)]);
+    } else {
+      make_sheet_file(run, &sheets->items[s], s, &files[size_t(s)]);
+    }
     return files[size_t(s)].status.ok();
   };
   work.take = [&](int32_t s) {
@@ -370,8 +396,10 @@ Status finish_set(const WriteRun& run, const std::vector<std::string>& earlier, 
   if (!o.list.empty()) {
     std::vector<std::string> recorded;
     for (const OutputFile& file : out->files) recorded.push_back(file.path);
-    std::string list;
-    const Status made = write_list_text(o, run.inputs, run.frames, run.rows, recorded, &list);
+    std::string list, records;
+    if (run.rerun) records = write_records_of_outputs(out->files, &run.rerun->records);
+    const Status made =
+        write_list_text_recorded(o, run.inputs, run.frames, run.rows, recorded, records, &list);
     if (!made.ok()) return made;
     out->files.push_back(OutputFile{o.list, std::move(list)});
   }

@@ -7,6 +7,7 @@
 
 #include "pack/frames/frame.h"
 #include "pack/write/color_files.h"
+#include "pack/write/kept_sheets.h"
 #include "pack/write/sheet_rows.h"
 #include "pack/write/write_options.h"
 
@@ -20,4 +21,6 @@ struct WriteRun {
   const ColorFiles& colors;                 ///< the colour files loaded
   const std::vector<std::string>& folders;  ///< every input folder read
   bool list_read;                           ///< the earlier area list was read
+  RerunState* rerun = nullptr;              ///< the records a run with a list keeps, and the
+                                            ///< sheets that stand from the earlier run; or none
 };

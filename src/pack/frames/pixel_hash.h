@@ -1,0 +1,31 @@
+// The hash that tells a rerun whether pixels or file bytes are still the ones it recorded:
+// SipHash-2-4 under two fixed keys, 128 bits, strong enough that two different boxes of
+// pixels are taken for one only by a chance far below that of a failing disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+/// A 128-bit hash.
+struct PixelHash {
+  uint64_t lo = 0, hi = 0;
+  bool operator==(const PixelHash&) const = default;
+};
+
+/// SipHash-2-4 of `size` bytes at `data` under the 128-bit key (k0, k1), as its reference
+/// code computes it.
+uint64_t frames_siphash24(const void* data, size_t size, uint64_t k0, uint64_t k1);
+
+/// The hash of `size` bytes at `data`.
+PixelHash frames_hash_bytes(const void* data, size_t size);
+
+/// The hash of a w x h box of RGBA pixels, its size counted in (so that the same bytes in
+/// another shape hash apart).
+PixelHash frames_hash_box(int32_t w, int32_t h, const void* pixels, size_t size);
+
+/// The hash as 32 lowercase hexadecimal digits, `hi` first.
+std::string frames_hash_text(const PixelHash& hash);
+
+/// The hash that `text` writes as frames_hash_text does; false for any other text.
+bool frames_hash_parse(const std::string& text, PixelHash* hash);

@@ -1,0 +1,104 @@
+#include "pack/write/kept_sheets.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "base/memory.h"
+#include "pack/frames/inputs.h"
+
+namespace {
+
+void put(std::vector<uint8_t>* bytes, int64_t v) {
+  for (int i = 0; i < 8; ++i) bytes->push_back(uint8_t(uint64_t(v) >> (8 * i)));
+}
+
+// A colour file's part of the options line: its path's hash and its stamp, or nothing when
+// there is none; clears *trusted for a file too recent to trust.
+std::string colour_file(const std::string& path, int64_t list_mtime_ns, bool* trusted) {
+  if (path.empty()) return "none";
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    *trusted = false;
+    return "missing";
+  }
+  const int64_t mtime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  if (mtime >= list_mtime_ns) *trusted = false;
+  return frames_hash_text(frames_hash_bytes(path.data(), path.size())) + " size " +
+         std::to_string(st.st_size) + " mtime " + std::to_string(mtime);
+}
+
+}  // namespace
+
+std::string write_sheet_options_line(const WriteOptions& o,
+                                     const std::optional<std::string>& comment,
+                                     int64_t list_mtime_ns, bool* trusted) {
+  *trusted = true;
+  std::string line = "version " + o.version + ", compress " + std::to_string(int(o.compress)) +
+                     ", truecolor " + std::to_string(int(o.truecolor)) + ", quantize " +
+                     std::to_string(int(o.quantize)) + ", premultiply " +
+                     std::to_string(int(o.premultiplied)) + ", strict " +
+                     std::to_string(int(o.strict_palette));
+  line += ", palette " + colour_file(o.palette, list_mtime_ns, trusted);
+  line += ", replace " + colour_file(o.replace, list_mtime_ns, trusted);
+  line += ", variant " + colour_file(o.variant, list_mtime_ns, trusted);
+  const std::string text = comment ? "comment " + *comment : std::string("no comment");
+  return line + ", " + frames_hash_text(frames_hash_bytes(text.data(), text.size()));
+}
+
+PixelHash write_sheet_hash(const SheetRows& rows, const std::vector<PixelHash>& hashes, int32_t s) {
+  std::vector<uint8_t> bytes;
+  put(&bytes, rows.sizes[size_t(s)].width);
+  put(&bytes, rows.sizes[size_t(s)].height);
+  for (const SheetRow& row : rows.rows) {
+    if (row.sheet != s || row.sizing) continue;
+    const PixelHash& pixels = hashes[size_t(row.frame)];
+    put(&bytes, int64_t(pixels.lo)), put(&bytes, int64_t(pixels.hi));
+    for (int64_t v : {row.x, row.y, row.w, row.h, row.dst_x, row.dst_y}) put(&bytes, v);
+    put(&bytes, row.rotate);
+  }
+  return frames_hash_bytes(bytes.data(), bytes.size());
+}
+
+bool write_sheets_may_stand(const WriteOptions& o) {
+  return o.exact_palette.empty() && o.swap_palettes.empty() && o.swap_index.empty() &&
+         o.swap_lut.empty() && !o.bleed;
+}
+
+std::optional<std::string> write_recorded_bytes(const std::string& path,
+                                                const OutputRecord& record) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != record.size) {
+    return std::nullopt;
+  }
+  HeapPtr<uint8_t> data;
+  size_t size = 0;
+  if (!frames_read_whole(path, &data, &size).ok() || int64_t(size) != record.size) {
+    return std::nullopt;
+  }
+  if (!(frames_hash_bytes(data.get(), size) == record.bytes)) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(data.get()), size);
+}
+
+SheetRows write_rows_drawn(const SheetRows& rows,
+                           const std::vector<std::optional<std::string>>* kept) {
+  if (!kept) return rows;
+  SheetRows drawn;
+  drawn.sizes = rows.sizes;
+  for (size_t s = 0; s < drawn.sizes.size(); ++s) {
+    if ((*kept)[s]) drawn.sizes[s] = SheetSize{1, 1};
+  }
+  for (const SheetRow& row : rows.rows) {
+    if (!(*kept)[size_t(row.sheet)]) drawn.rows.push_back(row);
+  }
+  return drawn;
+}
+
+std::string write_records_of_outputs(const std::vector<OutputFile>& files, RunRecords* records) {
+  records->outputs.clear();
+  for (const OutputFile& file : files) {
+    records->outputs[file.path] = OutputRecord{
+        int64_t(file.bytes.size()), frames_hash_bytes(file.bytes.data(), file.bytes.size())};
+  }
+  return write_records_text(*records);
+}

@@ -1,0 +1,49 @@
+// What the area list's header records for the next run to tell which outputs are still
+// right: each input's size and modification time, its frames' boxes and pixel hashes, each
+// sheet's hash and the options that shape its bytes, and each output file's size and hash.
+// The lines are comments to tavrolin ("# rerun ..."); paths and names end their line, as the
+// "# input N:" lines write them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pack/frames/frame.h"
+#include "pack/frames/frame_records.h"
+#include "pack/frames/pixel_hash.h"
+
+/// One sheet as the list records it.
+struct SheetRecord {
+  PixelHash pixels;    ///< write_sheet_hash: its size, rows and the pixels they draw
+  int64_t colors = 0;  ///< the colours a quantised sheet was found to hold, else 0
+};
+
+/// One output file as the list records it.
+struct OutputRecord {
+  int64_t size = 0;
+  PixelHash bytes;  ///< frames_hash_bytes of its content
+};
+
+/// Everything the records hold.
+struct RunRecords {
+  std::string frame_options;           ///< write_frame_options_line of the run
+  std::string sheet_options;           ///< write_sheet_options_line of the run
+  std::optional<std::string> comment;  ///< the inputs' first "Comment" text, which the sheets
+                                       ///< carry, or none
+  std::vector<InputRecord> inputs;     ///< one per input, in the run's order (their paths
+                                       ///< those of the "# input N:" lines)
+  std::vector<FrameRecord> frames;     ///< in the run's frame order
+  std::vector<SheetRecord> sheets;     ///< one per sheet
+  std::map<std::string, OutputRecord> outputs;  ///< by path as the "# output:" lines give it
+};
+
+/// The records' comment lines, each ending in "\n". Paths and names that hold a line break
+/// are left out with their line (such a run records nothing reusable for them).
+std::string write_records_text(const RunRecords& records);
+
+/// Reads the records back from the list `text` into *records; false when the list holds none
+/// or they are not whole (a line not as write_records_text writes it), *records then empty.
+bool write_read_records(const std::string& text, RunRecords* records);
