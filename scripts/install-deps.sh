@@ -4,7 +4,7 @@
 # Usage: scripts/install-deps.sh [build|fuzz|bench|format|browser|godot|plist|all]   (default: build)
 set -euo pipefail
 
-build_pkgs=(g++ cmake make pkg-config libpng-dev zlib1g-dev libdeflate-dev libstb-dev libgtest-dev nlohmann-json3-dev groff-base)
+build_pkgs=(g++ cmake make pkg-config libpng-dev zlib1g-dev libdeflate-dev libxxhash-dev libstb-dev libgtest-dev nlohmann-json3-dev groff-base)
 fuzz_pkgs=(clang libclang-rt-14-dev)
 bench_pkgs=(libbenchmark-dev valgrind time imagemagick zopfli)
 format_pkgs=(clang-format)

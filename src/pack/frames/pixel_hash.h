@@ -1,6 +1,6 @@
 // The hash that tells a rerun whether pixels or file bytes are still the ones it recorded:
-// SipHash-2-4 under two fixed keys, 128 bits, strong enough that two different boxes of
-// pixels are taken for one only by a chance far below that of a failing disk.
+// XXH3's 128 bits (Debian's libxxhash), so that two different boxes of pixels are taken for
+// one only by a chance far below that of a failing disk, at the speed of reading them.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +12,6 @@ struct PixelHash {
   uint64_t lo = 0, hi = 0;
   bool operator==(const PixelHash&) const = default;
 };
-
-/// SipHash-2-4 of `size` bytes at `data` under the 128-bit key (k0, k1), as its reference
-/// code computes it.
-uint64_t frames_siphash24(const void* data, size_t size, uint64_t k0, uint64_t k1);
 
 /// The hash of `size` bytes at `data`.
 PixelHash frames_hash_bytes(const void* data, size_t size);

@@ -7,16 +7,6 @@
 
 namespace {
 
-// The reference vectors of SipHash-2-4 (key 00 01 .. 0f, message 00 01 .. n-1), first and
-// those where the message crosses a word or ends on one.
-TEST(PixelHash, SipHashGivesTheReferenceVectors) {
-  std::vector<uint8_t> message(64);
-  for (size_t i = 0; i < message.size(); ++i) message[i] = uint8_t(i);
-  const uint64_t k0 = 0x0706050403020100, k1 = 0x0f0e0d0c0b0a0908;
-  EXPECT_EQ(frames_siphash24(message.data(), 0, k0, k1), 0x726fdb47dd0e0e31u);
-  EXPECT_EQ(frames_siphash24(message.data(), 15, k0, k1), 0xa129ca6149be45e5u);
-}
-
 TEST(PixelHash, ABoxHashesApartFromTheSameBytesInAnotherShape) {
   const std::vector<uint8_t> pixels(4 * 6, 7);
   const PixelHash two_by_three = frames_hash_box(2, 3, pixels.data(), pixels.size());
