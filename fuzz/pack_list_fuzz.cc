@@ -1,6 +1,7 @@
 // tavrolin-pack's reader of an earlier area list on arbitrary text. A list it takes gives
 // places a later run can use (sizes of at least 1, corners and sheets not negative), and
 // those places, written again as a list and read back, come back exactly: names included.
+// The rerun records it holds, when they read, come back as they were when written again.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "pack/write/pack_list.h"
+#include "pack/write/run_records.h"
 
 namespace {
 
@@ -39,10 +41,26 @@ std::string written_again(const WriteOptions& command, const Places& places) {
   return text;
 }
 
+// The records in `text`, when they read, written again (after the "# input N:" lines that
+// name their inputs) read back to the same text.
+void check_records(const std::string& text) {
+  RunRecords records;
+  if (!write_read_records(text, &records)) return;
+  std::string list;
+  for (size_t i = 0; i < records.inputs.size(); ++i)
+    list += "# input " + std::to_string(i) + ": " + records.inputs[i].path + "\n";
+  const std::string written = write_records_text(records);
+  RunRecords again;
+  if (!write_read_records(list + written, &again) || write_records_text(again) != written) {
+    __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  check_records(text);
   const WriteOptions command;
   const std::string packing = write_packing_line(command);
   Places places;
