@@ -10,7 +10,10 @@
 
 namespace {
 
-// The state the workers and the taking thread share, under `lock`.
+// The state the workers and the taking thread share, under `lock_`. Each change wakes only
+// whom it concerns: a made index the taking thread when it waits for that one, a taken index
+// one worker (one more may start), a stop everyone. Waking every thread at every index made
+// their locking cost more than the work over thousands of small inputs.
 class OrderedRun {
  public:
   OrderedRun(int32_t count, int32_t window, const OrderedWork& work)
@@ -20,8 +23,11 @@ class OrderedRun {
   void serve(int32_t worker) {
     for (;;) {
       std::unique_lock<std::mutex> hold(lock_);
-      changed_.wait(hold, [&] { return next_ >= limit_ || next_ < taken_ + window_; });
-      if (next_ >= limit_) return;
+      room_.wait(hold, [&] { return next_ >= limit_ || next_ < taken_ + window_; });
+      if (next_ >= limit_) {
+        room_.notify_all();  // the others waiting for room end too
+        return;
+      }
       const int32_t i = next_++;
       hold.unlock();
       bool ok = false;
@@ -40,7 +46,7 @@ class OrderedRun {
   std::exception_ptr take_all() {
     for (int32_t i = 0;; ++i) {
       std::unique_lock<std::mutex> hold(lock_);
-      changed_.wait(hold, [&] { return i >= limit_ || made_[size_t(i)] != kPending; });
+      ready_.wait(hold, [&] { return i >= limit_ || made_[size_t(i)] != kPending; });
       if (i >= limit_) return nullptr;
       if (thrown_[size_t(i)]) return stop(thrown_[size_t(i)]);
       hold.unlock();
@@ -53,15 +59,20 @@ class OrderedRun {
       }
       hold.lock();
       taken_ = i + 1;
-      if (!ok || made_[size_t(i)] == kFailed) limit_ = std::min(limit_, i + 1);
-      changed_.notify_all();
+      if (!ok || made_[size_t(i)] == kFailed) {
+        limit_ = std::min(limit_, i + 1);
+        room_.notify_all();
+      } else {
+        room_.notify_one();
+      }
     }
   }
 
   // Ends the run where it stands: no index is started after those running.
   std::exception_ptr stop(std::exception_ptr thrown) {
     limit_ = 0;
-    changed_.notify_all();
+    room_.notify_all();
+    ready_.notify_all();
     return thrown;
   }
 
@@ -77,17 +88,22 @@ class OrderedRun {
   void finish(int32_t i, bool ok, std::exception_ptr thrown) {
     made_[size_t(i)] = ok && !thrown ? kDone : kFailed;
     thrown_[size_t(i)] = thrown;
-    if (!ok) limit_ = std::min(limit_, i + 1);
-    changed_.notify_all();
+    if (i == taken_) ready_.notify_one();  // the index the taking thread waits for
+    if (!ok && i + 1 < limit_) {
+      limit_ = i + 1;
+      room_.notify_all();
+      ready_.notify_one();
+    }
   }
 
   const OrderedWork& work_;
   const int32_t window_;
   std::mutex lock_;
-  std::condition_variable changed_;
-  int32_t limit_;      // no index at or past it is started or taken
-  int32_t next_ = 0;   // the next index to start
-  int32_t taken_ = 0;  // the indices before it are taken
+  std::condition_variable room_;   // workers wait here for an index to start
+  std::condition_variable ready_;  // the taking thread waits here for the next made index
+  int32_t limit_;                  // no index at or past it is started or taken
+  int32_t next_ = 0;               // the next index to start
+  int32_t taken_ = 0;              // the indices before it are taken
   std::vector<Made> made_;
   std::vector<std::exception_ptr> thrown_;
 };

@@ -127,7 +127,9 @@ Status format_css(const FormatInput& in, std::vector<FormatFile>* files) {
   for (size_t i = 0; i < in.frames.size(); ++i) {
     const Frame& frame = in.frames[i];
     if (!format_is_utf8(frame.name)) return status_bad_input(data, not_utf8(frame.name).detail);
-    const std::string selector = "." + format_css_ident(in.css_prefix + frame.name);
+    // Appended: GCC 12 warns (wrongly) of overlapping copies in "." + string.
+    const std::string selector =
+        std::string(".").append(format_css_ident(in.css_prefix + frame.name));
     write_rule(selector, images[size_t(in.places[i].sheet)], frame, in.places[i], &bytes);
   }
   files->push_back({data, std::move(bytes)});

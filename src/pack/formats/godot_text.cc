@@ -46,7 +46,8 @@ std::string format_godot_string(std::string_view text) {
 }
 
 std::string format_godot_name(std::string_view text, FormatGodotText version) {
-  return (version == FormatGodotText::k4 ? "&" : "") + format_godot_string(text);
+  // Appended: GCC 12 warns (wrongly) of overlapping copies in "&" + string.
+  return std::string(version == FormatGodotText::k4 ? "&" : "").append(format_godot_string(text));
 }
 
 std::string format_godot_float(double value) {

@@ -76,8 +76,14 @@ struct PlistText {
   }
 };
 
+// Built by appending, here and below: GCC 12 warns (wrongly) of overlapping copies in
+// "{" + string.
+std::string braced(const std::string& a, const std::string& b) {
+  return std::string("{").append(a).append(",").append(b).append("}");
+}
+
 std::string pair(int32_t a, int32_t b) {
-  return "{" + std::to_string(a) + "," + std::to_string(b) + "}";
+  return braced(std::to_string(a), std::to_string(b));
 }
 
 // The offset from the untrimmed frame's centre to the trimmed box's, y up: "{x,y}".
@@ -85,7 +91,7 @@ std::string sprite_offset(const Frame& frame) {
   const FrameRect& box = frame.box;
   const int32_t x = 2 * box.x + box.w - frame.source.w;
   const int32_t y = frame.source.h - 2 * box.y - box.h;
-  return "{" + format_plist_halves(x) + "," + format_plist_halves(y) + "}";
+  return braced(format_plist_halves(x), format_plist_halves(y));
 }
 
 // A fraction as the anchor's coordinates write it: at most nine digits, so that 1 - 0.7 is 0.3.
@@ -102,13 +108,11 @@ void write_frame(const std::string& key, const Frame& frame, const FramePlace& p
   text->key(3, "aliases");
   text->line(3, "<array/>");
   // cocos2d's anchor is a fraction of the untrimmed frame too, but from its bottom-left corner.
-  if (pivot)
-    text->string(3, "anchor", "{" + fraction(pivot->x) + "," + fraction(1 - pivot->y) + "}");
+  if (pivot) text->string(3, "anchor", braced(fraction(pivot->x), fraction(1 - pivot->y)));
   text->string(3, "spriteOffset", sprite_offset(frame));
   text->string(3, "spriteSize", pair(frame.box.w, frame.box.h));
   text->string(3, "spriteSourceSize", pair(frame.source.w, frame.source.h));
-  text->string(3, "textureRect",
-               "{" + pair(place.x, place.y) + "," + pair(frame.box.w, frame.box.h) + "}");
+  text->string(3, "textureRect", braced(pair(place.x, place.y), pair(frame.box.w, frame.box.h)));
   text->boolean(3, "textureRotated", place.rotated);
   text->line(2, "</dict>");
 }

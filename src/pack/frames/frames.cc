@@ -255,9 +255,11 @@ Status frames_read(const std::vector<InputFile>& inputs, const FrameOptions& opt
   const InputReader reader(inputs, options);
   FrameAssembler assembler(inputs, out);
   // An input's frames wait here from their reading until their turn; at most `window` inputs
-  // are read or waiting at once, each holding its decoded image only while it is read.
+  // are read or waiting at once, each holding its decoded image only while it is read. What
+  // waits is frames the run keeps anyway, so the window is wide: a narrow one left the
+  // readers waiting on the thread that takes them, over thousands of small inputs.
   const int32_t threads = std::max(options.jobs, 1);
-  const int32_t window = 2 * threads;
+  const int32_t window = 32 * threads;
   std::vector<InputFrames> pending(size_t(threads == 1 ? 1 : window));
   const auto slot = [&](int32_t i) -> InputFrames& { return pending[size_t(i) % pending.size()]; };
   Status status = status_ok();
