@@ -43,6 +43,12 @@ std::vector<std::string> pack_own_outputs(const PackCommand& c,
 
 namespace {
 
+// The last part of `path`: what follows its last "/".
+std::string file_name(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // Whether `path` is one of the first `sheets` numbered names of `first` (any when negative).
 bool written_numbered(const std::string& first, const std::string& path, int sheets) {
   if (sheets < 0) return write_is_numbered_name(first, path);
@@ -77,8 +83,20 @@ Status pack_check_inputs_apart(const PackCommand& c, const std::vector<InputFile
   // A file named as an input is read even when it is one of the outputs: writing it would
   // lose it.
   std::vector<PackOutput> outputs = pack_outputs_named(c);
-  for (PackOutput& output : outputs) output.path = frames_normalised_path(output.path);
+  std::vector<std::string> names;  // each output's file name, which an input must share
+  for (PackOutput& output : outputs) {
+    output.path = frames_normalised_path(output.path);
+    names.push_back(file_name(output.path));
+  }
   for (const InputFile& input : inputs) {
+    // Normalising keeps a file's name, so only an input of an output's name (or a numbered
+    // one's) can be that output: the others need no normalising, which over thousands of
+    // inputs costs more than the rest of the check.
+    const std::string name = file_name(input.path);
+    bool near = false;
+    for (size_t k = 0; k < outputs.size() && !near; ++k)
+      near = name == names[k] || (outputs[k].numbered && write_is_numbered_name(names[k], name));
+    if (!near) continue;
     const std::string path = frames_normalised_path(input.path);
     for (const PackOutput& out : outputs) {
       if (path == out.path || (out.numbered && written_numbered(out.path, path, sheets))) {

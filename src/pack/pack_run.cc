@@ -13,6 +13,7 @@
 
 #include "base/exit_status.h"
 #include "base/output_set.h"
+#include "base/parallel.h"
 #include "pack/frames/frame_records.h"
 #include "pack/frames/frames.h"
 #include "pack/frames/inputs.h"
@@ -150,8 +151,11 @@ struct Rerun {
 // every input is.
 void find_trusted(const PackCommand& c, const std::vector<InputFile>& inputs, bool use_records,
                   Rerun* r) {
-  r->stamps.clear();
-  for (const InputFile& input : inputs) r->stamps.push_back(frames_stamp(input.path));
+  // Side by side: over thousands of inputs the stat calls are most of a rerun's time.
+  r->stamps.assign(inputs.size(), FileStamp{});
+  parallel_for(
+      int32_t(inputs.size()), c.jobs > 0 ? c.jobs : usable_cores(),
+      [&](int32_t i, int32_t) { r->stamps[size_t(i)] = frames_stamp(inputs[size_t(i)].path); });
   r->trusted.assign(inputs.size(), -1);
   if (!use_records || !r->have || r->earlier.frame_options != frame_options_record(c)) return;
   r->trusted = frames_trusted_inputs(inputs, r->stamps, r->earlier.inputs, r->list_mtime_ns);
