@@ -1,6 +1,7 @@
 #include "base/parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -142,11 +143,44 @@ void parallel_in_order(int32_t count, int32_t threads, int32_t window, const Ord
 
 void parallel_for(int32_t count, int32_t threads,
                   const std::function<void(int32_t i, int32_t worker)>& work) {
-  OrderedWork ordered;
-  ordered.make = [&](int32_t i, int32_t worker) {
-    work(i, worker);
-    return true;
+  const int32_t workers = std::min(threads, count);
+  if (workers <= 1) {
+    for (int32_t i = 0; i < count; ++i) work(i, 0);
+    return;
+  }
+  // The indices go out in chunks, in order, from one counter: work as small as a stat call
+  // costs less than taking a lock for each. A chunk claimed runs to its end or its throw, and
+  // no chunk is claimed after a throw, so every index below the lowest that threw has run, as
+  // on one thread.
+  const int32_t chunk = std::max(1, count / (workers * 8));
+  std::atomic<int32_t> next{0};
+  std::atomic<bool> stopped{false};
+  std::mutex lock;
+  int32_t thrown_at = count;
+  std::exception_ptr thrown;
+  const auto serve = [&](int32_t worker) {
+    while (!stopped.load(std::memory_order_relaxed)) {
+      const int32_t start = next.fetch_add(chunk);
+      if (start >= count) return;
+      for (int32_t i = start; i < std::min(count, start + chunk); ++i) {
+        try {
+          work(i, worker);
+        } catch (...) {
+          std::lock_guard<std::mutex> hold(lock);
+          if (i < thrown_at) thrown_at = i, thrown = std::current_exception();
+          stopped = true;
+          break;
+        }
+      }
+    }
   };
-  ordered.take = [](int32_t) { return true; };
-  parallel_in_order(count, threads, count, ordered);
+  std::vector<std::thread> pool;
+  try {
+    for (int32_t w = 1; w < workers; ++w) pool.emplace_back(serve, w);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for still do the work, this one among them.
+  }
+  serve(0);
+  for (std::thread& thread : pool) thread.join();
+  if (thrown) std::rethrow_exception(thrown);
 }

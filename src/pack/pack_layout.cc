@@ -80,7 +80,8 @@ Status pack_place_frames(const PackCommand& c, const std::vector<Frame>& frames,
       }
     }
   }
-  places->resize(frames.size());
+  places->assign(frames.size(), FramePlace{});
+  sizes->clear();
   for (size_t i = 0; i < frames.size(); ++i) {
     const size_t original = frames[i].duplicate_of >= 0 ? size_t(frames[i].duplicate_of) : i;
     const PackPlace& p = packed.places[item_of[original]];

@@ -321,6 +321,35 @@ TEST(PackRerun, ContentChangedWithItsSizeAndTimeKeptIsNotSeen) {
               from_scratch(dir.root(), again, with(kArgs, {"spr"})), "its time changed");
 }
 
+// A trusted input whose pixels are found changed when its sheet is drawn again (its size and
+// time kept, its sheet gone) sends the run back to read every input: it then writes what it
+// writes when that input's time tells of the change.
+TEST(PackRerun, AnInputFoundChangedWhenItsSheetIsDrawnIsReadAgainWithTheRest) {
+  TempDir dir;
+  make_sprites(dir.root() / "spr");
+  fs::create_directories(dir.root() / "out");
+  ASSERT_EQ(run_pack(with(kArgs, {"spr"}), dir.root().string()).status, 0);
+  const timespec kept = mtime_of(dir.root() / "spr/p5.png");
+  write_at(dir.root() / "spr/p5.png", same_size_sprite(read_file(dir.path("spr/p5.png"))),
+           kept.tv_sec, kept.tv_nsec);
+  const auto remove_sheets = [&] {
+    for (const std::string sheet : {"s.png", "s-1.png", "s-2.png"})
+      fs::remove(dir.root() / "out" / sheet);
+  };
+  remove_sheets();
+  const Outcome found = run_in(dir.root(), with(kArgs, {"spr"}));
+  ASSERT_EQ(found.run.status, 0) << found.run.err;
+  set_mtime(dir.root() / "spr/p5.png", kept.tv_sec + 1, 0);
+  remove_sheets();
+  const Outcome told = run_in(dir.root(), with(kArgs, {"spr"}));
+  EXPECT_EQ(found.run.err, told.run.err);
+  for (const auto& [name, bytes] : told.out) {
+    if (name == "s.csv") continue;  // it records p5's time, which differs
+    EXPECT_TRUE(found.out.count(name) && found.out.at(name) == bytes) << name;
+  }
+  EXPECT_EQ(found.out.size(), told.out.size());
+}
+
 // Root reads files whatever their mode, so a test running as root runs the program as nobody,
 // from a copy beside the files (nobody may not reach the build folder).
 constexpr int kNobody = 65534;
