@@ -142,7 +142,6 @@ struct Rerun {
   int64_t list_mtime_ns = 0;
   std::vector<FileStamp> stamps;  // one per input, taken before it is read
   std::vector<int32_t> trusted;   // per input, its records' index or -1 (frame_records.h)
-  std::vector<PixelHash> hashes;  // one per frame
   RerunState state;
 };
 
@@ -185,7 +184,8 @@ Status read_frames_recorded(const PackCommand& c, const std::vector<InputFile>& 
   const std::optional<std::string> comment =
       r->earlier.comment ? r->earlier.comment : decoded.comment;
   *set = FrameSet{};
-  if (!frames_merge(r->trusted, r->earlier.frames, std::move(decoded), &set->frames, &r->hashes)) {
+  if (!frames_merge(r->trusted, r->earlier.frames, std::move(decoded), &set->frames,
+                    &set->hashes)) {
     return status_ok();
   }
   set->comment = comment;
@@ -206,9 +206,7 @@ Status read_run_frames(const PackCommand& c, const std::vector<InputFile>& input
     if (!status.ok() || merged) return status;
     r->trusted.assign(inputs.size(), -1);
   }
-  const Status read = read_frames(c, inputs, set);
-  if (read.ok()) r->hashes = frames_hashes(set->frames);
-  return read;
+  return read_frames(c, inputs, set);
 }
 
 // This run's records, but for its outputs, which the writing adds; and the sheets that stand
@@ -227,10 +225,10 @@ void make_records(const PackCommand& c, const WriteOptions& o, const Run& run,
   for (size_t i = 0; i < run.set.frames.size(); ++i) {
     const Frame& f = run.set.frames[i];
     now.frames.push_back(
-        FrameRecord{f.input, f.source, f.box, f.duration_ms, r->hashes[i], f.name});
+        FrameRecord{f.input, f.source, f.box, f.duration_ms, run.set.hashes[i], f.name});
   }
   for (size_t s = 0; s < run.sizes.size(); ++s) {
-    now.sheets.push_back(SheetRecord{write_sheet_hash(rows, r->hashes, int32_t(s)), 0});
+    now.sheets.push_back(SheetRecord{write_sheet_hash(rows, run.set.hashes, int32_t(s)), 0});
   }
   r->state.kept.assign(run.sizes.size(), std::nullopt);
   if (!r->have || !trusted || !write_sheets_may_stand(o)) return;
@@ -265,7 +263,7 @@ bool decode_to_draw(const PackCommand& c, Run* run, const SheetRows& rows, const
   if (subset.empty()) return true;
   FrameSet read;
   if (!frames_read(inputs_of(run->inputs, subset), frame_options(c), &read).ok()) return false;
-  return frames_fill_pixels(std::move(read), subset, r.hashes, &run->set.frames);
+  return frames_fill_pixels(std::move(read), subset, run->set.hashes, &run->set.frames);
 }
 
 // The places of the earlier list, or none when it cannot be used (which the run says); *read

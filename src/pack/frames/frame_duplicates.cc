@@ -1,22 +1,7 @@
 #include "pack/frames/frame_duplicates.h"
 
-#include <cstring>
-
-// Eight bytes at a step: pixels come four bytes each.
-uint64_t frames_box_hash(const Frame& frame) {
-  constexpr uint64_t kPrime = 0x100000001b3;
-  uint64_t hash =
-      0xcbf29ce484222325 ^ (uint64_t(uint32_t(frame.box.w)) << 32 | uint32_t(frame.box.h));
-  const uint8_t* bytes = frame.pixels.data();
-  size_t left = frame.pixels.size();
-  for (; left >= 8; bytes += 8, left -= 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    hash = (hash ^ word) * kPrime;
-    hash ^= hash >> 29;
-  }
-  for (; left > 0; ++bytes, --left) hash = (hash ^ *bytes) * kPrime;
-  return hash ^ hash >> 32;
+PixelHash frames_box_hash_of(const Frame& frame) {
+  return frames_hash_box(frame.box.w, frame.box.h, frame.pixels.data(), frame.pixels.size());
 }
 
 namespace {
@@ -28,7 +13,7 @@ bool same_box(const Frame& a, const Frame& b) {
 }  // namespace
 
 void DuplicateFinder::place(const std::vector<Frame>& frames, Frame* frame) {
-  place(frames, frame, frames_box_hash(*frame));
+  place(frames, frame, frames_box_hash_of(*frame).lo);
 }
 
 void DuplicateFinder::place(const std::vector<Frame>& frames, Frame* frame, uint64_t hash) {

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "pack/frames/frame.h"
+#include "pack/frames/pixel_hash.h"
 
-/// A hash of `frame`'s placed box: its size and its pixels.
-uint64_t frames_box_hash(const Frame& frame);
+/// The hash of `frame`'s placed box (frames_hash_box of its size and pixels).
+PixelHash frames_box_hash_of(const Frame& frame);
 
 /// The originals among the frames so far, by a hash of their placed boxes.
 class DuplicateFinder {
@@ -18,7 +19,8 @@ class DuplicateFinder {
   /// its duplicate_of to that frame's index and empties its pixels; else notes it as an
   /// original. Throws std::bad_alloc when memory runs out.
   void place(const std::vector<Frame>& frames, Frame* frame);
-  /// As place, `hash` being frames_box_hash(*frame) made beforehand (on another thread, say).
+  /// As place, `hash` being frames_box_hash_of(*frame).lo made beforehand (on another
+  /// thread, say).
   void place(const std::vector<Frame>& frames, Frame* frame, uint64_t hash);
 
  private:

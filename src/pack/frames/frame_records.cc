@@ -92,20 +92,8 @@ std::vector<int32_t> frames_trusted_inputs(const std::vector<InputFile>& inputs,
   return trusted;
 }
 
-std::vector<PixelHash> frames_hashes(const std::vector<Frame>& frames) {
-  std::vector<PixelHash> hashes(frames.size());
-  for (size_t i = 0; i < frames.size(); ++i) {
-    const Frame& f = frames[i];
-    hashes[i] = f.duplicate_of >= 0
-                    ? hashes[size_t(f.duplicate_of)]
-                    : frames_hash_box(f.box.w, f.box.h, f.pixels.data(), f.pixels.size());
-  }
-  return hashes;
-}
-
 bool frames_merge(const std::vector<int32_t>& trusted, const std::vector<FrameRecord>& records,
                   FrameSet decoded, std::vector<Frame>* frames, std::vector<PixelHash>* hashes) {
-  const std::vector<PixelHash> decoded_hashes = frames_hashes(decoded.frames);
   auto by_input = records_by_input(records);
   frames->clear(), hashes->clear();
   std::unordered_map<std::string, int32_t> names;
@@ -122,7 +110,7 @@ bool frames_merge(const std::vector<int32_t>& trusted, const std::vector<FrameRe
       for (; next < decoded.frames.size() && decoded.frames[next].input == subset_index; ++next) {
         frames->push_back(std::move(decoded.frames[next]));
         frames->back().input = input;
-        hashes->push_back(decoded_hashes[next]);
+        hashes->push_back(decoded.hashes[next]);
       }
       ++subset_index;
     }
@@ -139,13 +127,12 @@ bool frames_fill_pixels(FrameSet read, const std::vector<int32_t>& subset,
                         const std::vector<PixelHash>& hashes, std::vector<Frame>* frames) {
   std::unordered_map<std::string, size_t> at;
   for (size_t i = 0; i < frames->size(); ++i) at.emplace((*frames)[i].name, i);
-  const std::vector<PixelHash> read_hashes = frames_hashes(read.frames);
   for (size_t k = 0; k < read.frames.size(); ++k) {
     Frame& got = read.frames[k];
     const auto it = at.find(got.name);
     if (it == at.end()) return false;
     Frame& f = (*frames)[it->second];
-    if (f.input != subset[size_t(got.input)] || !(hashes[it->second] == read_hashes[k])) {
+    if (f.input != subset[size_t(got.input)] || !(hashes[it->second] == read.hashes[k])) {
       return false;
     }
     const size_t original = f.duplicate_of >= 0 ? size_t(f.duplicate_of) : it->second;

@@ -58,9 +58,6 @@ std::vector<int32_t> frames_trusted_inputs(const std::vector<InputFile>& inputs,
 bool frames_merge(const std::vector<int32_t>& trusted, const std::vector<FrameRecord>& records,
                   FrameSet decoded, std::vector<Frame>* frames, std::vector<PixelHash>* hashes);
 
-/// The hash of each frame's placed pixels (its original's for a repeat).
-std::vector<PixelHash> frames_hashes(const std::vector<Frame>& frames);
-
 /// Gives the frames of `read` (frames_read of some inputs, `subset` their run indexes) their
 /// pixels to the frames of the run that lack them, matched by name. False when a frame read
 /// does not hash as recorded, for the caller to read everything.

@@ -79,7 +79,7 @@ struct InputFrames {
   Status status = status_ok();
   std::optional<std::string> comment;  // its image's "Comment" text, if it has one
   std::vector<Frame> frames;           // named, placed and with their pixels, in reading order
-  std::vector<uint64_t> hashes;        // each frame's frames_box_hash
+  std::vector<PixelHash> hashes;       // each frame's frames_box_hash_of
 };
 
 // Reads one input into its frames. Touches nothing but its result, so that inputs can be read
@@ -184,7 +184,7 @@ class InputReader {
     if (opaque.w == 0 && options_.empty == EmptyFrames::kDropped) return;
     frame.box = placed_box(frame.source, opaque);
     frame.pixels = frames_copy_box(image, frame.source, frame.box);
-    out->hashes.push_back(frames_box_hash(frame));
+    out->hashes.push_back(frames_box_hash_of(frame));
     out->frames.push_back(std::move(frame));
   }
 
@@ -207,8 +207,9 @@ class FrameAssembler {
       Frame& frame = input->frames[f];
       const Status claimed = claim_name(frame);
       if (!claimed.ok()) return claimed;
-      duplicates_.place(out_->frames, &frame, input->hashes[f]);
+      duplicates_.place(out_->frames, &frame, input->hashes[f].lo);
       out_->frames.push_back(std::move(frame));
+      out_->hashes.push_back(input->hashes[f]);
     }
     return status_ok();
   }

@@ -10,6 +10,7 @@
 
 #include "base/status.h"
 #include "pack/frames/frame.h"
+#include "pack/frames/pixel_hash.h"
 
 /// A grid cell size, both >= 1; 0 x 0 (or any size below 1) for no grid.
 struct GridSize {
@@ -54,6 +55,8 @@ struct FrameOptions {
 /// What frames_read made.
 struct FrameSet {
   std::vector<Frame> frames;           ///< input by input, each input's in reading order
+  std::vector<PixelHash> hashes;       ///< one per frame: frames_hash_box of its placed box
+                                       ///< (a duplicate's is its original's)
   std::optional<std::string> comment;  ///< the first "Comment" text captured, in input order
 };
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pack/frames/frame_duplicates.h"
+
 namespace {
 
 std::vector<InputFile> inputs_named(const std::vector<std::string>& names) {
@@ -49,6 +51,14 @@ Frame decoded_frame(const std::string& name, int32_t input, uint8_t value) {
   return f;
 }
 
+// A frame set as frames_read makes it: the frames with their hashes.
+FrameSet decoded_set(std::vector<Frame> frames) {
+  FrameSet set;
+  for (const Frame& f : frames) set.hashes.push_back(frames_box_hash_of(f));
+  set.frames = std::move(frames);
+  return set;
+}
+
 TEST(FrameRecords, MergedFramesKeepTheRunsOrderAndFindRepeatsAcrossRecordsAndDecoding) {
   const Frame same = decoded_frame("x", 0, 7);
   const PixelHash seven = frames_hash_box(1, 1, same.pixels.data(), same.pixels.size());
@@ -58,8 +68,7 @@ TEST(FrameRecords, MergedFramesKeepTheRunsOrderAndFindRepeatsAcrossRecordsAndDec
       {0, {0, 0, 1, 1}, {0, 0, 1, 1}, 0, seven, "a"},
       {5, {0, 0, 1, 1}, {0, 0, 1, 1}, 40, PixelHash{1, 2}, "c"},
   };
-  FrameSet decoded;
-  decoded.frames = {decoded_frame("b_0", 0, 7), decoded_frame("b_1", 0, 9)};
+  const FrameSet decoded = decoded_set({decoded_frame("b_0", 0, 7), decoded_frame("b_1", 0, 9)});
   std::vector<Frame> frames;
   std::vector<PixelHash> hashes;
   ASSERT_TRUE(frames_merge({0, -1, 5}, records, decoded, &frames, &hashes));
@@ -81,25 +90,22 @@ TEST(FrameRecords, MergedFramesKeepTheRunsOrderAndFindRepeatsAcrossRecordsAndDec
 
 TEST(FrameRecords, TwoInputsGivingOneNameAreLeftToAFullRead) {
   const std::vector<FrameRecord> records = {{0, {0, 0, 1, 1}, {0, 0, 1, 1}, 0, {1, 1}, "a"}};
-  FrameSet decoded;
-  decoded.frames = {decoded_frame("a", 0, 3)};
+  const FrameSet decoded = decoded_set({decoded_frame("a", 0, 3)});
   std::vector<Frame> frames;
   std::vector<PixelHash> hashes;
   EXPECT_FALSE(frames_merge({0, -1}, records, decoded, &frames, &hashes));
 }
 
 TEST(FrameRecords, PixelsReadLaterMustHashAsRecorded) {
-  FrameSet first;
-  first.frames = {decoded_frame("a", 0, 3)};
+  const FrameSet first = decoded_set({decoded_frame("a", 0, 3)});
   std::vector<Frame> frames = first.frames;
   frames[0].pixels.clear();
-  const std::vector<PixelHash> hashes = frames_hashes(first.frames);
+  const std::vector<PixelHash>& hashes = first.hashes;
   FrameSet again = first;
   ASSERT_TRUE(frames_fill_pixels(again, {0}, hashes, &frames));
   EXPECT_EQ(frames[0].pixels, first.frames[0].pixels);
   frames[0].pixels.clear();
-  FrameSet changed;
-  changed.frames = {decoded_frame("a", 0, 4)};
+  const FrameSet changed = decoded_set({decoded_frame("a", 0, 4)});
   EXPECT_FALSE(frames_fill_pixels(changed, {0}, hashes, &frames));
 }
 
