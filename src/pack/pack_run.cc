@@ -39,9 +39,14 @@ int32_t usable_cores() {
   return std::max(1, CPU_COUNT(&set));
 }
 
+// The threads the run uses: -j's, or every core it may run on.
+int32_t run_jobs(const PackCommand& c) {
+  return c.jobs > 0 ? c.jobs : usable_cores();
+}
+
 FrameOptions frame_options(const PackCommand& c) {
   FrameOptions options;
-  options.jobs = c.jobs > 0 ? c.jobs : usable_cores();
+  options.jobs = run_jobs(c);
   options.trim = c.trim;
   options.empty = c.skip_empty   ? EmptyFrames::kDropped
                   : c.keep_empty ? EmptyFrames::kWhole
@@ -152,9 +157,9 @@ void find_trusted(const PackCommand& c, const std::vector<InputFile>& inputs, bo
                   Rerun* r) {
   // Side by side: over thousands of inputs the stat calls are most of a rerun's time.
   r->stamps.assign(inputs.size(), FileStamp{});
-  parallel_for(
-      int32_t(inputs.size()), c.jobs > 0 ? c.jobs : usable_cores(),
-      [&](int32_t i, int32_t) { r->stamps[size_t(i)] = frames_stamp(inputs[size_t(i)].path); });
+  parallel_for(int32_t(inputs.size()), run_jobs(c), [&](int32_t i, int32_t) {
+    r->stamps[size_t(i)] = frames_stamp(inputs[size_t(i)].path);
+  });
   r->trusted.assign(inputs.size(), -1);
   if (!use_records || !r->have || r->earlier.frame_options != frame_options_record(c)) return;
   r->trusted = frames_trusted_inputs(inputs, r->stamps, r->earlier.inputs, r->list_mtime_ns);
@@ -292,7 +297,7 @@ Status earlier_places(const PackCommand& c, const WriteOptions& o, const Earlier
 // What the writers take of the command line.
 WriteOptions write_options(const PackCommand& c) {
   WriteOptions o;
-  o.jobs = c.jobs > 0 ? c.jobs : usable_cores();
+  o.jobs = run_jobs(c);
   o.compress = c.compress;
   o.sheet = c.sheet, o.data = c.data, o.list = c.list, o.depfile = c.depfile;
   o.multi_atlas = c.multi_atlas;
