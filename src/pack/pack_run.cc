@@ -236,6 +236,7 @@ void make_records(const PackCommand& c, const WriteOptions& o, const Run& run,
     now.sheets.push_back(SheetRecord{write_sheet_hash(rows, run.set.hashes, int32_t(s)), 0});
   }
   r->state.kept.assign(run.sizes.size(), std::nullopt);
+  r->state.earlier = r->have ? &r->earlier : nullptr;
   if (!r->have || !trusted || !write_sheets_may_stand(o)) return;
   r->state.kept = write_kept_sheets(
       now, r->earlier, [&](int32_t s) { return write_numbered_name(o.sheet, int(s)); });

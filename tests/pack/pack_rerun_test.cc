@@ -228,6 +228,17 @@ TEST(PackRerun, WhateverChangedTheRerunWritesWhatARunFromScratchWrites) {
        },
        {}},
       {"a data file deleted", [&](const fs::path& r) { fs::remove(at(r, "out/s.json")); }, {}},
+      {"a data file edited on disk, its size kept",
+       [&](const fs::path& r) {
+         std::string bytes = read_file(at(r, "out/s-1.json").string());
+         bytes[bytes.find("\"x\"") + 1] = 'y';
+         write_at(at(r, "out/s-1.json"), bytes, time(nullptr));
+       },
+       {}},
+      {"the data form", [](const fs::path&) {}, {"--format", "array"}},
+      {"a pivot, which only the data files hold", [](const fs::path&) {}, {"--pivot", "0.5,1"}},
+      {"another data file beside", [](const fs::path&) {}, {"--data", "out/s.atlas"}},
+      {"a data file of one file for every sheet", [](const fs::path&) {}, {"--multi-atlas"}},
       {"the list's rows edited",
        [&](const fs::path& r) {
          std::string list = read_file(at(r, "out/s.csv").string());

@@ -19,6 +19,8 @@ struct RerunState {
   RunRecords records;  ///< this run's records, which the list's header gets
   std::vector<std::optional<std::string>> kept;  ///< per sheet: its earlier file's bytes when
                                                  ///< it stands, else none
+  const RunRecords* earlier = nullptr;  ///< the earlier run's records, which the data files
+                                        ///< are kept by; or none
 };
 
 /// The line that records what, besides its rows and pixels, shapes a sheet's bytes: the

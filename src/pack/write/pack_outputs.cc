@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <set>
 #include <unordered_set>
@@ -13,9 +14,9 @@
 #include "base/table.h"
 #include "compose/sheet_build.h"
 #include "image/png_writer.h"
-#include "pack/formats/format.h"
 #include "pack/frames/inputs.h"
 #include "pack/write/bleed.h"
+#include "pack/write/data_files.h"
 #include "pack/write/depfile.h"
 #include "pack/write/exact_sheets.h"
 #include "pack/write/kept_sheets.h"
@@ -319,37 +320,51 @@ Status write_sheets(const WriteRun& run, const WriteEvents& events, OutputSet* o
   parallel_in_order(sheets->count, threads, sheet_window(threads), work);
   return status;
 }
-// Writes the data files that `request` asks for.
-Status write_data(const WriteRun& run, const DataRequest& request, OutputSet* out) {
-  const WriteOptions& o = run.options;
-  std::vector<std::string> sheet_files, data_files;
-  for (size_t s = 0; s < run.rows.sizes.size(); ++s) {
-    sheet_files.push_back(write_numbered_name(o.sheet, int(s)));
-    data_files.push_back(write_numbered_name(request.path, int(s)));
-  }
-  const bool exact = run.colors.exact.has_value();
-  const FormatInput input{.frames = run.frames,
-                          .places = run.places,
-                          .sheets = run.rows.sizes,
-                          .sheet_files = std::move(sheet_files),
-                          .data_files = std::move(data_files),
-                          .version = o.version,
-                          .form = request.form,
-                          .exact_palette = exact ? o.exact_palette : std::string(),
-                          .bit_depth = exact ? run.colors.exact->bit_depth : 8,
-                          .multi_atlas = o.multi_atlas,
-                          .animations = o.animations,
-                          .pivot = o.pivot,
-                          .fps = o.fps,
-                          .premultiplied = o.premultiplied,
-                          .css_prefix = o.css_prefix};
-  std::vector<FormatFile> files;
-  const Status made = format_writer_of(request.form)(input, &files);
-  for (const FormatFile& file : files) {
+// Adds the files of one data request, in order, then gives its format's status.
+Status add_data(const DataFiles& data, OutputSet* out) {
+  for (const FormatFile& file : data.files) {
     const Status written = write_file(file.name, file.bytes, out);
     if (!written.ok()) return written;
   }
-  return made;
+  return data.made;
+}
+
+// The records of the data files, in request order up to the first that has none.
+void record_data(const std::vector<DataFiles>& data, RunRecords* records) {
+  records->data.clear();
+  for (const DataFiles& d : data) {
+    if (!d.record) return;
+    records->data.push_back(*d.record);
+  }
+}
+
+// Draws and writes the sheets while the data files are made beside them, on a thread of the
+// run's own when it has more than one: they do not depend on the sheets' bytes. A failure of
+// the sheets comes first, as it does when the data files are made after them.
+Status write_sheets_and_data(const WriteRun& run, const WriteEvents& events, OutputSet* out,
+                             std::vector<DataFiles>* data) {
+  const bool beside = run.options.jobs > 1 && !run.options.data.empty();
+  WriteOptions sheet_options = run.options;
+  if (beside) sheet_options.jobs = run.options.jobs - 1;
+  WriteRun sheets{sheet_options, run.inputs, run.frames,  run.places,
+                  run.rows,      run.colors, run.folders, run.list_read};
+  sheets.rerun = run.rerun;
+  Status status = status_ok();
+  std::exception_ptr data_failure;
+  parallel_for(2, beside ? 2 : 1, [&](int32_t i, int32_t) {
+    if (i == 0) {
+      status = write_sheets(sheets, events, out);
+      return;
+    }
+    if (!beside && !status.ok()) return;
+    try {
+      *data = write_data_files(run);
+    } catch (...) {
+      data_failure = std::current_exception();
+    }
+  });
+  if (status.ok() && data_failure) std::rethrow_exception(data_failure);
+  return status;
 }
 
 Status write_depfile(const WriteRun& run, OutputSet* out) {
@@ -414,11 +429,13 @@ Status write_outputs(const WriteRun& run, const WriteEvents& events,
                      const std::vector<std::string>& earlier_outputs) {
   const WriteOptions& o = run.options;
   OutputSet out;
-  Status status = write_sheets(run, events, &out);
+  std::vector<DataFiles> data;
+  Status status = write_sheets_and_data(run, events, &out, &data);
   if (status.ok() && !o.list.empty()) status = output_set_check(o.list);
-  for (const DataRequest& data : o.data) {
-    if (status.ok()) status = write_data(run, data, &out);
+  for (const DataFiles& files : data) {
+    if (status.ok()) status = add_data(files, &out);
   }
+  if (run.rerun) record_data(data, &run.rerun->records);
   if (status.ok() && !o.depfile.empty()) status = write_depfile(run, &out);
   if (status.ok()) status = finish_set(run, earlier_outputs, &out);
   return status.ok() ? output_set_commit(out) : status;

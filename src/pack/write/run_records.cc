@@ -88,6 +88,21 @@ bool read_sheet(const std::string& rest, RunRecords* r) {
   return true;
 }
 
+bool read_data(const std::string& rest, RunRecords* r) {
+  DataRecord d;
+  char hash[33] = {};
+  size_t index = 0;
+  int consumed = 0;
+  if (std::sscanf(rest.c_str(), "%zu: key %32[0-9a-f], files %" SCNd32 ", path %n", &index, hash,
+                  &d.files, &consumed) != 3 ||
+      consumed == 0 || index != r->data.size() || d.files < 0 || !frames_hash_parse(hash, &d.key)) {
+    return false;
+  }
+  d.path = rest.substr(size_t(consumed));
+  r->data.push_back(std::move(d));
+  return true;
+}
+
 bool read_input(const std::string& rest, RunRecords* r) {
   InputRecord input;
   size_t index = 0;
@@ -128,6 +143,7 @@ bool read_line(const std::string& line, RunRecords* r, std::vector<std::string>*
     return true;
   }
   if (after(line, "# rerun sheet ", &rest)) return read_sheet(rest, r);
+  if (after(line, "# rerun data ", &rest)) return read_data(rest, r);
   if (after(line, "# rerun output: ", &rest)) return read_output(rest, r);
   return true;
 }
@@ -151,6 +167,10 @@ std::string write_records_text(const RunRecords& r) {
     text += "# rerun sheet " + std::to_string(s) + ": pixels " +
             frames_hash_text(r.sheets[s].pixels) + ", colours " +
             std::to_string(r.sheets[s].colors) + "\n";
+  }
+  for (size_t d = 0; d < r.data.size() && !holds_break(r.data[d].path); ++d) {
+    text += "# rerun data " + std::to_string(d) + ": key " + frames_hash_text(r.data[d].key) +
+            ", files " + std::to_string(r.data[d].files) + ", path " + r.data[d].path + "\n";
   }
   for (const auto& [path, o] : r.outputs) {
     if (holds_break(path)) continue;

@@ -1,6 +1,7 @@
 // What the area list's header records for the next run to tell which outputs are still
 // right: each input's size and modification time, its frames' boxes and pixel hashes, each
-// sheet's hash and the options that shape its bytes, and each output file's size and hash.
+// sheet's hash and the options that shape its bytes, each data file's key, and each output
+// file's size and hash.
 // The lines are comments to tavrolin ("# rerun ..."); paths and names end their line, as the
 // "# input N:" lines write them.
 #pragma once
@@ -21,6 +22,14 @@ struct SheetRecord {
   int64_t colors = 0;  ///< the colours a quantised sheet was found to hold, else 0
 };
 
+/// One data file request as the list records it: the key of what its format was given, and
+/// how many of its numbered files the format made (the first that many of them).
+struct DataRecord {
+  std::string path;  ///< the request's path, as --data gives it
+  PixelHash key;     ///< format_input_key of its format's input
+  int32_t files = 0;
+};
+
 /// One output file as the list records it.
 struct OutputRecord {
   int64_t size = 0;
@@ -37,6 +46,8 @@ struct RunRecords {
                                        ///< those of the "# input N:" lines)
   std::vector<FrameRecord> frames;     ///< in the run's frame order
   std::vector<SheetRecord> sheets;     ///< one per sheet
+  std::vector<DataRecord> data;        ///< one per --data, in their order, up to the first
+                                       ///< whose path holds a line break
   std::map<std::string, OutputRecord> outputs;  ///< by path as the "# output:" lines give it
 };
 

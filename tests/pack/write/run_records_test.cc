@@ -16,6 +16,7 @@ RunRecords sample() {
   r.frames = {FrameRecord{0, {0, 0, 32, 16}, {1, 2, 30, 12}, 100, {1, 2}, "hero/walk_0 x,y"},
               FrameRecord{1, {0, 16, 32, 16}, {0, 0, 1, 1}, 0, {3, 4}, "caf\xc3\xa9"}};
   r.sheets = {SheetRecord{{5, 6}, 300}, SheetRecord{{7, 8}, 0}};
+  r.data = {DataRecord{"out/s.json", {11, 12}, 2}, DataRecord{"out/a b, c.atlas", {13, 14}, 1}};
   r.outputs = {{"out/s.png", OutputRecord{106, {9, 10}}}, {"out/a b.json", OutputRecord{0, {}}}};
   return r;
 }
@@ -53,6 +54,12 @@ void expect_same(const RunRecords& a, const RunRecords& b) {
     EXPECT_TRUE(a.sheets[s].pixels == b.sheets[s].pixels);
     EXPECT_EQ(a.sheets[s].colors, b.sheets[s].colors);
   }
+  ASSERT_EQ(a.data.size(), b.data.size());
+  for (size_t d = 0; d < a.data.size(); ++d) {
+    EXPECT_EQ(a.data[d].path, b.data[d].path);
+    EXPECT_TRUE(a.data[d].key == b.data[d].key);
+    EXPECT_EQ(a.data[d].files, b.data[d].files);
+  }
   ASSERT_EQ(a.outputs.size(), b.outputs.size());
   for (const auto& [path, o] : a.outputs) {
     ASSERT_TRUE(b.outputs.count(path)) << path;
@@ -89,6 +96,8 @@ TEST(RunRecords, AListWithoutWholeRecordsGivesNone) {
       {"an input more than the list names", broken("# rerun input 1: size 0, mtime 5, name b",
                                                    "# rerun input 1: size 0, mtime 5, name b\n"
                                                    "# rerun input 2: size 0, mtime 5, name c")},
+      {"a data request out of its order", broken("# rerun data 1:", "# rerun data 2:")},
+      {"a data request without its count", broken(", files 2, path", ", path")},
       {"a comment not hex", broken("# rerun comment: 6d", "# rerun comment: 6")},
       {"another version of the records", broken("# rerun records 1", "# rerun records 2")},
   };
@@ -103,10 +112,14 @@ TEST(RunRecords, ANameOrPathWithALineBreakIsLeftOut) {
   RunRecords r = sample();
   r.frames[1].name = "two\nlines";
   r.outputs["out/odd\r.png"] = OutputRecord{1, {}};
+  r.data.insert(r.data.begin() + 1, DataRecord{"out/odd\n.json", {}, 1});
   RunRecords read;
   ASSERT_TRUE(write_read_records(list_with(write_records_text(r)), &read));
   EXPECT_EQ(read.frames.size(), 1u);
   EXPECT_EQ(read.outputs.size(), 2u);
+  // The data requests are numbered: those after one that cannot be written go with it.
+  ASSERT_EQ(read.data.size(), 1u);
+  EXPECT_EQ(read.data[0].path, "out/s.json");
 }
 
 }  // namespace
