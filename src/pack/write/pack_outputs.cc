@@ -171,12 +171,20 @@ Status exact_pixels_bytes(const Image& sheet, const SheetEncoding& how, const ch
   return sheet_png_rgba(sheet, how, comment, name, bytes);
 }
 
+// How many sheets the run compresses, which share its threads: a rerun's standing ones do not.
+size_t sheets_made(const WriteRun& run) {
+  const size_t sheets = run.rows.sizes.size();
+  if (!run.rerun) return sheets;
+  return sheets - size_t(std::count_if(run.rerun->kept.begin(), run.rerun->kept.end(),
+                                       [](const auto& kept) { return kept.has_value(); }));
+}
+
 // Sets *bytes to the sheet's PNG file: quantised as tavrolin does, RGBA, or its pixels as they
 // are.
 Status sheet_bytes(const WriteRun& run, const Image& sheet, const char* comment,
                    const std::string& name, std::string* bytes) {
   const WriteOptions& o = run.options;
-  const SheetEncoding how = sheet_encoding(o, run.rows.sizes.size());
+  const SheetEncoding how = sheet_encoding(o, sheets_made(run));
   if (write_quantised(o)) return sheet_png_quantised(sheet, how, comment, name, bytes);
   if (o.truecolor) return sheet_png_rgba(sheet, how, comment, name, bytes);
   return exact_pixels_bytes(sheet, how, comment, name, bytes);
