@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/atomic_write.h"
+#include "base/parallel.h"
 
 namespace {
 
@@ -24,25 +25,60 @@ Status cannot_write(const std::string& path, int error) {
 struct OpenFiles {
   std::vector<std::unique_ptr<AtomicWrite>> writes;
   ~OpenFiles() {
-    for (const auto& w : writes) atomic_write_abandon(w.get());
+    for (const auto& w : writes) {
+      if (w) atomic_write_abandon(w.get());
+    }
   }
 };
 
-// Writes `file` to a temporary and syncs it, into `open`.
-Status prepare(const OutputFile& file, OpenFiles* open) {
-  auto w = std::make_unique<AtomicWrite>();
-  if (!atomic_write_open_many(w.get(), file.path.c_str())) {
-    return errno == ENOMEM ? status_no_memory(file.path) : cannot_write(file.path, errno);
-  }
-  AtomicWrite* opened = w.get();
-  open->writes.push_back(std::move(w));
+// Opens a temporary for `file` into *w.
+Status open_temporary(const OutputFile& file, std::unique_ptr<AtomicWrite>* w) {
+  *w = std::make_unique<AtomicWrite>();
+  if (atomic_write_open_many(w->get(), file.path.c_str())) return status_ok();
+  const int error = errno;
+  w->reset();
+  return error == ENOMEM ? status_no_memory(file.path) : cannot_write(file.path, error);
+}
+
+// Writes `file`'s bytes to its opened temporary `w` and syncs it.
+Status write_temporary(const OutputFile& file, AtomicWrite* w) {
   const size_t size = file.bytes.size();
-  if (size > 0 && std::fwrite(file.bytes.data(), 1, size, opened->file) != size) {
+  if (size > 0 && std::fwrite(file.bytes.data(), 1, size, w->file) != size) {
     const int error = errno;
-    atomic_write_abandon(opened);
+    atomic_write_abandon(w);
     return cannot_write(file.path, error);
   }
-  if (!atomic_write_prepare(opened)) return cannot_write(file.path, errno);
+  if (!atomic_write_prepare(w)) return cannot_write(file.path, errno);
+  return status_ok();
+}
+
+// Writes every file of `set` that does not hold its bytes already to a temporary, into `open`
+// (a null entry for a file left as it is); returns the first failure in the set's order. The
+// temporaries are opened one after another, since opening claims a slot of the table the
+// signal handler reads; the comparing, writing and syncing, which touch only their own file,
+// run side by side, so that the syncs overlap.
+Status prepare_all(const OutputSet& set, int32_t threads, OpenFiles* open) {
+  const size_t count = set.files.size();
+  std::vector<char> held(count, 0);
+  parallel_for(int32_t(count), threads, [&](int32_t f, int32_t) {
+    const OutputFile& file = set.files[size_t(f)];
+    held[size_t(f)] = atomic_write_holds(file.path.c_str(), file.bytes.data(), file.bytes.size());
+  });
+  std::vector<Status> prepared(count, status_ok());
+  open->writes.resize(count);
+  size_t opened = 0;
+  for (; opened < count; ++opened) {
+    if (held[opened]) continue;
+    prepared[opened] = open_temporary(set.files[opened], &open->writes[opened]);
+    if (!prepared[opened].ok()) break;
+  }
+  parallel_for(int32_t(opened), threads, [&](int32_t f, int32_t) {
+    AtomicWrite* w = open->writes[size_t(f)].get();
+    if (w) prepared[size_t(f)] = write_temporary(set.files[size_t(f)], w);
+  });
+  for (const Status& status : prepared) {
+    if (!status.ok()) return status;
+  }
   return status_ok();
 }
 
@@ -62,7 +98,7 @@ Status rename_all(OpenFiles* open, const std::vector<std::string>& removed) {
   Status status = status_ok();
   for (const std::string& path : removed) unlink(path.c_str());
   for (const auto& w : open->writes) {
-    if (!atomic_write_commit(w.get())) {
+    if (w && !atomic_write_commit(w.get())) {
       status = cannot_write(w->target, errno);
       break;
     }
@@ -80,18 +116,14 @@ Status output_set_check(const std::string& path) {
   return status_bad_input(path, "not a regular file, which an output must be");
 }
 
-Status output_set_commit(const OutputSet& set) {
+Status output_set_commit(const OutputSet& set, int32_t threads) {
   for (const OutputFile& file : set.files) {
     const Status checked = output_set_check(file.path);
     if (!checked.ok()) return checked;
   }
   OpenFiles open;
-  for (const OutputFile& file : set.files) {
-    if (atomic_write_holds(file.path.c_str(), file.bytes.data(), file.bytes.size())) continue;
-    const Status prepared = prepare(file, &open);
-    if (!prepared.ok()) return prepared;
-  }
-  return rename_all(&open, set.removed);
+  const Status prepared = prepare_all(set, threads, &open);
+  return prepared.ok() ? rename_all(&open, set.removed) : prepared;
 }
 
 std::string output_set_lock_path(const std::string& first) {

@@ -29,10 +29,11 @@ struct OutputSet {
 Status output_set_check(const std::string& path);
 
 /// Writes every file of `set` whose bytes change (one that holds them already is left
-/// untouched), then renames them all and removes `set.removed` in one step. Returns the first
-/// failure, every file then as it was: what output_set_check returns, or kSystemError for a file
-/// that cannot be written (its detail "cannot be written"). kNoMemory when memory runs out.
-Status output_set_commit(const OutputSet& set);
+/// untouched), then renames them all and removes `set.removed` in one step. The files are
+/// compared and written up to `threads` at once. Returns the first failure in the set's order,
+/// every file then as it was: what output_set_check returns, or kSystemError for a file that
+/// cannot be written (its detail "cannot be written"). kNoMemory when memory runs out.
+Status output_set_commit(const OutputSet& set, int32_t threads = 1);
 
 /// The lock file of the set whose first file is `first`: ".NAME.lock" beside it.
 std::string output_set_lock_path(const std::string& first);

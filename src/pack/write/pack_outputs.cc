@@ -446,5 +446,5 @@ Status write_outputs(const WriteRun& run, const WriteEvents& events,
   if (run.rerun) record_data(data, &run.rerun->records);
   if (status.ok() && !o.depfile.empty()) status = write_depfile(run, &out);
   if (status.ok()) status = finish_set(run, earlier_outputs, &out);
-  return status.ok() ? output_set_commit(out) : status;
+  return status.ok() ? output_set_commit(out, o.jobs) : status;
 }
