@@ -274,7 +274,10 @@ Status frames_read(const std::vector<InputFile>& inputs, const FrameOptions& opt
     slot(i) = InputFrames{};
     return status.ok();
   };
-  parallel_in_order(int32_t(inputs.size()), threads, window, work);
+  // The thread that takes the frames is busy too, over thousands of small inputs: one reader
+  // fewer leaves it a core of its own, so that the readers do not wait for it.
+  const int32_t readers = threads > 2 ? threads - 1 : threads;
+  parallel_in_order(int32_t(inputs.size()), readers, window, work);
   if (!status.ok()) *out = FrameSet{};
   return status;
 }
