@@ -108,6 +108,7 @@ struct PieceBatch {
   size_t first;  ///< the batch's first piece
   size_t count;  ///< its pieces, one slot each
   PieceSlot* slots;
+  PngPieceLimit* limit;  ///< held while a piece is compressed; null for none
   std::atomic<size_t> next{0};
 };
 
@@ -134,8 +135,11 @@ void compress_piece(z_stream* stream, const PieceBatch& batch, size_t piece, Pie
 }
 
 void compress_pieces(z_stream* stream, PieceBatch* batch) {
-  for (size_t i; (i = batch->next.fetch_add(1)) < batch->count;)
+  for (size_t i; (i = batch->next.fetch_add(1)) < batch->count;) {
+    if (batch->limit) batch->limit->acquire();
     compress_piece(stream, *batch, batch->first + i, &batch->slots[i]);
+    if (batch->limit) batch->limit->release();
+  }
 }
 
 // Runs compress_pieces on every state, the first on the calling thread. A thread the system
@@ -176,7 +180,8 @@ bool prepare_pieces(int workers, size_t slot_count, std::vector<z_stream>* strea
   return true;
 }
 
-Status deflate_pieces(const uint8_t* data, size_t length, int threads, ByteBuffer* out) {
+Status deflate_pieces(const uint8_t* data, size_t length, int threads, PngPieceLimit* limit,
+                      ByteBuffer* out) {
   const size_t pieces = std::max<size_t>(1, (length + kPieceBytes - 1) / kPieceBytes);
   const int workers = int(std::min<size_t>(size_t(std::max(threads, 1)), pieces));
   // A few pieces a thread at a time, so that the slots stay few however large the image.
@@ -187,7 +192,8 @@ Status deflate_pieces(const uint8_t* data, size_t length, int threads, ByteBuffe
   append_zlib_header(out, declared_window_bits(length));
   uLong adler = adler32(0, nullptr, 0);
   for (size_t first = 0; fine && first < pieces; first += slot_count) {
-    PieceBatch batch{data, length, first, std::min(slot_count, pieces - first), slots.data()};
+    PieceBatch batch{data,         length, first, std::min(slot_count, pieces - first),
+                     slots.data(), limit};
     run_batch(&streams, &batch);
     for (size_t i = 0; i < batch.count; ++i) {
       const PieceSlot& slot = slots[i];
@@ -224,12 +230,12 @@ Status deflate_best(const uint8_t* data, size_t length, ByteBuffer* out) {
 }  // namespace
 
 Status img_png_deflate(const uint8_t* data, size_t length, PngCompression how, int threads,
-                       ByteBuffer* out) {
+                       PngPieceLimit* limit, ByteBuffer* out) {
   switch (how) {
     case PngCompression::kZlib9:
       return deflate_whole(data, length, 9, out);
     case PngCompression::kPieces:
-      return deflate_pieces(data, length, threads, out);
+      return deflate_pieces(data, length, threads, limit, out);
     case PngCompression::kBest:
       return deflate_best(data, length, out);
   }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <semaphore>
 
 #include "base/byte_buffer.h"
 #include "base/status.h"
@@ -27,11 +28,18 @@ inline constexpr size_t kPieceDictionaryBytes = size_t{32} << 10;
 /// gains 0.2 % more at 2.3 times, 10 is 1.7 % larger than zopflipng.
 inline constexpr int kBestLevel = 11;
 
+/// How many pieces of kPieces may be compressed at once, across every image that shares it.
+/// Images compressed side by side can then each start as many threads as the run has: no more
+/// than the run's threads work at once, and the threads of an image that is done leave their
+/// share to the pieces of the others.
+using PngPieceLimit = std::counting_semaphore<>;
+
 /// Appends to `out` the zlib stream of the `length` bytes at `data`, compressed as `how` says;
-/// kPieces on up to `threads` threads (1 or more; the calling thread is one of them). Returns
-/// kNoMemory when memory runs out (what `out` holds is then incomplete).
+/// kPieces on up to `threads` threads (1 or more; the calling thread is one of them), each
+/// piece compressed while it holds one of `limit`'s counts (none: no limit). Returns kNoMemory
+/// when memory runs out (what `out` holds is then incomplete).
 Status img_png_deflate(const uint8_t* data, size_t length, PngCompression how, int threads,
-                       ByteBuffer* out);
+                       PngPieceLimit* limit, ByteBuffer* out);
 
 /// Appends to `out` the zlib stream of the `length` bytes at `data` as libpng compresses a
 /// text chunk with its defaults: zlib's default level (6), the window fitted to the text as

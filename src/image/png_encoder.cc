@@ -63,7 +63,7 @@ Status assemble(const PngHeader& header, PaletteChunks palette, const uint8_t* r
                 size_t rows_length, const PngEncodeOptions* options, ByteBuffer* out) {
   ByteBuffer stream;
   Status status = img_png_deflate(rows, rows_length, options->compression,
-                                  std::max(options->threads, 1), &stream);
+                                  std::max(options->threads, 1), options->piece_limit, &stream);
   if (status.ok()) {
     img_png_signature(out);
     img_png_ihdr(out, header);

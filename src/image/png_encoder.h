@@ -14,6 +14,7 @@ struct PngEncodeOptions {
   PngCompression compression = PngCompression::kZlib9;
   int threads = 1;                ///< kPieces' threads, 1 or more; the bytes never depend on it
   const char* comment = nullptr;  ///< zTXt "Comment" text; null or empty for none
+  PngPieceLimit* piece_limit = nullptr;  ///< kPieces' limit shared with other images, or none
 };
 
 /// Sets `out` (empty on entry) to the PNG file of `image` as an indexed PNG at `bit_depth`:

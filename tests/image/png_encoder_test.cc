@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/memory.h"
@@ -288,6 +289,34 @@ TEST_F(PngEncoderTest, PiecesMakeTheSameBytesOnAnyNumberOfThreads) {
   // Within a few tenths of a percent of one stream: each piece sees the 32 KiB before it.
   const std::string whole = rgba(picture, PngCompression::kZlib9);
   EXPECT_LT(double(one.size()), double(whole.size()) * 1.01);
+}
+
+// Images compressed side by side under one limit, each on more threads than the limit has
+// counts, make the bytes each makes alone; a count not given back would hang here.
+TEST_F(PngEncoderTest, ImagesSharingAPieceLimitMakeTheirOwnBytes) {
+  const Rgba pictures[] = {sprite_pixels(613, 401, 9), sprite_pixels(500, 300, 2)};
+  const std::string alone[] = {rgba(pictures[0], PngCompression::kPieces),
+                               rgba(pictures[1], PngCompression::kPieces)};
+  for (int counts : {1, 3}) {
+    PngPieceLimit limit(counts);
+    std::string made[2];
+    const auto encode = [&](int k) {
+      PngEncodeOptions options;
+      options.compression = PngCompression::kPieces;
+      options.threads = 7;
+      options.piece_limit = &limit;
+      const Image image{const_cast<uint8_t*>(pictures[k].pixels.data()), pictures[k].width,
+                        pictures[k].height};
+      ByteBuffer out;
+      if (img_encode_rgba_png(&image, &options, &out).ok()) made[k] = as_string(out);
+      buffer_free(&out);
+    };
+    std::thread other(encode, 1);
+    encode(0);
+    other.join();
+    EXPECT_TRUE(made[0] == alone[0]) << counts;
+    EXPECT_TRUE(made[1] == alone[1]) << counts;
+  }
 }
 
 // Image data that fits one piece is one stream: the bytes of kZlib9.

@@ -81,23 +81,20 @@ Status ExactSheetMapper::map(const Image& sheet, int32_t s, ExactSheet* mapped) 
       name, owner + " is " + color_text(outcome.color) + ", which is not an entry of " + palette);
 }
 
-Status write_exact_sheet_png(const WriteRun& run, const ExactSheet& sheet, const std::string& name,
-                             std::string* bytes) {
+Status write_exact_sheet_png(const WriteRun& run, const ExactSheet& sheet, const SheetEncoding& how,
+                             const std::string& name, std::string* bytes) {
   const ExactFiles& exact = exact_of(run);
   const ExactPalette palette = sheet_palette(exact);
   const IndexedImage image{sheet.indexes.get(), sheet.width, sheet.height, &palette};
   const char* comment = run.colors.comment ? run.colors.comment->c_str() : nullptr;
-  return sheet_png_indexed(image, exact.bit_depth,
-                           sheet_encoding(run.options, run.rows.sizes.size()), comment, name,
-                           bytes);
+  return sheet_png_indexed(image, exact.bit_depth, how, comment, name, bytes);
 }
 
-Status write_exact_index_png(const WriteRun& run, const ExactSheet& sheet, const std::string& name,
-                             std::string* bytes) {
+Status write_exact_index_png(const WriteRun& run, const ExactSheet& sheet, const SheetEncoding& how,
+                             const std::string& name, std::string* bytes) {
   const ExactPalette palette = sheet_palette(exact_of(run));
   const IndexedImage image{sheet.indexes.get(), sheet.width, sheet.height, &palette};
-  return sheet_png_index_image(image, sheet_encoding(run.options, run.rows.sizes.size()), name,
-                               bytes);
+  return sheet_png_index_image(image, how, name, bytes);
 }
 
 Status write_exact_lut_png(const WriteRun& run, const std::string& name, std::string* bytes) {

@@ -9,6 +9,7 @@
 #include "base/memory.h"
 #include "base/status.h"
 #include "color/exact_mapping.h"
+#include "pack/write/sheet_png.h"
 #include "pack/write/write_run.h"
 
 /// One sheet's pixels as entries of the exact palette, row by row.
@@ -39,15 +40,15 @@ class ExactSheetMapper {
 };
 
 /// Sets *bytes to the PNG file `name` of a mapped sheet: its palette the exact palette, entry
-/// for entry, at the run's bit depth, compressed as the run asks. Fails as sheet_png_indexed
+/// for entry, at the run's bit depth, compressed as `how` says. Fails as sheet_png_indexed
 /// does.
-Status write_exact_sheet_png(const WriteRun& run, const ExactSheet& sheet, const std::string& name,
-                             std::string* bytes);
+Status write_exact_sheet_png(const WriteRun& run, const ExactSheet& sheet, const SheetEncoding& how,
+                             const std::string& name, std::string* bytes);
 
 /// Sets *bytes to the sheet's index image for palette-swap shaders: grey level the entry,
-/// alpha the entry's, compressed as the run asks. Fails as sheet_png_index_image does.
-Status write_exact_index_png(const WriteRun& run, const ExactSheet& sheet, const std::string& name,
-                             std::string* bytes);
+/// alpha the entry's, compressed as `how` says. Fails as sheet_png_index_image does.
+Status write_exact_index_png(const WriteRun& run, const ExactSheet& sheet, const SheetEncoding& how,
+                             const std::string& name, std::string* bytes);
 
 /// Sets *bytes to the lookup image: row 0 the exact palette as the sheets hold it, row k the
 /// k-th swap palette's entries, one pixel an entry. Fails as write_png_bytes does.

@@ -109,14 +109,14 @@ struct MappedFiles {
 };
 
 // Makes the `s`-th mapped sheet's files.
-void make_mapped_files(const WriteRun& run, const ExactSheet& mapped, size_t s,
-                       MappedFiles* files) {
+void make_mapped_files(const WriteRun& run, const ExactSheet& mapped, const SheetEncoding& how,
+                       size_t s, MappedFiles* files) {
   const WriteOptions& o = run.options;
   const std::string name = write_numbered_name(o.sheet, int(s));
-  files->sheet = write_exact_sheet_png(run, mapped, name, &files->sheet_bytes);
+  files->sheet = write_exact_sheet_png(run, mapped, how, name, &files->sheet_bytes);
   if (!files->sheet.ok() || o.swap_index.empty()) return;
   const std::string index_name = write_numbered_name(o.swap_index, int(s));
-  files->index = write_exact_index_png(run, mapped, index_name, &files->index_bytes);
+  files->index = write_exact_index_png(run, mapped, how, index_name, &files->index_bytes);
 }
 
 // Writes the `s`-th mapped sheet's files, in the order they were made.
@@ -139,9 +139,11 @@ Status write_exact_sheets(const WriteRun& run, Table<OutputImage>* sheets,
   Status status = map_exact_sheets(run, sheets, &mapped);
   if (!status.ok()) return status;
   std::vector<MappedFiles> files(mapped.size());
+  PngPieceLimit pieces(o.jobs);
+  const SheetEncoding how = sheet_encoding(o, &pieces);
   OrderedWork work;
   work.make = [&](int32_t s, int32_t) {
-    make_mapped_files(run, mapped[size_t(s)], size_t(s), &files[size_t(s)]);
+    make_mapped_files(run, mapped[size_t(s)], how, size_t(s), &files[size_t(s)]);
     mapped[size_t(s)] = ExactSheet{};
     return true;
   };
@@ -171,20 +173,11 @@ Status exact_pixels_bytes(const Image& sheet, const SheetEncoding& how, const ch
   return sheet_png_rgba(sheet, how, comment, name, bytes);
 }
 
-// How many sheets the run compresses, which share its threads: a rerun's standing ones do not.
-size_t sheets_made(const WriteRun& run) {
-  const size_t sheets = run.rows.sizes.size();
-  if (!run.rerun) return sheets;
-  return sheets - size_t(std::count_if(run.rerun->kept.begin(), run.rerun->kept.end(),
-                                       [](const auto& kept) { return kept.has_value(); }));
-}
-
-// Sets *bytes to the sheet's PNG file: quantised as tavrolin does, RGBA, or its pixels as they
-// are.
-Status sheet_bytes(const WriteRun& run, const Image& sheet, const char* comment,
-                   const std::string& name, std::string* bytes) {
+// Sets *bytes to the sheet's PNG file, compressed as `how` says: quantised as tavrolin does,
+// RGBA, or its pixels as they are.
+Status sheet_bytes(const WriteRun& run, const Image& sheet, const SheetEncoding& how,
+                   const char* comment, const std::string& name, std::string* bytes) {
   const WriteOptions& o = run.options;
-  const SheetEncoding how = sheet_encoding(o, sheets_made(run));
   if (write_quantised(o)) return sheet_png_quantised(sheet, how, comment, name, bytes);
   if (o.truecolor) return sheet_png_rgba(sheet, how, comment, name, bytes);
   return exact_pixels_bytes(sheet, how, comment, name, bytes);
@@ -209,7 +202,8 @@ struct SheetFile {
 // Makes the `s`-th sheet (drawn) into its file: its colour passes made, premultiplied when
 // asked for, then compressed; the sheet's pixels are released once made. A quantised sheet
 // notes when it has more colours than an indexed sheet holds.
-void make_sheet_file(const WriteRun& run, OutputImage* sheet, int32_t s, SheetFile* file) {
+void make_sheet_file(const WriteRun& run, const SheetEncoding& how, OutputImage* sheet, int32_t s,
+                     SheetFile* file) {
   const WriteOptions& o = run.options;
   const std::string name = write_numbered_name(o.sheet, int(s));
   const char* comment = run.colors.comment ? run.colors.comment->c_str() : nullptr;
@@ -219,7 +213,7 @@ void make_sheet_file(const WriteRun& run, OutputImage* sheet, int32_t s, SheetFi
   const size_t colors = write_quantised(o) ? distinct_colors(pixels) : 0;
   if (run.rerun) run.rerun->records.sheets[size_t(s)].colors = int64_t(colors);
   file->note = colors_note(name, colors);
-  file->status = sheet_bytes(run, pixels, comment, name, &file->bytes);
+  file->status = sheet_bytes(run, pixels, how, comment, name, &file->bytes);
   std::free(sheet->pixels);
   sheet->pixels = nullptr;
 }
@@ -310,13 +304,15 @@ Status write_sheets(const WriteRun& run, const WriteEvents& events, OutputSet* o
   if (!status.ok()) return status;
   if (run.colors.exact) return write_exact_sheets(run, sheets, events, out);
   const int32_t threads = run.options.jobs;
+  PngPieceLimit pieces(threads);
+  const SheetEncoding how = sheet_encoding(run.options, &pieces);
   std::vector<SheetFile> files(size_t(sheets->count));
   OrderedWork work;
   work.make = [&](int32_t s, int32_t) {
     if (kept_sheet(run, s)) {
       kept_sheet_file(run, s, &files[size_t(s)]);
     } else {
-      make_sheet_file(run, &sheets->items[s], s, &files[size_t(s)]);
+      make_sheet_file(run, how, &sheets->items[s], s, &files[size_t(s)]);
     }
     return files[size_t(s)].status.ok();
   };

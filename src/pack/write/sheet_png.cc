@@ -39,15 +39,15 @@ PngEncodeOptions encode_options(const SheetEncoding& how, const char* comment) {
   PngEncodeOptions options;
   options.compression = encoder_compression(how.compress);
   options.threads = how.jobs;
+  options.piece_limit = how.piece_limit;
   options.comment = comment;
   return options;
 }
 
 }  // namespace
 
-SheetEncoding sheet_encoding(const WriteOptions& o, size_t sheets) {
-  const size_t at_once = std::max<size_t>(1, std::min<size_t>(size_t(o.jobs), sheets));
-  return SheetEncoding{o.compress, std::max<int32_t>(1, int32_t(size_t(o.jobs) / at_once))};
+SheetEncoding sheet_encoding(const WriteOptions& o, PngPieceLimit* limit) {
+  return SheetEncoding{o.compress, std::max<int32_t>(1, o.jobs), limit};
 }
 
 Status sheet_png_rgba(const Image& sheet, const SheetEncoding& how, const char* comment,

@@ -9,18 +9,22 @@
 #include "base/image.h"
 #include "base/status.h"
 #include "image/indexed_png.h"
+#include "image/png_deflate.h"
 #include "pack/write/write_options.h"
 
 /// How a run's sheets are compressed: the compression and the threads it may use.
 struct SheetEncoding {
   SheetCompression compress = SheetCompression::kDefault;
   int32_t jobs = 1;  ///< kFast's threads, 1 or more; the bytes never depend on it
+  PngPieceLimit* piece_limit = nullptr;  ///< kFast's pieces at once across the sheets made side
+                                         ///< by side, or none
 };
 
-/// The encoding the run's options ask for, its sheets made side by side: the run's threads
-/// shared among the `sheets` sheets (at least one each), so that pieces compressed in
-/// parallel within each sheet do not multiply the threads. The bytes do not depend on it.
-SheetEncoding sheet_encoding(const WriteOptions& o, size_t sheets);
+/// The encoding the run's options ask for, its sheets made side by side: each sheet's pieces
+/// on every thread of the run, `limit` (of as many counts as the run has threads, shared by
+/// the sheets) keeping the pieces compressed at once to the run's threads. The bytes do not
+/// depend on it.
+SheetEncoding sheet_encoding(const WriteOptions& o, PngPieceLimit* limit);
 
 /// Sets *bytes to `sheet` as an RGBA PNG with `comment` (null or empty for none). Returns
 /// kBadInput for `name` when libpng fails, kNoMemory for `name` when memory runs out.
