@@ -91,9 +91,13 @@ Status pack_place_frames(const PackCommand& c, const std::vector<Frame>& frames,
   return status_ok();
 }
 
-std::string pack_summary(const std::vector<Frame>& frames, const std::vector<FramePlace>& places,
-                         const std::map<std::string, ListedPlace>& earlier) {
-  int kept = 0, moved = 0, added = 0;
+PlaceCounts pack_place_counts(const std::vector<Frame>& frames,
+                              const std::vector<FramePlace>& places,
+                              const std::map<std::string, ListedPlace>& earlier) {
+  PlaceCounts n;
+  int& kept = n.kept;
+  int& moved = n.moved;
+  int& added = n.added;
   std::map<std::string, bool> present;
   for (size_t i = 0; i < frames.size(); ++i) {
     present[frames[i].name] = true;
@@ -108,8 +112,11 @@ std::string pack_summary(const std::vector<Frame>& frames, const std::vector<Fra
                       l.w == frames[i].box.w && l.h == frames[i].box.h;
     ++(same ? kept : moved);
   }
-  int removed = 0;
-  for (const auto& [name, place] : earlier) removed += present.count(name) ? 0 : 1;
-  return "kept " + std::to_string(kept) + ", moved " + std::to_string(moved) + ", added " +
-         std::to_string(added) + ", removed " + std::to_string(removed);
+  for (const auto& [name, place] : earlier) n.removed += present.count(name) ? 0 : 1;
+  return n;
+}
+
+std::string pack_summary(const PlaceCounts& n) {
+  return "kept " + std::to_string(n.kept) + ", moved " + std::to_string(n.moved) + ", added " +
+         std::to_string(n.added) + ", removed " + std::to_string(n.removed);
 }

@@ -20,7 +20,18 @@ Status pack_place_frames(const PackCommand& command, const std::vector<Frame>& f
                          const std::map<std::string, ListedPlace>& earlier,
                          std::vector<FramePlace>* places, std::vector<SheetSize>* sizes);
 
-/// "kept N, moved N, added N, removed N": the frames' places against the earlier list's, by
-/// frame name.
-std::string pack_summary(const std::vector<Frame>& frames, const std::vector<FramePlace>& places,
-                         const std::map<std::string, ListedPlace>& earlier);
+/// The frames' places against the earlier list's, by frame name.
+struct PlaceCounts {
+  int kept = 0;     ///< where the list has them, at the same size
+  int moved = 0;    ///< elsewhere, or at another size
+  int added = 0;    ///< not in the list
+  int removed = 0;  ///< in the list, but no frame of the run
+};
+
+/// The frames' places (one per frame) counted against the earlier list's `earlier`.
+PlaceCounts pack_place_counts(const std::vector<Frame>& frames,
+                              const std::vector<FramePlace>& places,
+                              const std::map<std::string, ListedPlace>& earlier);
+
+/// "kept N, moved N, added N, removed N".
+std::string pack_summary(const PlaceCounts& counts);

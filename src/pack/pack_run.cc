@@ -27,6 +27,7 @@
 #include "pack/write/pack_list.h"
 #include "pack/write/pack_outputs.h"
 #include "pack/write/sheet_rows.h"
+#include "pack/write/standing_run.h"
 #include "pack/write/write_options.h"
 
 namespace {
@@ -147,6 +148,7 @@ struct Rerun {
   int64_t list_mtime_ns = 0;
   std::vector<FileStamp> stamps;  // one per input, taken before it is read
   std::vector<int32_t> trusted;   // per input, its records' index or -1 (frame_records.h)
+  bool stamped = false;           // the stamps and trust are taken
   RerunState state;
 };
 
@@ -155,6 +157,7 @@ struct Rerun {
 // every input is.
 void find_trusted(const PackCommand& c, const std::vector<InputFile>& inputs, bool use_records,
                   Rerun* r) {
+  r->stamped = true;
   // Side by side: over thousands of inputs the stat calls are most of a rerun's time.
   r->stamps.assign(inputs.size(), FileStamp{});
   parallel_for(int32_t(inputs.size()), run_jobs(c), [&](int32_t i, int32_t) {
@@ -272,6 +275,45 @@ bool decode_to_draw(const PackCommand& c, Run* run, const SheetRows& rows, const
   return frames_fill_pixels(std::move(read), subset, run->set.hashes, &run->set.frames);
 }
 
+bool holds_break(const std::string& text) {
+  return text.find_first_of("\r\n") != std::string::npos;
+}
+
+// The key the list records for the next run's outputs to stand whole, or none when they may
+// not: when its sheets are always made anew, or a name or path leaves its records short. (The
+// run that checks the key also checks that the colour files are old enough to trust.)
+std::optional<PixelHash> standing_key_to_record(const PackCommand& c, const WriteOptions& o,
+                                                const Run& run) {
+  if (!write_sheets_may_stand(o)) return std::nullopt;
+  for (const Frame& f : run.set.frames) {
+    if (holds_break(f.name)) return std::nullopt;
+  }
+  for (const PackOutput& output : pack_outputs_named(c)) {
+    if (holds_break(output.path)) return std::nullopt;
+  }
+  return write_standing_key(
+      StandingRun{o, frame_options_record(c), c.repack, run.list_read, run.inputs, run.folders});
+}
+
+// Whether the earlier run's outputs stand whole for this run (standing_run.h): its records'
+// key is this run's, every input and colour file is as recorded, and so are the list and every
+// output.
+bool outputs_stand(const PackCommand& c, const WriteOptions& o, const Run& run, const Rerun& r) {
+  if (!r.earlier.standing || !write_sheets_may_stand(o)) return false;
+  if (std::find(r.trusted.begin(), r.trusted.end(), -1) != r.trusted.end()) return false;
+  // This run reads the list, since there is one with records, unless told to repack.
+  const StandingRun now{o, frame_options_record(c), c.repack, !c.repack, run.inputs, run.folders};
+  if (!(*r.earlier.standing == write_standing_key(now))) return false;
+  bool trusted = false;
+  const std::optional<std::string> comment =
+      run.colors.comment ? run.colors.comment : r.earlier.comment;
+  if (write_sheet_options_line(o, comment, r.list_mtime_ns, &trusted) != r.earlier.sheet_options ||
+      !trusted) {
+    return false;
+  }
+  return write_list_sealed(run.list.text) && write_outputs_stand(r.earlier, o.jobs);
+}
+
 // The places of the earlier list, or none when it cannot be used (which the run says); *read
 // tells whether there was a list to read.
 Status earlier_places(const PackCommand& c, const WriteOptions& o, const EarlierList& earlier,
@@ -318,6 +360,20 @@ WriteOptions write_options(const PackCommand& c) {
   return o;
 }
 
+// On a rerun whose earlier outputs stand whole, tells what writing them again would tell, sets
+// *summary and returns true; false when they do not stand, the inputs stamped all the same.
+bool take_standing_outputs(const PackCommand& c, PackProgress* progress, const Run& run,
+                           Rerun* rerun, std::optional<std::string>* summary) {
+  find_trusted(c, run.inputs, true, rerun);
+  if (!outputs_stand(c, write_options(c), run, *rerun)) return false;
+  progress->stage("reading");
+  progress->stage("packing");
+  const WriteEvents events{pack_report, [&](const std::string& what) { progress->stage(what); }};
+  write_standing_events(rerun->earlier, c.sheet, events);
+  *summary = pack_summary(PlaceCounts{int(rerun->earlier.frames.size()), 0, 0, 0});
+  return true;
+}
+
 // The lock on a run's outputs, held until the run ends.
 struct OutputLock {
   int fd = -1;
@@ -344,7 +400,7 @@ Status lock_outputs(const PackCommand& c, OutputLock* lock) {
 Status read_pack_write(const PackCommand& c, PackProgress* progress, Run* run, Rerun* rerun,
                        bool use_records, std::optional<std::string>* summary, bool* retry) {
   *retry = false;
-  find_trusted(c, run->inputs, use_records, rerun);
+  if (!use_records || !rerun->stamped) find_trusted(c, run->inputs, use_records, rerun);
   progress->stage("reading");
   Status status = read_run_frames(c, run->inputs, rerun, &run->set);
   if (!status.ok()) return status;
@@ -364,6 +420,7 @@ Status read_pack_write(const PackCommand& c, PackProgress* progress, Run* run, R
   if (rerun->on) {
     make_records(c, options, *run, rows, rerun);
     if (!decode_to_draw(c, run, rows, *rerun)) return *retry = true, status_ok();
+    rerun->state.standing = standing_key_to_record(c, options, *run);
   }
   WriteRun written{options, run->inputs, run->set.frames, run->places,
                    rows,    run->colors, run->folders,    run->list_read};
@@ -371,7 +428,7 @@ Status read_pack_write(const PackCommand& c, PackProgress* progress, Run* run, R
   const WriteEvents events{pack_report, [&](const std::string& what) { progress->stage(what); }};
   status = write_outputs(written, events, run->list.outputs);
   if (status.ok() && !c.list.empty())
-    *summary = pack_summary(run->set.frames, run->places, run->earlier);
+    *summary = pack_summary(pack_place_counts(run->set.frames, run->places, run->earlier));
   return status;
 }
 
@@ -398,6 +455,7 @@ Status make(const PackCommand& c, PackProgress* progress, std::optional<std::str
   rerun.on = !c.list.empty();
   rerun.have = rerun.on && run.list.there && write_read_records(run.list.text, &rerun.earlier);
   if (rerun.have) rerun.list_mtime_ns = frames_stamp(c.list).mtime_ns;
+  if (rerun.have && take_standing_outputs(c, progress, run, &rerun, summary)) return status_ok();
   const std::optional<std::string> colors_comment = run.colors.comment;
   bool retry = false;
   status = read_pack_write(c, progress, &run, &rerun, true, summary, &retry);

@@ -173,9 +173,10 @@ std::string commented_sprite(int mark, const std::string& comment) {
   return png_file(image, {ztxt_chunk("Comment", comment)});
 }
 
-TEST(PackRerun, WhateverChangedTheRerunWritesWhatARunFromScratchWrites) {
+// Every way a rerun's inputs, options, outputs and list can change.
+std::vector<Change> every_change() {
   const auto at = [](const fs::path& root, const std::string& name) { return root / name; };
-  const std::vector<Change> changes = {
+  return {
       {"nothing", [](const fs::path&) {}, {}},
       {"a sprite's pixels, size and time",
        [&](const fs::path& r) {
@@ -289,13 +290,23 @@ TEST(PackRerun, WhateverChangedTheRerunWritesWhatARunFromScratchWrites) {
        {"--quantize"},
        [&](const fs::path& r) { write_at(at(r, "spr/p1.png"), noise_sprite(1)); }},
   };
+}
+
+// Makes each change over a run's outputs, reruns, and compares with a run from scratch. When
+// `settled`, a second run over the first one's list comes before the change, so that the
+// rerun starts from a list of its own run's outputs, which may stand whole.
+void expect_reruns_as_from_scratch(const std::vector<Change>& changes, bool settled) {
   for (const Change& change : changes) {
+    SCOPED_TRACE(settled ? "settled" : "after one run");
     TempDir dir;
     make_sprites(dir.root() / "spr");
     if (change.before) change.before(dir.root());
     fs::create_directories(dir.root() / "out");
     const auto first_args = with(with(kArgs, change.both_args), change.first_inputs);
     ASSERT_EQ(run_pack(first_args, dir.root().string()).status, 0);
+    if (settled) {
+      ASSERT_EQ(run_pack(first_args, dir.root().string()).status, 0);
+    }
     ASSERT_TRUE(file_exists(dir.path("out/s-2.png"))) << "three sheets";
     change.make(dir.root());
     const std::string list = read_file(dir.path("out/s.csv"));
@@ -308,6 +319,29 @@ TEST(PackRerun, WhateverChangedTheRerunWritesWhatARunFromScratchWrites) {
     }
     expect_same(rerun, from_scratch(dir.root(), list, args), change.what);
   }
+}
+
+TEST(PackRerun, WhateverChangedTheRerunWritesWhatARunFromScratchWrites) {
+  expect_reruns_as_from_scratch(every_change(), false);
+}
+
+// From a settled list a rerun with nothing changed takes the earlier outputs whole; whatever
+// changed, it must still write and tell what a run from scratch does.
+TEST(PackRerun, WhateverChangedARerunOverASettledListWritesWhatARunFromScratchWrites) {
+  std::vector<Change> changes = every_change();
+  const std::vector<Change> more = {
+      {"the threads only", [](const fs::path&) {}, {"-j", "1"}},
+      {"quiet", [](const fs::path&) {}, {"-q"}},
+      {"a new folder of no image, which the depfile names",
+       [](const fs::path& r) { write_at(r / "spr/notes/read.txt", "no image"); }},
+      {"nothing, a sheet of too many colours",
+       [](const fs::path&) {},
+       {},
+       {"--quantize"},
+       [](const fs::path& r) { write_at(r / "spr/p1.png", noise_sprite(1)); }},
+  };
+  changes.insert(changes.end(), more.begin(), more.end());
+  expect_reruns_as_from_scratch(changes, true);
 }
 
 // The limit: content changed with its size and modification time kept, after the list's tick,

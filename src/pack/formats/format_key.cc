@@ -1,41 +1,21 @@
 #include "pack/formats/format_key.h"
 
-#include <bit>
-#include <cstring>
-
 namespace {
 
-// The bytes hashed, each value at a fixed width and each text after its length, so that no
-// two inputs write the same bytes.
-class KeyBytes {
- public:
-  void number(int64_t v) {
-    for (int i = 0; i < 8; ++i) bytes_.push_back(char(uint64_t(v) >> (8 * i)));
-  }
-  void real(double v) { number(std::bit_cast<int64_t>(v)); }
-  void text(const std::string& s) {
-    number(int64_t(s.size()));
-    bytes_ += s;
-  }
-  void rect(const FrameRect& r) {
-    for (int32_t v : {r.x, r.y, r.w, r.h}) number(v);
-  }
-  PixelHash hash() const { return frames_hash_bytes(bytes_.data(), bytes_.size()); }
-
- private:
-  std::string bytes_;
-};
+void put_rect(HashInput* key, const FrameRect& r) {
+  for (int32_t v : {r.x, r.y, r.w, r.h}) key->number(v);
+}
 
 }  // namespace
 
 PixelHash format_input_key(const FormatInput& in) {
-  KeyBytes key;
+  HashInput key;
   key.number(int64_t(in.frames.size()));
   for (const Frame& f : in.frames) {
     key.text(f.name);
     key.number(f.input);
-    key.rect(f.source);
-    key.rect(f.box);
+    put_rect(&key, f.source);
+    put_rect(&key, f.box);
     key.number(f.duplicate_of);
     key.number(f.duration_ms);
   }
@@ -45,10 +25,8 @@ PixelHash format_input_key(const FormatInput& in) {
   }
   key.number(int64_t(in.sheets.size()));
   for (const SheetSize& s : in.sheets) key.number(s.width), key.number(s.height);
-  for (const std::vector<std::string>* names : {&in.sheet_files, &in.data_files}) {
-    key.number(int64_t(names->size()));
-    for (const std::string& name : *names) key.text(name);
-  }
+  key.texts(in.sheet_files);
+  key.texts(in.data_files);
   key.text(in.version);
   key.number(int64_t(in.form));
   key.text(in.exact_palette);

@@ -2,6 +2,8 @@
 
 #include <xxhash.h>
 
+#include <bit>
+
 namespace {
 
 PixelHash of(XXH128_hash_t hash) {
@@ -18,6 +20,28 @@ PixelHash frames_hash_box(int32_t w, int32_t h, const void* pixels, size_t size)
   // The size is the seed, which spares copying the pixels beside it.
   const uint64_t sides = uint64_t(uint32_t(w)) << 32 | uint32_t(h);
   return of(XXH3_128bits_withSeed(pixels, size, sides));
+}
+
+void HashInput::number(int64_t v) {
+  for (int i = 0; i < 8; ++i) bytes_.push_back(char(uint64_t(v) >> (8 * i)));
+}
+
+void HashInput::real(double v) {
+  number(std::bit_cast<int64_t>(v));
+}
+
+void HashInput::text(const std::string& s) {
+  number(int64_t(s.size()));
+  bytes_ += s;
+}
+
+void HashInput::texts(const std::vector<std::string>& list) {
+  number(int64_t(list.size()));
+  for (const std::string& s : list) text(s);
+}
+
+PixelHash HashInput::hash() const {
+  return frames_hash_bytes(bytes_.data(), bytes_.size());
 }
 
 std::string frames_hash_text(const PixelHash& hash) {

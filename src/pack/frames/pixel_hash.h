@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// A 128-bit hash.
 struct PixelHash {
@@ -19,6 +20,21 @@ PixelHash frames_hash_bytes(const void* data, size_t size);
 /// The hash of a w x h box of RGBA pixels, its size counted in (so that the same bytes in
 /// another shape hash apart).
 PixelHash frames_hash_box(int32_t w, int32_t h, const void* pixels, size_t size);
+
+/// Values gathered to be hashed as one: each number at a fixed width and each text after its
+/// length, so that no two different series of values give the same bytes.
+class HashInput {
+ public:
+  void number(int64_t v);
+  void real(double v);
+  void text(const std::string& s);
+  void texts(const std::vector<std::string>& list);
+  /// frames_hash_bytes of what was gathered.
+  PixelHash hash() const;
+
+ private:
+  std::string bytes_;
+};
 
 /// The hash as 32 lowercase hexadecimal digits, `hi` first.
 std::string frames_hash_text(const PixelHash& hash);

@@ -24,8 +24,10 @@
 #include "pack/write/own_colors.h"
 #include "pack/write/pack_list.h"
 #include "pack/write/premultiply.h"
+#include "pack/write/sheet_notes.h"
 #include "pack/write/sheet_png.h"
 #include "pack/write/sheet_rows.h"
+#include "pack/write/standing_run.h"
 
 namespace {
 
@@ -54,10 +56,6 @@ size_t distinct_colors(const Image& sheet) {
     last = color;
   }
   return colors.size();
-}
-
-std::string writing_stage(size_t s, size_t count) {
-  return "writing " + std::to_string(s + 1) + "/" + std::to_string(count);
 }
 
 // Makes a PNG file's bytes by `make` and writes them to `name`.
@@ -148,7 +146,7 @@ Status write_exact_sheets(const WriteRun& run, Table<OutputImage>* sheets,
     return true;
   };
   work.take = [&](int32_t s) {
-    events.reach(writing_stage(size_t(s), mapped.size()));
+    events.reach(write_writing_stage(size_t(s), mapped.size()));
     status = write_mapped_files(run, size_t(s), &files[size_t(s)], out);
     files[size_t(s)] = MappedFiles{};
     return status.ok();
@@ -183,14 +181,6 @@ Status sheet_bytes(const WriteRun& run, const Image& sheet, const SheetEncoding&
   return exact_pixels_bytes(sheet, how, comment, name, bytes);
 }
 
-// Tells when a quantised sheet has more colours than an indexed sheet holds.
-std::string colors_note(const std::string& name, size_t colors) {
-  if (colors <= 256) return {};
-  return name + ": " + std::to_string(colors) +
-         " colours, more than an indexed sheet holds: near ones are merged (--truecolor keeps "
-         "them all)";
-}
-
 // A sheet's file, made on any thread: its bytes, or why they could not be made, and the note
 // that goes with it.
 struct SheetFile {
@@ -212,7 +202,7 @@ void make_sheet_file(const WriteRun& run, const SheetEncoding& how, OutputImage*
   if (o.premultiplied) write_premultiply(&pixels);
   const size_t colors = write_quantised(o) ? distinct_colors(pixels) : 0;
   if (run.rerun) run.rerun->records.sheets[size_t(s)].colors = int64_t(colors);
-  file->note = colors_note(name, colors);
+  file->note = write_colors_note(name, colors);
   file->status = sheet_bytes(run, pixels, how, comment, name, &file->bytes);
   std::free(sheet->pixels);
   sheet->pixels = nullptr;
@@ -221,7 +211,7 @@ void make_sheet_file(const WriteRun& run, const SheetEncoding& how, OutputImage*
 // A rerun's standing sheet `s` as its file: its earlier bytes, and the note writing it gave.
 void kept_sheet_file(const WriteRun& run, int32_t s, SheetFile* file) {
   const std::string name = write_numbered_name(run.options.sheet, int(s));
-  file->note = colors_note(name, size_t(run.rerun->records.sheets[size_t(s)].colors));
+  file->note = write_colors_note(name, size_t(run.rerun->records.sheets[size_t(s)].colors));
   file->bytes = *run.rerun->kept[size_t(s)];
 }
 
@@ -233,7 +223,7 @@ bool kept_sheet(const WriteRun& run, int32_t s) {
 // Writes the `s`-th sheet's file, telling its stage and its note first.
 Status write_sheet_file(const WriteRun& run, int32_t s, int32_t count, SheetFile* file,
                         const WriteEvents& events, OutputSet* out) {
-  events.reach(writing_stage(size_t(s), size_t(count)));
+  events.reach(write_writing_stage(size_t(s), size_t(count)));
   if (!file->note.empty()) events.say(file->note);
   if (!file->status.ok()) return file->status;
   return write_file(write_numbered_name(run.options.sheet, int(s)), file->bytes, out);
@@ -416,10 +406,14 @@ Status finish_set(const WriteRun& run, const std::vector<std::string>& earlier, 
     std::vector<std::string> recorded;
     for (const OutputFile& file : out->files) recorded.push_back(file.path);
     std::string list, records;
-    if (run.rerun) records = write_records_of_outputs(out->files, &run.rerun->records);
+    if (run.rerun) {
+      run.rerun->records.standing = run.rerun->standing;
+      records = write_records_of_outputs(out->files, &run.rerun->records);
+    }
     const Status made =
         write_list_text_recorded(o, run.inputs, run.frames, run.rows, recorded, records, &list);
     if (!made.ok()) return made;
+    write_seal_list(&list);
     out->files.push_back(OutputFile{o.list, std::move(list)});
   }
   std::stable_partition(out->files.begin(), out->files.end(),

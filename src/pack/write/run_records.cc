@@ -117,6 +117,18 @@ bool read_input(const std::string& rest, RunRecords* r) {
   return true;
 }
 
+// The standing line's key; its seal is the list's, which standing_run.h checks on the text.
+bool read_standing(const std::string& rest, RunRecords* r) {
+  const size_t digits = 32;
+  PixelHash key;
+  if (rest.size() != 2 * digits + 7 || rest.compare(digits, 7, ", seal ") != 0 ||
+      !frames_hash_parse(rest.substr(0, digits), &key)) {
+    return false;
+  }
+  r->standing = key;
+  return true;
+}
+
 // Reads one header line into *r, the paths of "# input N:" lines into *paths; false for a
 // records line that is not whole.
 bool read_line(const std::string& line, RunRecords* r, std::vector<std::string>* paths) {
@@ -126,6 +138,7 @@ bool read_line(const std::string& line, RunRecords* r, std::vector<std::string>*
     if (colon != std::string::npos) paths->push_back(rest.substr(colon + 2));
     return true;
   }
+  if (after(line, "# rerun standing: key ", &rest)) return read_standing(rest, r);
   if (after(line, "# rerun frames: ", &rest)) return r->frame_options = rest, true;
   if (after(line, "# rerun sheets: ", &rest)) return r->sheet_options = rest, true;
   if (after(line, "# rerun comment: ", &rest)) {
@@ -152,6 +165,10 @@ bool read_line(const std::string& line, RunRecords* r, std::vector<std::string>*
 
 std::string write_records_text(const RunRecords& r) {
   std::string text = std::string(kRecordsLine) + "\n";
+  if (r.standing) {
+    text += "# rerun standing: key " + frames_hash_text(*r.standing) + ", seal " +
+            std::string(32, '0') + "\n";
+  }
   text += "# rerun frames: " + r.frame_options + "\n";
   text += "# rerun sheets: " + r.sheet_options + "\n";
   text += "# rerun comment: " + (r.comment ? hex_of(*r.comment) : std::string("none")) + "\n";

@@ -49,6 +49,8 @@ struct RunRecords {
   std::vector<DataRecord> data;        ///< one per --data, in their order, up to the first
                                        ///< whose path holds a line break
   std::map<std::string, OutputRecord> outputs;  ///< by path as the "# output:" lines give it
+  std::optional<PixelHash> standing;            ///< the key of a run whose outputs may stand whole
+                                                ///< (standing_run.h), or none
 };
 
 /// The records' comment lines, each ending in "\n". Paths and names that hold a line break
