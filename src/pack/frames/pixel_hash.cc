@@ -2,7 +2,20 @@
 
 #include <xxhash.h>
 
+#include <array>
+
 namespace {
+
+// Each byte's value as a lowercase hexadecimal digit, -1 for any other byte.
+constexpr std::array<int8_t, 256> kHexValue = [] {
+  std::array<int8_t, 256> value{};
+  for (int c = 0; c < 256; ++c) {
+    value[size_t(c)] = c >= '0' && c <= '9'   ? int8_t(c - '0')
+                       : c >= 'a' && c <= 'f' ? int8_t(c - 'a' + 10)
+                                              : int8_t(-1);
+  }
+  return value;
+}();
 
 PixelHash of(XXH128_hash_t hash) {
   return PixelHash{hash.low64, hash.high64};
@@ -21,24 +34,32 @@ PixelHash frames_hash_box(int32_t w, int32_t h, const void* pixels, size_t size)
 }
 
 std::string frames_hash_text(const PixelHash& hash) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text(32, '0');
-  for (int i = 0; i < 16; ++i) {
-    text[size_t(15 - i)] = kDigits[(hash.hi >> (4 * i)) & 15];
-    text[size_t(31 - i)] = kDigits[(hash.lo >> (4 * i)) & 15];
-  }
+  std::string text;
+  frames_hash_append(hash, &text);
   return text;
 }
 
-bool frames_hash_parse(const std::string& text, PixelHash* hash) {
+void frames_hash_append(const PixelHash& hash, std::string* text) {
+  static const char kDigits[] = "0123456789abcdef";
+  char digits[32];
+  for (int i = 0; i < 16; ++i) {
+    digits[15 - i] = kDigits[(hash.hi >> (4 * i)) & 15];
+    digits[31 - i] = kDigits[(hash.lo >> (4 * i)) & 15];
+  }
+  text->append(digits, sizeof digits);
+}
+
+bool frames_hash_parse(std::string_view text, PixelHash* hash) {
   if (text.size() != 32) return false;
   uint64_t halves[2] = {0, 0};
+  int bad = 0;
+  // Looked up rather than tested: the digits of a hash fall at random either side of '9'.
   for (size_t i = 0; i < 32; ++i) {
-    const char c = text[i];
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (digit < 0) return false;
-    halves[i / 16] = halves[i / 16] << 4 | uint64_t(digit);
+    const int digit = kHexValue[uint8_t(text[i])];
+    bad |= digit;
+    halves[i / 16] = halves[i / 16] << 4 | uint64_t(digit & 15);
   }
+  if (bad < 0) return false;
   *hash = PixelHash{halves[1], halves[0]};
   return true;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 /// A 128-bit hash.
 struct PixelHash {
@@ -23,5 +24,8 @@ PixelHash frames_hash_box(int32_t w, int32_t h, const void* pixels, size_t size)
 /// The hash as 32 lowercase hexadecimal digits, `hi` first.
 std::string frames_hash_text(const PixelHash& hash);
 
+/// Appends frames_hash_text of the hash to *text.
+void frames_hash_append(const PixelHash& hash, std::string* text);
+
 /// The hash that `text` writes as frames_hash_text does; false for any other text.
-bool frames_hash_parse(const std::string& text, PixelHash* hash);
+bool frames_hash_parse(std::string_view text, PixelHash* hash);

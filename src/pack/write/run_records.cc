@@ -1,8 +1,10 @@
 #include "pack/write/run_records.h"
 
-#include <cinttypes>
+#include <charconv>
 #include <cstdio>
-#include <cstring>
+#include <string_view>
+
+#include "pack/write/record_scan.h"
 
 namespace {
 
@@ -26,136 +28,182 @@ bool unhex(const std::string& text, std::string* bytes) {
   return true;
 }
 
-std::string rect_text(const FrameRect& r) {
-  return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "x" +
-         std::to_string(r.h);
+bool holds_break(std::string_view s) {
+  return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-bool holds_break(const std::string& s) {
-  return s.find_first_of("\r\n") != std::string::npos;
+// The pieces of a records line, appended in place: text, numbers in decimal, hashes as
+// frames_hash_text writes them, boxes as "x,y,wxh".
+void put(std::string* out, std::string_view text) {
+  out->append(text);
 }
 
-std::string frame_line(const FrameRecord& f) {
-  return "# rerun frame: input " + std::to_string(f.input) + ", source " + rect_text(f.source) +
-         ", box " + rect_text(f.box) + ", duration " + std::to_string(f.duration_ms) + ", pixels " +
-         frames_hash_text(f.pixels) + ", name " + f.name + "\n";
+void put(std::string* out, int64_t value) {
+  char digits[20];  // INT64_MIN's
+  out->append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void put(std::string* out, const PixelHash& hash) {
+  frames_hash_append(hash, out);
+}
+
+void put(std::string* out, const FrameRect& r) {
+  put(out, r.x), out->push_back(','), put(out, r.y), out->push_back(',');
+  put(out, r.w), out->push_back('x'), put(out, r.h);
+}
+
+template <typename... Parts>
+void put_line(std::string* out, const Parts&... parts) {
+  (put(out, parts), ...);
+  out->push_back('\n');
+}
+
+// Room for the records' text, so that it is made without growing.
+size_t text_size(const RunRecords& r) {
+  size_t size = 200 + r.frame_options.size() + r.sheet_options.size();
+  if (r.comment) size += 2 * r.comment->size();
+  for (const InputRecord& input : r.inputs) size += 100 + input.name.size();
+  for (const FrameRecord& f : r.frames) size += 200 + f.name.size();
+  for (const auto& [path, o] : r.outputs) size += 100 + path.size();
+  return size + 100 * r.sheets.size();
 }
 
 // The text of `line` after `prefix`, when it starts with it.
-bool after(const std::string& line, const char* prefix, std::string* rest) {
-  if (line.rfind(prefix, 0) != 0) return false;
-  *rest = line.substr(std::strlen(prefix));
+bool after(std::string_view line, std::string_view prefix, std::string_view* rest) {
+  if (!line.starts_with(prefix)) return false;
+  *rest = line.substr(prefix.size());
   return true;
 }
 
-bool read_frame(const std::string& rest, FrameRecord* f) {
-  char hash[33] = {};
-  int consumed = 0;
-  const int got = std::sscanf(
-      rest.c_str(),
-      "input %" SCNd32 ", source %" SCNd32 ",%" SCNd32 ",%" SCNd32 "x%" SCNd32 ", box %" SCNd32
-      ",%" SCNd32 ",%" SCNd32 "x%" SCNd32 ", duration %" SCNd32 ", pixels %32[0-9a-f], name %n",
-      &f->input, &f->source.x, &f->source.y, &f->source.w, &f->source.h, &f->box.x, &f->box.y,
-      &f->box.w, &f->box.h, &f->duration_ms, hash, &consumed);
-  if (got != 11 || consumed == 0) return false;
-  f->name = rest.substr(size_t(consumed));
-  return frames_hash_parse(hash, &f->pixels);
+FrameRect scan_rect(RecordScan* s) {
+  FrameRect r;
+  r.x = record_scan_int32(s);
+  record_scan_words(s, ",");
+  r.y = record_scan_int32(s);
+  record_scan_words(s, ",");
+  r.w = record_scan_int32(s);
+  record_scan_words(s, "x");
+  r.h = record_scan_int32(s);
+  return r;
 }
 
-bool read_output(const std::string& rest, RunRecords* r) {
+bool read_frame(std::string_view rest, FrameRecord* f) {
+  RecordScan s{rest};
+  record_scan_words(&s, "input ");
+  f->input = record_scan_int32(&s);
+  record_scan_words(&s, ", source ");
+  f->source = scan_rect(&s);
+  record_scan_words(&s, ", box ");
+  f->box = scan_rect(&s);
+  record_scan_words(&s, ", duration ");
+  f->duration_ms = record_scan_int32(&s);
+  record_scan_words(&s, ", pixels ");
+  f->pixels = record_scan_hash(&s);
+  record_scan_words(&s, ", name ");
+  f->name = record_scan_rest(&s);
+  return s.ok;
+}
+
+bool read_output(std::string_view rest, RunRecords* r) {
   OutputRecord o;
-  char hash[33] = {};
-  int consumed = 0;
-  if (std::sscanf(rest.c_str(), "size %" SCNd64 ", bytes %32[0-9a-f], path %n", &o.size, hash,
-                  &consumed) != 2 ||
-      consumed == 0 || !frames_hash_parse(hash, &o.bytes)) {
-    return false;
-  }
-  r->outputs[rest.substr(size_t(consumed))] = o;
+  RecordScan s{rest};
+  record_scan_words(&s, "size ");
+  o.size = record_scan_int64(&s);
+  record_scan_words(&s, ", bytes ");
+  o.bytes = record_scan_hash(&s);
+  record_scan_words(&s, ", path ");
+  if (!s.ok) return false;
+  r->outputs.insert_or_assign(std::string(record_scan_rest(&s)), o);
   return true;
 }
 
-bool read_sheet(const std::string& rest, RunRecords* r) {
-  SheetRecord s;
-  char hash[33] = {};
-  size_t index = 0;
-  if (std::sscanf(rest.c_str(), "%zu: pixels %32[0-9a-f], colours %" SCNd64, &index, hash,
-                  &s.colors) != 3 ||
-      index != r->sheets.size() || !frames_hash_parse(hash, &s.pixels)) {
-    return false;
-  }
-  r->sheets.push_back(s);
+// What follows the colours is not read: the line was always taken up to them.
+bool read_sheet(std::string_view rest, RunRecords* r) {
+  SheetRecord sheet;
+  RecordScan s{rest};
+  const uint64_t index = record_scan_index(&s);
+  record_scan_words(&s, ": pixels ");
+  sheet.pixels = record_scan_hash(&s);
+  record_scan_words(&s, ", colours ");
+  sheet.colors = record_scan_int64(&s);
+  if (!s.ok || index != r->sheets.size()) return false;
+  r->sheets.push_back(sheet);
   return true;
 }
 
-bool read_input(const std::string& rest, RunRecords* r) {
+bool read_input(std::string_view rest, RunRecords* r) {
   InputRecord input;
-  size_t index = 0;
-  int consumed = 0;
-  if (std::sscanf(rest.c_str(), "%zu: size %" SCNd64 ", mtime %" SCNd64 ", name %n", &index,
-                  &input.stamp.size, &input.stamp.mtime_ns, &consumed) != 3 ||
-      consumed == 0 || index != r->inputs.size()) {
-    return false;
-  }
-  input.name = rest.substr(size_t(consumed));
+  RecordScan s{rest};
+  const uint64_t index = record_scan_index(&s);
+  record_scan_words(&s, ": size ");
+  input.stamp.size = record_scan_int64(&s);
+  record_scan_words(&s, ", mtime ");
+  input.stamp.mtime_ns = record_scan_int64(&s);
+  record_scan_words(&s, ", name ");
+  if (!s.ok || index != r->inputs.size()) return false;
+  input.name = record_scan_rest(&s);
   r->inputs.push_back(std::move(input));
+  return true;
+}
+
+// Reads one "# rerun " line into *r, `line` its text after those words; false when it is not
+// whole. The frames' lines, the most, come first.
+bool read_record(std::string_view line, RunRecords* r) {
+  std::string_view rest;
+  if (after(line, "frame: ", &rest)) return read_frame(rest, &r->frames.emplace_back());
+  if (after(line, "input ", &rest)) return read_input(rest, r);
+  if (after(line, "frames: ", &rest)) return r->frame_options = rest, true;
+  if (after(line, "sheets: ", &rest)) return r->sheet_options = rest, true;
+  if (after(line, "comment: ", &rest)) {
+    std::string comment;
+    if (rest == "none") return true;
+    if (!unhex(std::string(rest), &comment)) return false;
+    r->comment = comment;
+    return true;
+  }
+  if (after(line, "sheet ", &rest)) return read_sheet(rest, r);
+  if (after(line, "output: ", &rest)) return read_output(rest, r);
   return true;
 }
 
 // Reads one header line into *r, the paths of "# input N:" lines into *paths; false for a
 // records line that is not whole.
-bool read_line(const std::string& line, RunRecords* r, std::vector<std::string>* paths) {
-  std::string rest;
+bool read_line(std::string_view line, RunRecords* r, std::vector<std::string_view>* paths) {
+  std::string_view rest;
   if (after(line, "# input ", &rest)) {
     const size_t colon = rest.find(": ");
-    if (colon != std::string::npos) paths->push_back(rest.substr(colon + 2));
+    if (colon != std::string_view::npos) paths->push_back(rest.substr(colon + 2));
     return true;
   }
-  if (after(line, "# rerun frames: ", &rest)) return r->frame_options = rest, true;
-  if (after(line, "# rerun sheets: ", &rest)) return r->sheet_options = rest, true;
-  if (after(line, "# rerun comment: ", &rest)) {
-    std::string comment;
-    if (rest == "none") return true;
-    if (!unhex(rest, &comment)) return false;
-    r->comment = comment;
-    return true;
-  }
-  if (after(line, "# rerun input ", &rest)) return read_input(rest, r);
-  if (after(line, "# rerun frame: ", &rest)) {
-    FrameRecord f;
-    if (!read_frame(rest, &f)) return false;
-    r->frames.push_back(std::move(f));
-    return true;
-  }
-  if (after(line, "# rerun sheet ", &rest)) return read_sheet(rest, r);
-  if (after(line, "# rerun output: ", &rest)) return read_output(rest, r);
-  return true;
+  return !after(line, "# rerun ", &rest) || read_record(rest, r);
 }
 
 }  // namespace
 
 std::string write_records_text(const RunRecords& r) {
-  std::string text = std::string(kRecordsLine) + "\n";
-  text += "# rerun frames: " + r.frame_options + "\n";
-  text += "# rerun sheets: " + r.sheet_options + "\n";
-  text += "# rerun comment: " + (r.comment ? hex_of(*r.comment) : std::string("none")) + "\n";
+  std::string text;
+  text.reserve(text_size(r));
+  put_line(&text, kRecordsLine);
+  put_line(&text, "# rerun frames: ", r.frame_options);
+  put_line(&text, "# rerun sheets: ", r.sheet_options);
+  put_line(&text, "# rerun comment: ", r.comment ? hex_of(*r.comment) : std::string("none"));
   for (size_t i = 0; i < r.inputs.size(); ++i) {
     const InputRecord& input = r.inputs[i];
-    text += "# rerun input " + std::to_string(i) + ": size " + std::to_string(input.stamp.size) +
-            ", mtime " + std::to_string(input.stamp.mtime_ns) + ", name " + input.name + "\n";
+    put_line(&text, "# rerun input ", int64_t(i), ": size ", input.stamp.size, ", mtime ",
+             input.stamp.mtime_ns, ", name ", input.name);
   }
   for (const FrameRecord& f : r.frames) {
-    if (!holds_break(f.name)) text += frame_line(f);
+    if (holds_break(f.name)) continue;
+    put_line(&text, "# rerun frame: input ", f.input, ", source ", f.source, ", box ", f.box,
+             ", duration ", f.duration_ms, ", pixels ", f.pixels, ", name ", f.name);
   }
   for (size_t s = 0; s < r.sheets.size(); ++s) {
-    text += "# rerun sheet " + std::to_string(s) + ": pixels " +
-            frames_hash_text(r.sheets[s].pixels) + ", colours " +
-            std::to_string(r.sheets[s].colors) + "\n";
+    put_line(&text, "# rerun sheet ", int64_t(s), ": pixels ", r.sheets[s].pixels, ", colours ",
+             r.sheets[s].colors);
   }
   for (const auto& [path, o] : r.outputs) {
     if (holds_break(path)) continue;
-    text += "# rerun output: size " + std::to_string(o.size) + ", bytes " +
-            frames_hash_text(o.bytes) + ", path " + path + "\n";
+    put_line(&text, "# rerun output: size ", o.size, ", bytes ", o.bytes, ", path ", path);
   }
   return text;
 }
@@ -163,13 +211,13 @@ std::string write_records_text(const RunRecords& r) {
 bool write_read_records(const std::string& text, RunRecords* records) {
   *records = RunRecords{};
   bool found = false;
-  std::vector<std::string> paths;
+  std::vector<std::string_view> paths;
   size_t at = 0;
   while (at < text.size() && text[at] == '#') {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string_view line(text.data() + at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     at = end + 1;
     if (line == kRecordsLine) found = true;
     if (!read_line(line, records, &paths)) found = false, at = text.size();
