@@ -66,7 +66,8 @@ FrameOptions frame_options(const PackCommand& c) {
 // list written without one (by another program or an older version).
 struct EarlierList {
   bool there = false;  // a list was read
-  std::string text;
+  HeapPtr<uint8_t> bytes;
+  std::string_view text;  // its bytes, read where they are
   std::vector<std::string> outputs;
   bool recorded = false;
   const std::vector<std::string>* record() const { return recorded ? &outputs : nullptr; }
@@ -75,12 +76,11 @@ struct EarlierList {
 Status read_earlier_list(const PackCommand& c, EarlierList* earlier) {
   if (c.list.empty()) return status_ok();
   size_t size = 0;
-  HeapPtr<uint8_t> data;
-  const Status status = frames_read_whole(c.list, &data, &size);
+  const Status status = frames_read_whole(c.list, &earlier->bytes, &size);
   if (status.kind == StatusKind::kNoMemory) return status;
   // A list that cannot be read is one that is not there yet, which records no output.
   earlier->there = status.ok();
-  if (earlier->there) earlier->text.assign(reinterpret_cast<const char*>(data.get()), size);
+  if (earlier->there) earlier->text = {reinterpret_cast<const char*>(earlier->bytes.get()), size};
   earlier->outputs = write_listed_outputs(earlier->text);
   earlier->recorded = !earlier->there || !earlier->outputs.empty();
   return status_ok();
@@ -189,7 +189,8 @@ Status read_frames_recorded(const PackCommand& c, const std::vector<InputFile>& 
   const std::optional<std::string> comment =
       r->earlier.comment ? r->earlier.comment : decoded.comment;
   *set = FrameSet{};
-  if (!frames_merge(r->trusted, r->earlier.frames, std::move(decoded), &set->frames,
+  // The recorded frames are of no use after this: their names are handed over, not copied.
+  if (!frames_merge(r->trusted, std::move(r->earlier.frames), std::move(decoded), &set->frames,
                     &set->hashes)) {
     return status_ok();
   }

@@ -37,9 +37,14 @@ char peek(const Scan& s) {
   return s.pos < s.end ? s.text[s.pos] : '\0';
 }
 
-// Skips everything up to and including the next carriage return or line feed.
+// Skips everything up to and including the next carriage return or line feed. A list's
+// header can be most of its bytes: they are passed over by memchr rather than byte by byte.
 void skip_line(Scan& s) {
-  while (s.pos < s.end && s.text[s.pos] != '\r' && s.text[s.pos] != '\n') ++s.pos;
+  const char* from = s.text + s.pos;
+  const void* feed = std::memchr(from, '\n', s.end - s.pos);
+  const size_t to_feed = feed ? size_t(static_cast<const char*>(feed) - from) : s.end - s.pos;
+  const void* ret = std::memchr(from, '\r', to_feed);
+  s.pos += ret ? size_t(static_cast<const char*>(ret) - from) : to_feed;
   if (s.pos < s.end) {
     if (s.text[s.pos] == '\n') ++s.line;
     ++s.pos;

@@ -86,12 +86,12 @@ void write_row(ByteBuffer* out, const SheetRow& row, const std::vector<Frame>& f
 
 // The line at *at without its line feed and a carriage return before it; moves *at past it.
 // False when *at is at the end of the text.
-bool take_line(const std::string& text, size_t* at, std::string* line) {
+bool take_line(std::string_view text, size_t* at, std::string_view* line) {
   if (*at >= text.size()) return false;
   size_t end = text.find('\n', *at);
-  if (end == std::string::npos) end = text.size();
+  if (end == std::string_view::npos) end = text.size();
   *line = text.substr(*at, end - *at);
-  if (!line->empty() && line->back() == '\r') line->pop_back();
+  if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
   *at = end + 1;
   return true;
 }
@@ -125,7 +125,7 @@ bool listed_place(const AreaList& list, const Area& a, ListedPlace* place) {
 }
 
 // Reads the earlier list's places, as write_read_list does once its header is ours.
-Status read_places(const std::string& text, std::map<std::string, ListedPlace>* places,
+Status read_places(std::string_view text, std::map<std::string, ListedPlace>* places,
                    ListUse* use) {
   AreaList list;
   Table<CsvName> names;
@@ -205,27 +205,28 @@ Status write_list_text_recorded(const WriteOptions& command, const std::vector<I
   return status_ok();
 }
 
-std::vector<std::string> write_listed_outputs(const std::string& text) {
+std::vector<std::string> write_listed_outputs(std::string_view text) {
   std::vector<std::string> outputs;
   size_t at = 0;
-  std::string line;
-  if (!take_line(text, &at, &line) || line.rfind(kFirstLine, 0) != 0) return outputs;
-  while (take_line(text, &at, &line) && line.rfind("#", 0) == 0) {
-    if (line.rfind(kOutputPrefix, 0) == 0) outputs.push_back(line.substr(strlen(kOutputPrefix)));
+  std::string_view line;
+  if (!take_line(text, &at, &line) || !line.starts_with(kFirstLine)) return outputs;
+  while (take_line(text, &at, &line) && line.starts_with('#')) {
+    if (line.starts_with(kOutputPrefix)) outputs.emplace_back(line.substr(strlen(kOutputPrefix)));
   }
   return outputs;
 }
 
-Status write_read_list(const std::string& text, const std::string& packing_line,
+Status write_read_list(std::string_view text, std::string_view packing_line,
                        std::map<std::string, ListedPlace>* places, ListUse* use) {
   size_t at = 0;
-  std::string first, second;
+  std::string_view first, second;
   *use = ListUse::kNotOurs;
   if (!take_line(text, &at, &first) || !take_line(text, &at, &second) ||
-      first.rfind(kFirstLine, 0) != 0) {
+      !first.starts_with(kFirstLine)) {
     return status_ok();
   }
-  if (second != kPackingPrefix + packing_line) {
+  if (!second.starts_with(kPackingPrefix) ||
+      second.substr(std::strlen(kPackingPrefix)) != packing_line) {
     *use = ListUse::kOptionsChanged;
     return status_ok();
   }

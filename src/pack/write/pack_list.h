@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/status.h"
@@ -37,7 +38,7 @@ Status write_list_text_recorded(const WriteOptions& options, const std::vector<I
 
 /// The files that the list `text` records as its run's outputs ("# output: PATH"), when the
 /// list is tavrolin-pack's (its first line says so); none otherwise.
-std::vector<std::string> write_listed_outputs(const std::string& text);
+std::vector<std::string> write_listed_outputs(std::string_view text);
 
 /// A frame's place in an earlier list: its sheet, the corner of its box, its size unturned.
 struct ListedPlace {
@@ -60,7 +61,7 @@ enum class ListUse {
 /// checked against the sheets: the packer keeps only those that still stand. Sets *use to
 /// what the list gives; `places` is filled only for kPlaces. Returns kNoMemory when memory
 /// runs out (no places are then given).
-Status write_read_list(const std::string& text, const std::string& packing_line,
+Status write_read_list(std::string_view text, std::string_view packing_line,
                        std::map<std::string, ListedPlace>* places, ListUse* use);
 
 /// `word` as a POSIX shell reads it back: as it is when it needs no quoting, else in single

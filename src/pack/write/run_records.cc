@@ -208,15 +208,15 @@ std::string write_records_text(const RunRecords& r) {
   return text;
 }
 
-bool write_read_records(const std::string& text, RunRecords* records) {
+bool write_read_records(std::string_view text, RunRecords* records) {
   *records = RunRecords{};
   bool found = false;
   std::vector<std::string_view> paths;
   size_t at = 0;
   while (at < text.size() && text[at] == '#') {
     size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + at, end - at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     at = end + 1;
     if (line == kRecordsLine) found = true;

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pack/frames/frame.h"
@@ -46,4 +47,4 @@ std::string write_records_text(const RunRecords& records);
 
 /// Reads the records back from the list `text` into *records; false when the list holds none
 /// or they are not whole (a line not as write_records_text writes it), *records then empty.
-bool write_read_records(const std::string& text, RunRecords* records);
+bool write_read_records(std::string_view text, RunRecords* records);
