@@ -1,5 +1,6 @@
 #include "sheet/area_list.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -232,9 +233,10 @@ std::string describe(const RowError& e) {
 }
 
 void append_number(ByteBuffer* out, int32_t value, char after) {
-  char text[16];
-  const int length = std::snprintf(text, sizeof text, "%d%c", value, after);
-  buffer_append(out, text, size_t(length));
+  char text[12];  // INT32_MIN's digits and the character after them
+  char* end = std::to_chars(text, text + sizeof text - 1, value).ptr;
+  *end++ = after;
+  buffer_append(out, text, size_t(end - text));
 }
 
 }  // namespace
