@@ -225,6 +225,8 @@ void make_records(const PackCommand& c, const WriteOptions& o, const Run& run,
   bool trusted = false;
   now.sheet_options = write_sheet_options_line(o, run.colors.comment, r->list_mtime_ns, &trusted);
   now.comment = run.set.comment;
+  now.inputs.reserve(run.inputs.size());
+  now.frames.reserve(run.set.frames.size());
   for (size_t i = 0; i < run.inputs.size(); ++i) {
     now.inputs.push_back(InputRecord{run.inputs[i].path, run.inputs[i].name, r->stamps[i]});
   }

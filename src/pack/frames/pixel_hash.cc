@@ -34,19 +34,17 @@ PixelHash frames_hash_box(int32_t w, int32_t h, const void* pixels, size_t size)
 }
 
 std::string frames_hash_text(const PixelHash& hash) {
-  std::string text;
-  frames_hash_append(hash, &text);
+  std::string text(32, '0');
+  frames_hash_digits(hash, text.data());
   return text;
 }
 
-void frames_hash_append(const PixelHash& hash, std::string* text) {
+void frames_hash_digits(const PixelHash& hash, char* digits) {
   static const char kDigits[] = "0123456789abcdef";
-  char digits[32];
   for (int i = 0; i < 16; ++i) {
     digits[15 - i] = kDigits[(hash.hi >> (4 * i)) & 15];
     digits[31 - i] = kDigits[(hash.lo >> (4 * i)) & 15];
   }
-  text->append(digits, sizeof digits);
 }
 
 bool frames_hash_parse(std::string_view text, PixelHash* hash) {

@@ -24,8 +24,8 @@ PixelHash frames_hash_box(int32_t w, int32_t h, const void* pixels, size_t size)
 /// The hash as 32 lowercase hexadecimal digits, `hi` first.
 std::string frames_hash_text(const PixelHash& hash);
 
-/// Appends frames_hash_text of the hash to *text.
-void frames_hash_append(const PixelHash& hash, std::string* text);
+/// Writes frames_hash_text of the hash into the 32 bytes at `digits` (no terminating zero).
+void frames_hash_digits(const PixelHash& hash, char* digits);
 
 /// The hash that `text` writes as frames_hash_text does; false for any other text.
 bool frames_hash_parse(std::string_view text, PixelHash* hash);

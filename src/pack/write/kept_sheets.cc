@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/memory.h"
@@ -10,7 +11,9 @@
 namespace {
 
 void put(std::vector<uint8_t>* bytes, int64_t v) {
-  for (int i = 0; i < 8; ++i) bytes->push_back(uint8_t(uint64_t(v) >> (8 * i)));
+  uint8_t le[8];
+  for (int i = 0; i < 8; ++i) le[i] = uint8_t(uint64_t(v) >> (8 * i));
+  bytes->insert(bytes->end(), le, le + 8);
 }
 
 // A colour file's part of the options line: its path's hash and its stamp, or nothing when
@@ -48,6 +51,7 @@ std::string write_sheet_options_line(const WriteOptions& o,
 
 PixelHash write_sheet_hash(const SheetRows& rows, const std::vector<PixelHash>& hashes, int32_t s) {
   std::vector<uint8_t> bytes;
+  bytes.reserve(16 + 72 * rows.rows.size() / std::max<size_t>(rows.sizes.size(), 1));
   put(&bytes, rows.sizes[size_t(s)].width);
   put(&bytes, rows.sizes[size_t(s)].height);
   for (const SheetRow& row : rows.rows) {
@@ -94,11 +98,10 @@ SheetRows write_rows_drawn(const SheetRows& rows,
   return drawn;
 }
 
-std::string write_records_of_outputs(const std::vector<OutputFile>& files, RunRecords* records) {
+void write_record_outputs(const std::vector<OutputFile>& files, RunRecords* records) {
   records->outputs.clear();
   for (const OutputFile& file : files) {
     records->outputs[file.path] = OutputRecord{
         int64_t(file.bytes.size()), frames_hash_bytes(file.bytes.data(), file.bytes.size())};
   }
-  return write_records_text(*records);
 }

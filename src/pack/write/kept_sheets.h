@@ -38,9 +38,9 @@ PixelHash write_sheet_hash(const SheetRows& rows, const std::vector<PixelHash>& 
 SheetRows write_rows_drawn(const SheetRows& rows,
                            const std::vector<std::optional<std::string>>* kept);
 
-/// Records every file of `files` in records->outputs (its size and hash), then returns the
-/// records' text (write_records_text).
-std::string write_records_of_outputs(const std::vector<OutputFile>& files, RunRecords* records);
+/// Records every file of `files` in records->outputs (its size and hash), in place of those
+/// there were.
+void write_record_outputs(const std::vector<OutputFile>& files, RunRecords* records);
 
 /// Whether any sheet may stand at all under `o`: not with an exact palette, its index images
 /// or lookup image, its swap palettes, nor with --bleed, whose sheets are always made anew.

@@ -111,9 +111,10 @@ size_t list_room(const std::vector<InputFile>& inputs, const std::vector<Frame>&
 // The list as write_list_text_recorded makes it, into *out.
 void write_list(const WriteOptions& command, const std::vector<InputFile>& inputs,
                 const std::vector<Frame>& frames, const SheetRows& rows,
-                const std::vector<std::string>& outputs, const std::string& records,
+                const std::vector<std::string>& outputs, const RunRecords* records,
                 ByteBuffer* out) {
-  buffer_reserve(out, list_room(inputs, frames, rows, outputs, records.size()));
+  const size_t records_room = records ? write_records_room(*records) : 0;
+  buffer_reserve(out, list_room(inputs, frames, rows, outputs, records_room));
   csv_write_comment(out, std::string(kFirstLine + 2) + command.version);
   csv_write_comment(out, kPackingPrefix + 2 + write_packing_line(command));
   csv_write_comment(out, rebuild_line(command));
@@ -130,7 +131,7 @@ void write_list(const WriteOptions& command, const std::vector<InputFile>& input
       csv_write_comment(out, kOutputPrefix + 2 + path);
     }
   }
-  buffer_append(out, records);
+  if (records) write_records_append(*records, out);
   for (const SheetRow& row : rows.rows) write_row(out, row, frames);
 }
 
@@ -227,12 +228,12 @@ std::string write_packing_line(const WriteOptions& c) {
 Status write_list_text(const WriteOptions& command, const std::vector<InputFile>& inputs,
                        const std::vector<Frame>& frames, const SheetRows& rows,
                        const std::vector<std::string>& outputs, std::string* text) {
-  return write_list_text_recorded(command, inputs, frames, rows, outputs, {}, text);
+  return write_list_text_recorded(command, inputs, frames, rows, outputs, nullptr, text);
 }
 
 Status write_list_text_recorded(const WriteOptions& command, const std::vector<InputFile>& inputs,
                                 const std::vector<Frame>& frames, const SheetRows& rows,
-                                const std::vector<std::string>& outputs, const std::string& records,
+                                const std::vector<std::string>& outputs, const RunRecords* records,
                                 std::string* text) {
   ListBuffer list;
   write_list(command, inputs, frames, rows, outputs, records, &list.bytes);

@@ -11,6 +11,7 @@
 
 #include "base/status.h"
 #include "pack/frames/frame.h"
+#include "pack/write/run_records.h"
 #include "pack/write/sheet_rows.h"
 #include "pack/write/write_options.h"
 
@@ -29,11 +30,11 @@ Status write_list_text(const WriteOptions& options, const std::vector<InputFile>
                        const std::vector<Frame>& frames, const SheetRows& rows,
                        const std::vector<std::string>& outputs, std::string* text);
 
-/// write_list_text with `records` (comment lines, each ending in "\n", as
-/// write_records_text makes them) after the "# output:" lines.
+/// write_list_text with the lines of `records` (as write_records_text makes them; none when
+/// null) after the "# output:" lines.
 Status write_list_text_recorded(const WriteOptions& options, const std::vector<InputFile>& inputs,
                                 const std::vector<Frame>& frames, const SheetRows& rows,
-                                const std::vector<std::string>& outputs, const std::string& records,
+                                const std::vector<std::string>& outputs, const RunRecords* records,
                                 std::string* text);
 
 /// The files that the list `text` records as its run's outputs ("# output: PATH"), when the

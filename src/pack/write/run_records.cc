@@ -32,40 +32,72 @@ bool holds_break(std::string_view s) {
   return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
+// The two kinds of text the records are written into.
+void append(std::string* out, const char* bytes, size_t length) {
+  out->append(bytes, length);
+}
+
+void append(ByteBuffer* out, const char* bytes, size_t length) {
+  buffer_append(out, bytes, length);
+}
+
 // The pieces of a records line, appended in place: text, numbers in decimal, hashes as
 // frames_hash_text writes them, boxes as "x,y,wxh".
-void put(std::string* out, std::string_view text) {
-  out->append(text);
+template <typename Out>
+void put(Out* out, std::string_view text) {
+  append(out, text.data(), text.size());
 }
 
-void put(std::string* out, int64_t value) {
+template <typename Out>
+void put(Out* out, int64_t value) {
   char digits[20];  // INT64_MIN's
-  out->append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  append(out, digits, size_t(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
 }
 
-void put(std::string* out, const PixelHash& hash) {
-  frames_hash_append(hash, out);
+template <typename Out>
+void put(Out* out, const PixelHash& hash) {
+  char digits[32];
+  frames_hash_digits(hash, digits);
+  append(out, digits, sizeof digits);
 }
 
-void put(std::string* out, const FrameRect& r) {
-  put(out, r.x), out->push_back(','), put(out, r.y), out->push_back(',');
-  put(out, r.w), out->push_back('x'), put(out, r.h);
+template <typename Out>
+void put(Out* out, const FrameRect& r) {
+  put(out, r.x), put(out, ","), put(out, r.y), put(out, ",");
+  put(out, r.w), put(out, "x"), put(out, r.h);
 }
 
-template <typename... Parts>
-void put_line(std::string* out, const Parts&... parts) {
+template <typename Out, typename... Parts>
+void put_line(Out* out, const Parts&... parts) {
   (put(out, parts), ...);
-  out->push_back('\n');
+  put(out, "\n");
 }
 
-// Room for the records' text, so that it is made without growing.
-size_t text_size(const RunRecords& r) {
-  size_t size = 200 + r.frame_options.size() + r.sheet_options.size();
-  if (r.comment) size += 2 * r.comment->size();
-  for (const InputRecord& input : r.inputs) size += 100 + input.name.size();
-  for (const FrameRecord& f : r.frames) size += 200 + f.name.size();
-  for (const auto& [path, o] : r.outputs) size += 100 + path.size();
-  return size + 100 * r.sheets.size();
+// The records' lines, appended to *out.
+template <typename Out>
+void write_lines(const RunRecords& r, Out* out) {
+  put_line(out, kRecordsLine);
+  put_line(out, "# rerun frames: ", r.frame_options);
+  put_line(out, "# rerun sheets: ", r.sheet_options);
+  put_line(out, "# rerun comment: ", r.comment ? hex_of(*r.comment) : std::string("none"));
+  for (size_t i = 0; i < r.inputs.size(); ++i) {
+    const InputRecord& input = r.inputs[i];
+    put_line(out, "# rerun input ", int64_t(i), ": size ", input.stamp.size, ", mtime ",
+             input.stamp.mtime_ns, ", name ", input.name);
+  }
+  for (const FrameRecord& f : r.frames) {
+    if (holds_break(f.name)) continue;
+    put_line(out, "# rerun frame: input ", f.input, ", source ", f.source, ", box ", f.box,
+             ", duration ", f.duration_ms, ", pixels ", f.pixels, ", name ", f.name);
+  }
+  for (size_t s = 0; s < r.sheets.size(); ++s) {
+    put_line(out, "# rerun sheet ", int64_t(s), ": pixels ", r.sheets[s].pixels, ", colours ",
+             r.sheets[s].colors);
+  }
+  for (const auto& [path, o] : r.outputs) {
+    if (holds_break(path)) continue;
+    put_line(out, "# rerun output: size ", o.size, ", bytes ", o.bytes, ", path ", path);
+  }
 }
 
 // The text of `line` after `prefix`, when it starts with it.
@@ -180,32 +212,24 @@ bool read_line(std::string_view line, RunRecords* r, std::vector<std::string_vie
 
 }  // namespace
 
+size_t write_records_room(const RunRecords& r) {
+  size_t room = 200 + r.frame_options.size() + r.sheet_options.size();
+  if (r.comment) room += 2 * r.comment->size();
+  for (const InputRecord& input : r.inputs) room += 100 + input.name.size();
+  for (const FrameRecord& f : r.frames) room += 200 + f.name.size();
+  for (const auto& [path, o] : r.outputs) room += 100 + path.size();
+  return room + 100 * r.sheets.size();
+}
+
 std::string write_records_text(const RunRecords& r) {
   std::string text;
-  text.reserve(text_size(r));
-  put_line(&text, kRecordsLine);
-  put_line(&text, "# rerun frames: ", r.frame_options);
-  put_line(&text, "# rerun sheets: ", r.sheet_options);
-  put_line(&text, "# rerun comment: ", r.comment ? hex_of(*r.comment) : std::string("none"));
-  for (size_t i = 0; i < r.inputs.size(); ++i) {
-    const InputRecord& input = r.inputs[i];
-    put_line(&text, "# rerun input ", int64_t(i), ": size ", input.stamp.size, ", mtime ",
-             input.stamp.mtime_ns, ", name ", input.name);
-  }
-  for (const FrameRecord& f : r.frames) {
-    if (holds_break(f.name)) continue;
-    put_line(&text, "# rerun frame: input ", f.input, ", source ", f.source, ", box ", f.box,
-             ", duration ", f.duration_ms, ", pixels ", f.pixels, ", name ", f.name);
-  }
-  for (size_t s = 0; s < r.sheets.size(); ++s) {
-    put_line(&text, "# rerun sheet ", int64_t(s), ": pixels ", r.sheets[s].pixels, ", colours ",
-             r.sheets[s].colors);
-  }
-  for (const auto& [path, o] : r.outputs) {
-    if (holds_break(path)) continue;
-    put_line(&text, "# rerun output: size ", o.size, ", bytes ", o.bytes, ", path ", path);
-  }
+  text.reserve(write_records_room(r));
+  write_lines(r, &text);
   return text;
+}
+
+void write_records_append(const RunRecords& r, ByteBuffer* out) {
+  write_lines(r, out);
 }
 
 bool write_read_records(std::string_view text, RunRecords* records) {
@@ -219,7 +243,12 @@ bool write_read_records(std::string_view text, RunRecords* records) {
     std::string_view line = text.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     at = end + 1;
-    if (line == kRecordsLine) found = true;
+    if (line == kRecordsLine) {
+      // The "# input N:" lines come first: as many inputs, and about as many frames, follow.
+      found = true;
+      records->inputs.reserve(paths.size());
+      records->frames.reserve(paths.size());
+    }
     if (!read_line(line, records, &paths)) found = false, at = text.size();
   }
   if (paths.size() != records->inputs.size()) found = false;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/byte_buffer.h"
 #include "pack/frames/frame.h"
 #include "pack/frames/frame_records.h"
 #include "pack/frames/pixel_hash.h"
@@ -44,6 +45,12 @@ struct RunRecords {
 /// The records' comment lines, each ending in "\n". Paths and names that hold a line break
 /// are left out with their line (such a run records nothing reusable for them).
 std::string write_records_text(const RunRecords& records);
+
+/// Appends write_records_text of `records` to *out; a failed append sets out->out_of_memory.
+void write_records_append(const RunRecords& records, ByteBuffer* out);
+
+/// Bytes enough for write_records_text of `records`.
+size_t write_records_room(const RunRecords& records);
 
 /// Reads the records back from the list `text` into *records; false when the list holds none
 /// or they are not whole (a line not as write_records_text writes it), *records then empty.
