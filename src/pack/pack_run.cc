@@ -141,9 +141,9 @@ std::string frame_options_record(const PackCommand& c) {
 
 // What a run with a list knows of the earlier run's records and its own.
 struct Rerun {
-  bool on = false;    // the run has a list, and so records
-  bool have = false;  // the earlier list holds records
-  RunRecords earlier;
+  bool on = false;     // the run has a list, and so records
+  bool have = false;   // the earlier list holds records
+  RunRecords earlier;  // its frames and trusted inputs are handed over to this run's, not copied
   int64_t list_mtime_ns = 0;
   std::vector<FileStamp> stamps;  // one per input, taken before it is read
   std::vector<int32_t> trusted;   // per input, its records' index or -1 (frame_records.h)
@@ -227,8 +227,17 @@ void make_records(const PackCommand& c, const WriteOptions& o, const Run& run,
   now.comment = run.set.comment;
   now.inputs.reserve(run.inputs.size());
   now.frames.reserve(run.set.frames.size());
+  // A trusted input's earlier record is its path, name and stamp already: it is taken over
+  // (once) rather than copied.
+  std::vector<bool> taken(r->earlier.inputs.size(), false);
   for (size_t i = 0; i < run.inputs.size(); ++i) {
-    now.inputs.push_back(InputRecord{run.inputs[i].path, run.inputs[i].name, r->stamps[i]});
+    const int32_t t = r->trusted[i];
+    if (t >= 0 && !taken[size_t(t)]) {
+      taken[size_t(t)] = true;
+      now.inputs.push_back(std::move(r->earlier.inputs[size_t(t)]));
+    } else {
+      now.inputs.push_back(InputRecord{run.inputs[i].path, run.inputs[i].name, r->stamps[i]});
+    }
   }
   for (size_t i = 0; i < run.set.frames.size(); ++i) {
     const Frame& f = run.set.frames[i];
