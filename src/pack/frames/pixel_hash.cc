@@ -17,6 +17,19 @@ constexpr std::array<int8_t, 256> kHexValue = [] {
   return value;
 }();
 
+// The 16 hexadecimal digits at `digits` as a number; ORs each digit's table value into *bad,
+// which goes negative for a byte that is none. Looked up rather than tested: the digits of a
+// hash fall at random either side of '9'.
+uint64_t hex_half(const char* digits, int* bad) {
+  uint64_t value = 0;
+  for (int i = 0; i < 16; ++i) {
+    const int digit = kHexValue[uint8_t(digits[i])];
+    *bad |= digit;
+    value = value << 4 | uint64_t(digit & 15);
+  }
+  return value;
+}
+
 PixelHash of(XXH128_hash_t hash) {
   return PixelHash{hash.low64, hash.high64};
 }
@@ -49,15 +62,9 @@ void frames_hash_digits(const PixelHash& hash, char* digits) {
 
 bool frames_hash_parse(std::string_view text, PixelHash* hash) {
   if (text.size() != 32) return false;
-  uint64_t halves[2] = {0, 0};
   int bad = 0;
-  // Looked up rather than tested: the digits of a hash fall at random either side of '9'.
-  for (size_t i = 0; i < 32; ++i) {
-    const int digit = kHexValue[uint8_t(text[i])];
-    bad |= digit;
-    halves[i / 16] = halves[i / 16] << 4 | uint64_t(digit & 15);
-  }
+  const uint64_t hi = hex_half(text.data(), &bad), lo = hex_half(text.data() + 16, &bad);
   if (bad < 0) return false;
-  *hash = PixelHash{halves[1], halves[0]};
+  *hash = PixelHash{lo, hi};
   return true;
 }
