@@ -244,8 +244,8 @@ void make_records(const PackCommand& c, const WriteOptions& o, const Run& run,
     now.frames.push_back(
         FrameRecord{f.input, f.source, f.box, f.duration_ms, run.set.hashes[i], f.name});
   }
-  for (size_t s = 0; s < run.sizes.size(); ++s) {
-    now.sheets.push_back(SheetRecord{write_sheet_hash(rows, run.set.hashes, int32_t(s)), 0});
+  for (const PixelHash& sheet : write_sheet_hashes(rows, run.set.hashes)) {
+    now.sheets.push_back(SheetRecord{sheet, 0});
   }
   r->state.kept.assign(run.sizes.size(), std::nullopt);
   if (!r->have || !trusted || !write_sheets_may_stand(o)) return;

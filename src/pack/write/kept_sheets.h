@@ -29,9 +29,10 @@ std::string write_sheet_options_line(const WriteOptions& o,
                                      const std::optional<std::string>& comment,
                                      int64_t list_mtime_ns, bool* trusted);
 
-/// The hash of sheet `s`: its size and every row drawn on it with the hash of the pixels it
-/// draws (`hashes`, one per frame).
-PixelHash write_sheet_hash(const SheetRows& rows, const std::vector<PixelHash>& hashes, int32_t s);
+/// The hash of each sheet: its size and every row drawn on it with the hash of the pixels it
+/// draws (`hashes`, one per frame), found in one walk over the rows.
+std::vector<PixelHash> write_sheet_hashes(const SheetRows& rows,
+                                          const std::vector<PixelHash>& hashes);
 
 /// The rows and sizes that draw the sheets not in `kept`: a kept sheet's rows left out and its
 /// size 1 x 1. All of `rows` when `kept` is null.

@@ -19,7 +19,7 @@
 
 /// One sheet as the list records it.
 struct SheetRecord {
-  PixelHash pixels;    ///< write_sheet_hash: its size, rows and the pixels they draw
+  PixelHash pixels;    ///< write_sheet_hashes: its size, rows and the pixels they draw
   int64_t colors = 0;  ///< the colours a quantised sheet was found to hold, else 0
 };
 
