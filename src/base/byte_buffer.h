@@ -18,10 +18,10 @@ struct ByteBuffer {
   bool out_of_memory = false;  ///< an append failed; the bytes after it are missing
 };
 
-/// Appends `length` bytes, growing the buffer; on failure sets out_of_memory and keeps the
-/// bytes already there.
-inline void buffer_append(ByteBuffer* b, const void* bytes, size_t length) {
-  if (b->out_of_memory || length == 0) return;
+/// Makes room for `length` more bytes, so that appends up to them do not grow the buffer
+/// again; on failure sets out_of_memory and keeps the bytes already there.
+inline void buffer_reserve(ByteBuffer* b, size_t length) {
+  if (b->out_of_memory) return;
   if (length > b->capacity - b->size) {
     size_t grown = b->capacity < 4096 ? 4096 : b->capacity;
     while (grown - b->size < length) {
@@ -39,6 +39,14 @@ inline void buffer_append(ByteBuffer* b, const void* bytes, size_t length) {
     b->data = data;
     b->capacity = grown;
   }
+}
+
+/// Appends `length` bytes, growing the buffer; on failure sets out_of_memory and keeps the
+/// bytes already there.
+inline void buffer_append(ByteBuffer* b, const void* bytes, size_t length) {
+  if (b->out_of_memory || length == 0) return;
+  buffer_reserve(b, length);
+  if (b->out_of_memory) return;
   std::memcpy(b->data + b->size, bytes, length);
   b->size += length;
 }

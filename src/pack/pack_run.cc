@@ -67,7 +67,8 @@ FrameOptions frame_options(const PackCommand& c) {
 // list written without one (by another program or an older version).
 struct EarlierList {
   bool there = false;  // a list was read
-  std::string text;
+  HeapPtr<uint8_t> bytes;
+  std::string_view text;  // its bytes, read where they are
   std::vector<std::string> outputs;
   bool recorded = false;
   const std::vector<std::string>* record() const { return recorded ? &outputs : nullptr; }
@@ -76,12 +77,11 @@ struct EarlierList {
 Status read_earlier_list(const PackCommand& c, EarlierList* earlier) {
   if (c.list.empty()) return status_ok();
   size_t size = 0;
-  HeapPtr<uint8_t> data;
-  const Status status = frames_read_whole(c.list, &data, &size);
+  const Status status = frames_read_whole(c.list, &earlier->bytes, &size);
   if (status.kind == StatusKind::kNoMemory) return status;
   // A list that cannot be read is one that is not there yet, which records no output.
   earlier->there = status.ok();
-  if (earlier->there) earlier->text.assign(reinterpret_cast<const char*>(data.get()), size);
+  if (earlier->there) earlier->text = {reinterpret_cast<const char*>(earlier->bytes.get()), size};
   earlier->outputs = write_listed_outputs(earlier->text);
   earlier->recorded = !earlier->there || !earlier->outputs.empty();
   return status_ok();
@@ -142,9 +142,9 @@ std::string frame_options_record(const PackCommand& c) {
 
 // What a run with a list knows of the earlier run's records and its own.
 struct Rerun {
-  bool on = false;    // the run has a list, and so records
-  bool have = false;  // the earlier list holds records
-  RunRecords earlier;
+  bool on = false;     // the run has a list, and so records
+  bool have = false;   // the earlier list holds records
+  RunRecords earlier;  // its frames and trusted inputs are handed over to this run's, not copied
   int64_t list_mtime_ns = 0;
   std::vector<FileStamp> stamps;  // one per input, taken before it is read
   std::vector<int32_t> trusted;   // per input, its records' index or -1 (frame_records.h)
@@ -192,7 +192,8 @@ Status read_frames_recorded(const PackCommand& c, const std::vector<InputFile>& 
   const std::optional<std::string> comment =
       r->earlier.comment ? r->earlier.comment : decoded.comment;
   *set = FrameSet{};
-  if (!frames_merge(r->trusted, r->earlier.frames, std::move(decoded), &set->frames,
+  // The recorded frames are of no use after this: their names are handed over, not copied.
+  if (!frames_merge(r->trusted, std::move(r->earlier.frames), std::move(decoded), &set->frames,
                     &set->hashes)) {
     return status_ok();
   }
@@ -227,16 +228,27 @@ void make_records(const PackCommand& c, const WriteOptions& o, const Run& run,
   bool trusted = false;
   now.sheet_options = write_sheet_options_line(o, run.colors.comment, r->list_mtime_ns, &trusted);
   now.comment = run.set.comment;
+  now.inputs.reserve(run.inputs.size());
+  now.frames.reserve(run.set.frames.size());
+  // A trusted input's earlier record is its path, name and stamp already: it is taken over
+  // (once) rather than copied.
+  std::vector<bool> taken(r->earlier.inputs.size(), false);
   for (size_t i = 0; i < run.inputs.size(); ++i) {
-    now.inputs.push_back(InputRecord{run.inputs[i].path, run.inputs[i].name, r->stamps[i]});
+    const int32_t t = r->trusted[i];
+    if (t >= 0 && !taken[size_t(t)]) {
+      taken[size_t(t)] = true;
+      now.inputs.push_back(std::move(r->earlier.inputs[size_t(t)]));
+    } else {
+      now.inputs.push_back(InputRecord{run.inputs[i].path, run.inputs[i].name, r->stamps[i]});
+    }
   }
   for (size_t i = 0; i < run.set.frames.size(); ++i) {
     const Frame& f = run.set.frames[i];
     now.frames.push_back(
         FrameRecord{f.input, f.source, f.box, f.duration_ms, run.set.hashes[i], f.name});
   }
-  for (size_t s = 0; s < run.sizes.size(); ++s) {
-    now.sheets.push_back(SheetRecord{write_sheet_hash(rows, run.set.hashes, int32_t(s)), 0});
+  for (const PixelHash& sheet : write_sheet_hashes(rows, run.set.hashes)) {
+    now.sheets.push_back(SheetRecord{sheet, 0});
   }
   r->state.kept.assign(run.sizes.size(), std::nullopt);
   r->state.earlier = r->have ? &r->earlier : nullptr;

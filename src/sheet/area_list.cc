@@ -1,5 +1,6 @@
 #include "sheet/area_list.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,9 +38,14 @@ char peek(const Scan& s) {
   return s.pos < s.end ? s.text[s.pos] : '\0';
 }
 
-// Skips everything up to and including the next carriage return or line feed.
+// Skips everything up to and including the next carriage return or line feed. A list's
+// header can be most of its bytes: they are passed over by memchr rather than byte by byte.
 void skip_line(Scan& s) {
-  while (s.pos < s.end && s.text[s.pos] != '\r' && s.text[s.pos] != '\n') ++s.pos;
+  const char* from = s.text + s.pos;
+  const void* feed = std::memchr(from, '\n', s.end - s.pos);
+  const size_t to_feed = feed ? size_t(static_cast<const char*>(feed) - from) : s.end - s.pos;
+  const void* ret = std::memchr(from, '\r', to_feed);
+  s.pos += ret ? size_t(static_cast<const char*>(ret) - from) : to_feed;
   if (s.pos < s.end) {
     if (s.text[s.pos] == '\n') ++s.line;
     ++s.pos;
@@ -227,9 +233,10 @@ std::string describe(const RowError& e) {
 }
 
 void append_number(ByteBuffer* out, int32_t value, char after) {
-  char text[16];
-  const int length = std::snprintf(text, sizeof text, "%d%c", value, after);
-  buffer_append(out, text, size_t(length));
+  char text[12];  // INT32_MIN's digits and the character after them
+  char* end = std::to_chars(text, text + sizeof text - 1, value).ptr;
+  *end++ = after;
+  buffer_append(out, text, size_t(end - text));
 }
 
 }  // namespace

@@ -2,54 +2,98 @@
 
 #include <sys/stat.h>
 
-#include <map>
+#include <algorithm>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
 namespace {
 
-// The key repeats are found by: the placed box's size and the hash of its pixels.
-struct RepeatKey {
-  int32_t w, h;
-  PixelHash hash;
-  bool operator<(const RepeatKey& o) const {
-    if (w != o.w || h != o.h) return w != o.w ? w < o.w : h < o.h;
-    return hash.hi != o.hash.hi ? hash.hi < o.hash.hi : hash.lo < o.hash.lo;
+// For each of `count` items in order, the first of them equal to it (itself when none
+// before is), through a table of item indexes with open addressing rather than a node apiece:
+// `hash(i)` hashes item i, `same(i, j)` compares two.
+template <typename Hash, typename Same>
+std::vector<int32_t> first_equals(size_t count, Hash hash, Same same) {
+  size_t slots = 16;
+  while (slots < 2 * count) slots *= 2;
+  std::vector<int32_t> table(slots, -1);
+  std::vector<int32_t> first(count);
+  for (size_t i = 0; i < count; ++i) {
+    size_t at = hash(i) & (slots - 1);
+    while (table[at] >= 0 && !same(size_t(table[at]), i)) at = (at + 1) & (slots - 1);
+    if (table[at] < 0) table[at] = int32_t(i);
+    first[i] = table[at];
   }
-};
-
-Frame frame_of_record(const FrameRecord& r, int32_t input) {
-  Frame f;
-  f.name = r.name, f.input = input;
-  f.source = r.source, f.box = r.box;
-  f.duration_ms = r.duration_ms;
-  return f;
+  return first;
 }
 
-// The recorded frames by input.
-std::map<int32_t, std::vector<const FrameRecord*>> records_by_input(
-    const std::vector<FrameRecord>& records) {
-  std::map<int32_t, std::vector<const FrameRecord*>> by;
-  for (const FrameRecord& r : records) by[r.input].push_back(&r);
-  return by;
+// Whether no name is given by two inputs.
+bool names_apart(const std::vector<Frame>& frames) {
+  const std::vector<int32_t> first = first_equals(
+      frames.size(), [&](size_t i) { return std::hash<std::string_view>{}(frames[i].name); },
+      [&](size_t i, size_t j) { return frames[i].name == frames[j].name; });
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (frames[size_t(first[i])].input != frames[i].input) return false;
+  }
+  return true;
 }
 
-// Finds repeats again over the whole run, in order: the first frame of a size and hash is the
-// original of the later ones.
+// Finds repeats again over the whole run, in order: the first frame of a placed size and
+// pixel hash is the original of the later ones.
 void find_repeats(std::vector<Frame>* frames, const std::vector<PixelHash>& hashes) {
-  std::map<RepeatKey, int32_t> originals;
-  for (size_t i = 0; i < frames->size(); ++i) {
-    Frame& f = (*frames)[i];
-    const auto [it, added] = originals.emplace(RepeatKey{f.box.w, f.box.h, hashes[i]}, int32_t(i));
-    if (added) {
-      f.duplicate_of = -1;
+  std::vector<Frame>& f = *frames;
+  const std::vector<int32_t> first = first_equals(
+      f.size(),
+      [&](size_t i) {
+        return size_t(hashes[i].lo ^ (uint64_t(uint32_t(f[i].box.w)) << 32 | uint32_t(f[i].box.h)));
+      },
+      [&](size_t i, size_t j) {
+        return f[i].box.w == f[j].box.w && f[i].box.h == f[j].box.h && hashes[i] == hashes[j];
+      });
+  for (size_t i = 0; i < f.size(); ++i) {
+    if (first[i] == int32_t(i)) {
+      f[i].duplicate_of = -1;
       continue;
     }
-    Frame& original = (*frames)[size_t(it->second)];
-    if (original.pixels.empty() && !f.pixels.empty()) original.pixels = std::move(f.pixels);
-    f.duplicate_of = it->second;
-    std::vector<uint8_t>().swap(f.pixels);
+    Frame& original = f[size_t(first[i])];
+    if (original.pixels.empty() && !f[i].pixels.empty()) original.pixels = std::move(f[i].pixels);
+    f[i].duplicate_of = first[i];
+    std::vector<uint8_t>().swap(f[i].pixels);
   }
+}
+
+// The records of each recorded input below `inputs`, in their order: `order` lists the
+// records' indexes input by input, input k's from start[k] to start[k + 1].
+struct RecordGroups {
+  std::vector<int32_t> start, order;
+};
+
+RecordGroups records_by_input(const std::vector<FrameRecord>& records, int32_t inputs) {
+  RecordGroups g;
+  g.start.assign(size_t(inputs) + 1, 0);
+  const auto counted = [&](const FrameRecord& r) { return r.input >= 0 && r.input < inputs; };
+  for (const FrameRecord& r : records) {
+    if (counted(r)) ++g.start[size_t(r.input) + 1];
+  }
+  for (size_t k = 1; k < g.start.size(); ++k) g.start[k] += g.start[k - 1];
+  g.order.resize(size_t(g.start.back()));
+  std::vector<int32_t> next(g.start.begin(), g.start.end() - 1);
+  for (size_t k = 0; k < records.size(); ++k) {
+    if (counted(records[k])) g.order[size_t(next[size_t(records[k].input)]++)] = int32_t(k);
+  }
+  return g;
+}
+
+// The frame a record gives as input `input` of the run; its name is taken from the record
+// when `take`, which then has none.
+Frame frame_of_record(FrameRecord* r, int32_t input, bool take) {
+  Frame f;
+  f.name = take ? std::move(r->name) : r->name;
+  f.input = input;
+  f.source = r->source, f.box = r->box;
+  f.duration_ms = r->duration_ms;
+  return f;
 }
 
 }  // namespace
@@ -92,19 +136,29 @@ std::vector<int32_t> frames_trusted_inputs(const std::vector<InputFile>& inputs,
   return trusted;
 }
 
-bool frames_merge(const std::vector<int32_t>& trusted, const std::vector<FrameRecord>& records,
+bool frames_merge(const std::vector<int32_t>& trusted, std::vector<FrameRecord> records,
                   FrameSet decoded, std::vector<Frame>* frames, std::vector<PixelHash>* hashes) {
-  auto by_input = records_by_input(records);
+  const int32_t recorded =
+      trusted.empty() ? 0 : *std::max_element(trusted.begin(), trusted.end()) + 1;
+  const RecordGroups groups = records_by_input(records, recorded);
+  // A recorded input trusted for one run input only gives its records' names away.
+  std::vector<int32_t> uses(size_t(std::max(recorded, 0)), 0);
+  for (int32_t t : trusted) {
+    if (t >= 0) ++uses[size_t(t)];
+  }
   frames->clear(), hashes->clear();
-  std::unordered_map<std::string, int32_t> names;
+  frames->reserve(records.size() + decoded.frames.size());
+  hashes->reserve(records.size() + decoded.frames.size());
   size_t next = 0;  // the next decoded frame
   int32_t subset_index = 0;
   for (size_t i = 0; i < trusted.size(); ++i) {
     const int32_t input = int32_t(i);
     if (trusted[i] >= 0) {
-      for (const FrameRecord* r : by_input[trusted[i]]) {
-        frames->push_back(frame_of_record(*r, input));
-        hashes->push_back(r->pixels);
+      const size_t t = size_t(trusted[i]);
+      for (int32_t k = groups.start[t]; k < groups.start[t + 1]; ++k) {
+        FrameRecord& r = records[size_t(groups.order[size_t(k)])];
+        frames->push_back(frame_of_record(&r, input, uses[t] == 1));
+        hashes->push_back(r.pixels);
       }
     } else {
       for (; next < decoded.frames.size() && decoded.frames[next].input == subset_index; ++next) {
@@ -115,10 +169,7 @@ bool frames_merge(const std::vector<int32_t>& trusted, const std::vector<FrameRe
       ++subset_index;
     }
   }
-  for (const Frame& f : *frames) {
-    const auto [taken, added] = names.emplace(f.name, f.input);
-    if (!added && taken->second != f.input) return false;
-  }
+  if (!names_apart(*frames)) return false;
   find_repeats(frames, *hashes);
   return true;
 }

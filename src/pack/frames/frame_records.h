@@ -50,12 +50,13 @@ std::vector<int32_t> frames_trusted_inputs(const std::vector<InputFile>& inputs,
                                            int64_t list_mtime_ns);
 
 /// The frames of every input in the run's order, with one hash per frame in *hashes: for an
-/// input with a `trusted` index the `records` of that input (no pixels), for any other the frames
+/// input with a `trusted` index the `records` of that input (no pixels; the records are taken,
+/// their names moved into the frames where they can be), for any other the frames
 /// of `decoded` (frames_read of those inputs alone, in order: their `input` fields index that
 /// subset). Repeats are found again over the whole run by size and hash, a repeat's pixels
 /// given to its original when it has none. False when the merged frames cannot be the ones a
 /// full read makes (two inputs giving one frame name), for the caller to read everything.
-bool frames_merge(const std::vector<int32_t>& trusted, const std::vector<FrameRecord>& records,
+bool frames_merge(const std::vector<int32_t>& trusted, std::vector<FrameRecord> records,
                   FrameSet decoded, std::vector<Frame>* frames, std::vector<PixelHash>* hashes);
 
 /// Gives the frames of `read` (frames_read of some inputs, `subset` their run indexes) their

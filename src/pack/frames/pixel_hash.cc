@@ -2,9 +2,34 @@
 
 #include <xxhash.h>
 
+#include <array>
 #include <bit>
 
 namespace {
+
+// Each byte's value as a lowercase hexadecimal digit, -1 for any other byte.
+constexpr std::array<int8_t, 256> kHexValue = [] {
+  std::array<int8_t, 256> value{};
+  for (int c = 0; c < 256; ++c) {
+    value[size_t(c)] = c >= '0' && c <= '9'   ? int8_t(c - '0')
+                       : c >= 'a' && c <= 'f' ? int8_t(c - 'a' + 10)
+                                              : int8_t(-1);
+  }
+  return value;
+}();
+
+// The 16 hexadecimal digits at `digits` as a number; ORs each digit's table value into *bad,
+// which goes negative for a byte that is none. Looked up rather than tested: the digits of a
+// hash fall at random either side of '9'.
+uint64_t hex_half(const char* digits, int* bad) {
+  uint64_t value = 0;
+  for (int i = 0; i < 16; ++i) {
+    const int digit = kHexValue[uint8_t(digits[i])];
+    *bad |= digit;
+    value = value << 4 | uint64_t(digit & 15);
+  }
+  return value;
+}
 
 PixelHash of(XXH128_hash_t hash) {
   return PixelHash{hash.low64, hash.high64};
@@ -45,24 +70,24 @@ PixelHash HashInput::hash() const {
 }
 
 std::string frames_hash_text(const PixelHash& hash) {
-  static const char kDigits[] = "0123456789abcdef";
   std::string text(32, '0');
-  for (int i = 0; i < 16; ++i) {
-    text[size_t(15 - i)] = kDigits[(hash.hi >> (4 * i)) & 15];
-    text[size_t(31 - i)] = kDigits[(hash.lo >> (4 * i)) & 15];
-  }
+  frames_hash_digits(hash, text.data());
   return text;
 }
 
-bool frames_hash_parse(const std::string& text, PixelHash* hash) {
-  if (text.size() != 32) return false;
-  uint64_t halves[2] = {0, 0};
-  for (size_t i = 0; i < 32; ++i) {
-    const char c = text[i];
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (digit < 0) return false;
-    halves[i / 16] = halves[i / 16] << 4 | uint64_t(digit);
+void frames_hash_digits(const PixelHash& hash, char* digits) {
+  static const char kDigits[] = "0123456789abcdef";
+  for (int i = 0; i < 16; ++i) {
+    digits[15 - i] = kDigits[(hash.hi >> (4 * i)) & 15];
+    digits[31 - i] = kDigits[(hash.lo >> (4 * i)) & 15];
   }
-  *hash = PixelHash{halves[1], halves[0]};
+}
+
+bool frames_hash_parse(std::string_view text, PixelHash* hash) {
+  if (text.size() != 32) return false;
+  int bad = 0;
+  const uint64_t hi = hex_half(text.data(), &bad), lo = hex_half(text.data() + 16, &bad);
+  if (bad < 0) return false;
+  *hash = PixelHash{lo, hi};
   return true;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// A 128-bit hash.
@@ -39,5 +40,8 @@ class HashInput {
 /// The hash as 32 lowercase hexadecimal digits, `hi` first.
 std::string frames_hash_text(const PixelHash& hash);
 
+/// Writes frames_hash_text of the hash into the 32 bytes at `digits` (no terminating zero).
+void frames_hash_digits(const PixelHash& hash, char* digits);
+
 /// The hash that `text` writes as frames_hash_text does; false for any other text.
-bool frames_hash_parse(const std::string& text, PixelHash* hash);
+bool frames_hash_parse(std::string_view text, PixelHash* hash);

@@ -10,7 +10,9 @@
 namespace {
 
 void put(std::vector<uint8_t>* bytes, int64_t v) {
-  for (int i = 0; i < 8; ++i) bytes->push_back(uint8_t(uint64_t(v) >> (8 * i)));
+  uint8_t le[8];
+  for (int i = 0; i < 8; ++i) le[i] = uint8_t(uint64_t(v) >> (8 * i));
+  bytes->insert(bytes->end(), le, le + 8);
 }
 
 // A colour file's part of the options line: its path's hash and its stamp, or nothing when
@@ -46,18 +48,26 @@ std::string write_sheet_options_line(const WriteOptions& o,
   return line + ", " + frames_hash_text(frames_hash_bytes(text.data(), text.size()));
 }
 
-PixelHash write_sheet_hash(const SheetRows& rows, const std::vector<PixelHash>& hashes, int32_t s) {
-  std::vector<uint8_t> bytes;
-  put(&bytes, rows.sizes[size_t(s)].width);
-  put(&bytes, rows.sizes[size_t(s)].height);
-  for (const SheetRow& row : rows.rows) {
-    if (row.sheet != s || row.sizing) continue;
-    const PixelHash& pixels = hashes[size_t(row.frame)];
-    put(&bytes, int64_t(pixels.lo)), put(&bytes, int64_t(pixels.hi));
-    for (int64_t v : {row.x, row.y, row.w, row.h, row.dst_x, row.dst_y}) put(&bytes, v);
-    put(&bytes, row.rotate);
+std::vector<PixelHash> write_sheet_hashes(const SheetRows& rows,
+                                          const std::vector<PixelHash>& hashes) {
+  std::vector<std::vector<uint8_t>> bytes(rows.sizes.size());
+  for (size_t s = 0; s < bytes.size(); ++s) {
+    bytes[s].reserve(16 + 72 * rows.rows.size() / bytes.size());
+    put(&bytes[s], rows.sizes[s].width);
+    put(&bytes[s], rows.sizes[s].height);
   }
-  return frames_hash_bytes(bytes.data(), bytes.size());
+  for (const SheetRow& row : rows.rows) {
+    if (row.sizing) continue;
+    std::vector<uint8_t>* sheet = &bytes[size_t(row.sheet)];
+    const PixelHash& pixels = hashes[size_t(row.frame)];
+    put(sheet, int64_t(pixels.lo)), put(sheet, int64_t(pixels.hi));
+    for (int64_t v : {row.x, row.y, row.w, row.h, row.dst_x, row.dst_y}) put(sheet, v);
+    put(sheet, row.rotate);
+  }
+  std::vector<PixelHash> sheets;
+  for (const std::vector<uint8_t>& b : bytes)
+    sheets.push_back(frames_hash_bytes(b.data(), b.size()));
+  return sheets;
 }
 
 bool write_sheets_may_stand(const WriteOptions& o) {
@@ -94,11 +104,10 @@ SheetRows write_rows_drawn(const SheetRows& rows,
   return drawn;
 }
 
-std::string write_records_of_outputs(const std::vector<OutputFile>& files, RunRecords* records) {
+void write_record_outputs(const std::vector<OutputFile>& files, RunRecords* records) {
   records->outputs.clear();
   for (const OutputFile& file : files) {
     records->outputs[file.path] = OutputRecord{
         int64_t(file.bytes.size()), frames_hash_bytes(file.bytes.data(), file.bytes.size())};
   }
-  return write_records_text(*records);
 }

@@ -33,18 +33,19 @@ std::string write_sheet_options_line(const WriteOptions& o,
                                      const std::optional<std::string>& comment,
                                      int64_t list_mtime_ns, bool* trusted);
 
-/// The hash of sheet `s`: its size and every row drawn on it with the hash of the pixels it
-/// draws (`hashes`, one per frame).
-PixelHash write_sheet_hash(const SheetRows& rows, const std::vector<PixelHash>& hashes, int32_t s);
+/// The hash of each sheet: its size and every row drawn on it with the hash of the pixels it
+/// draws (`hashes`, one per frame), found in one walk over the rows.
+std::vector<PixelHash> write_sheet_hashes(const SheetRows& rows,
+                                          const std::vector<PixelHash>& hashes);
 
 /// The rows and sizes that draw the sheets not in `kept`: a kept sheet's rows left out and its
 /// size 1 x 1. All of `rows` when `kept` is null.
 SheetRows write_rows_drawn(const SheetRows& rows,
                            const std::vector<std::optional<std::string>>* kept);
 
-/// Records every file of `files` in records->outputs (its size and hash), then returns the
-/// records' text (write_records_text).
-std::string write_records_of_outputs(const std::vector<OutputFile>& files, RunRecords* records);
+/// Records every file of `files` in records->outputs (its size and hash), in place of those
+/// there were.
+void write_record_outputs(const std::vector<OutputFile>& files, RunRecords* records);
 
 /// Whether any sheet may stand at all under `o`: not with an exact palette, its index images
 /// or lookup image, its swap palettes, nor with --bleed, whose sheets are always made anew.

@@ -1,5 +1,6 @@
 #include "pack/write/pack_list.h"
 
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -56,6 +57,12 @@ std::string rebuild_command(const WriteOptions& c) {
          write_shell_word(c.sheet);
 }
 
+// Appends `v` in decimal to *text.
+void append_number(std::string* text, int64_t v) {
+  char digits[20];  // INT64_MIN's
+  text->append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+}
+
 // The list's text as it is made, released however the making ends.
 struct ListBuffer {
   ByteBuffer bytes;
@@ -63,7 +70,11 @@ struct ListBuffer {
 };
 
 void write_row(ByteBuffer* out, const SheetRow& row, const std::vector<Frame>& frames) {
-  const std::string suffix = row.sheet ? number(row.sheet) : "";
+  char digits[12];
+  const std::string_view suffix(
+      digits, row.sheet
+                  ? size_t(std::to_chars(digits, digits + sizeof digits, row.sheet).ptr - digits)
+                  : 0);
   Area area{};
   area.dstx = row.dst_x, area.dsty = row.dst_y;
   if (row.sizing) {
@@ -84,14 +95,54 @@ void write_row(ByteBuffer* out, const SheetRow& row, const std::vector<Frame>& f
   csv_write_row(out, area, suffix, row.named ? &name : nullptr);
 }
 
+// Room for the whole list, so that it is made without growing (a row takes at most 100 bytes
+// besides its name).
+size_t list_room(const std::vector<InputFile>& inputs, const std::vector<Frame>& frames,
+                 const SheetRows& rows, const std::vector<std::string>& outputs, size_t records) {
+  size_t room = 4096 + records;
+  for (const InputFile& input : inputs) room += 32 + input.path.size();
+  for (const std::string& path : outputs) room += 16 + path.size();
+  for (const SheetRow& row : rows.rows) {
+    room += 100 + (row.named ? frames[size_t(row.frame)].name.size() : 0);
+  }
+  return room;
+}
+
+// The list as write_list_text_recorded makes it, into *out.
+void write_list(const WriteOptions& command, const std::vector<InputFile>& inputs,
+                const std::vector<Frame>& frames, const SheetRows& rows,
+                const std::vector<std::string>& outputs, const RunRecords* records,
+                ByteBuffer* out) {
+  const size_t records_room = records ? write_records_room(*records) : 0;
+  buffer_reserve(out, list_room(inputs, frames, rows, outputs, records_room));
+  csv_write_comment(out, std::string(kFirstLine + 2) + command.version);
+  csv_write_comment(out, kPackingPrefix + 2 + write_packing_line(command));
+  csv_write_comment(out, rebuild_line(command));
+  csv_write_comment(out, rebuild_command(command));
+  std::string line;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    line.assign("input ");
+    append_number(&line, int64_t(i));
+    line.append(": ").append(inputs[i].path);
+    csv_write_comment(out, line);
+  }
+  for (const std::string& path : outputs) {
+    if (path.find_first_of("\r\n") == std::string::npos) {
+      csv_write_comment(out, kOutputPrefix + 2 + path);
+    }
+  }
+  if (records) write_records_append(*records, out);
+  for (const SheetRow& row : rows.rows) write_row(out, row, frames);
+}
+
 // The line at *at without its line feed and a carriage return before it; moves *at past it.
 // False when *at is at the end of the text.
-bool take_line(const std::string& text, size_t* at, std::string* line) {
+bool take_line(std::string_view text, size_t* at, std::string_view* line) {
   if (*at >= text.size()) return false;
   size_t end = text.find('\n', *at);
-  if (end == std::string::npos) end = text.size();
+  if (end == std::string_view::npos) end = text.size();
   *line = text.substr(*at, end - *at);
-  if (!line->empty() && line->back() == '\r') line->pop_back();
+  if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
   *at = end + 1;
   return true;
 }
@@ -125,7 +176,7 @@ bool listed_place(const AreaList& list, const Area& a, ListedPlace* place) {
 }
 
 // Reads the earlier list's places, as write_read_list does once its header is ours.
-Status read_places(const std::string& text, std::map<std::string, ListedPlace>* places,
+Status read_places(std::string_view text, std::map<std::string, ListedPlace>* places,
                    ListUse* use) {
   AreaList list;
   Table<CsvName> names;
@@ -177,55 +228,42 @@ std::string write_packing_line(const WriteOptions& c) {
 Status write_list_text(const WriteOptions& command, const std::vector<InputFile>& inputs,
                        const std::vector<Frame>& frames, const SheetRows& rows,
                        const std::vector<std::string>& outputs, std::string* text) {
-  return write_list_text_recorded(command, inputs, frames, rows, outputs, {}, text);
+  return write_list_text_recorded(command, inputs, frames, rows, outputs, nullptr, text);
 }
 
 Status write_list_text_recorded(const WriteOptions& command, const std::vector<InputFile>& inputs,
                                 const std::vector<Frame>& frames, const SheetRows& rows,
-                                const std::vector<std::string>& outputs, const std::string& records,
+                                const std::vector<std::string>& outputs, const RunRecords* records,
                                 std::string* text) {
   ListBuffer list;
-  ByteBuffer* out = &list.bytes;
-  csv_write_comment(out, std::string(kFirstLine + 2) + command.version);
-  csv_write_comment(out, kPackingPrefix + 2 + write_packing_line(command));
-  csv_write_comment(out, rebuild_line(command));
-  csv_write_comment(out, rebuild_command(command));
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    csv_write_comment(out, "input " + number(int64_t(i)) + ": " + inputs[i].path);
-  }
-  for (const std::string& path : outputs) {
-    if (path.find_first_of("\r\n") == std::string::npos) {
-      csv_write_comment(out, kOutputPrefix + 2 + path);
-    }
-  }
-  buffer_append(out, records);
-  for (const SheetRow& row : rows.rows) write_row(out, row, frames);
-  if (out->out_of_memory) return status_no_memory();
-  text->assign(reinterpret_cast<const char*>(out->data), out->size);
+  write_list(command, inputs, frames, rows, outputs, records, &list.bytes);
+  if (list.bytes.out_of_memory) return status_no_memory();
+  text->assign(reinterpret_cast<const char*>(list.bytes.data), list.bytes.size);
   return status_ok();
 }
 
-std::vector<std::string> write_listed_outputs(const std::string& text) {
+std::vector<std::string> write_listed_outputs(std::string_view text) {
   std::vector<std::string> outputs;
   size_t at = 0;
-  std::string line;
-  if (!take_line(text, &at, &line) || line.rfind(kFirstLine, 0) != 0) return outputs;
-  while (take_line(text, &at, &line) && line.rfind("#", 0) == 0) {
-    if (line.rfind(kOutputPrefix, 0) == 0) outputs.push_back(line.substr(strlen(kOutputPrefix)));
+  std::string_view line;
+  if (!take_line(text, &at, &line) || !line.starts_with(kFirstLine)) return outputs;
+  while (take_line(text, &at, &line) && line.starts_with('#')) {
+    if (line.starts_with(kOutputPrefix)) outputs.emplace_back(line.substr(strlen(kOutputPrefix)));
   }
   return outputs;
 }
 
-Status write_read_list(const std::string& text, const std::string& packing_line,
+Status write_read_list(std::string_view text, std::string_view packing_line,
                        std::map<std::string, ListedPlace>* places, ListUse* use) {
   size_t at = 0;
-  std::string first, second;
+  std::string_view first, second;
   *use = ListUse::kNotOurs;
   if (!take_line(text, &at, &first) || !take_line(text, &at, &second) ||
-      first.rfind(kFirstLine, 0) != 0) {
+      !first.starts_with(kFirstLine)) {
     return status_ok();
   }
-  if (second != kPackingPrefix + packing_line) {
+  if (!second.starts_with(kPackingPrefix) ||
+      second.substr(std::strlen(kPackingPrefix)) != packing_line) {
     *use = ListUse::kOptionsChanged;
     return status_ok();
   }

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/status.h"
 #include "pack/frames/frame.h"
+#include "pack/write/run_records.h"
 #include "pack/write/sheet_rows.h"
 #include "pack/write/write_options.h"
 
@@ -28,16 +30,16 @@ Status write_list_text(const WriteOptions& options, const std::vector<InputFile>
                        const std::vector<Frame>& frames, const SheetRows& rows,
                        const std::vector<std::string>& outputs, std::string* text);
 
-/// write_list_text with `records` (comment lines, each ending in "\n", as
-/// write_records_text makes them) after the "# output:" lines.
+/// write_list_text with the lines of `records` (as write_records_text makes them; none when
+/// null) after the "# output:" lines.
 Status write_list_text_recorded(const WriteOptions& options, const std::vector<InputFile>& inputs,
                                 const std::vector<Frame>& frames, const SheetRows& rows,
-                                const std::vector<std::string>& outputs, const std::string& records,
+                                const std::vector<std::string>& outputs, const RunRecords* records,
                                 std::string* text);
 
 /// The files that the list `text` records as its run's outputs ("# output: PATH"), when the
 /// list is tavrolin-pack's (its first line says so); none otherwise.
-std::vector<std::string> write_listed_outputs(const std::string& text);
+std::vector<std::string> write_listed_outputs(std::string_view text);
 
 /// A frame's place in an earlier list: its sheet, the corner of its box, its size unturned.
 struct ListedPlace {
@@ -60,7 +62,7 @@ enum class ListUse {
 /// checked against the sheets: the packer keeps only those that still stand. Sets *use to
 /// what the list gives; `places` is filled only for kPlaces. Returns kNoMemory when memory
 /// runs out (no places are then given).
-Status write_read_list(const std::string& text, const std::string& packing_line,
+Status write_read_list(std::string_view text, std::string_view packing_line,
                        std::map<std::string, ListedPlace>* places, ListUse* use);
 
 /// `word` as a POSIX shell reads it back: as it is when it needs no quoting, else in single

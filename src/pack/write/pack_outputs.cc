@@ -405,10 +405,11 @@ Status finish_set(const WriteRun& run, const std::vector<std::string>& earlier, 
   if (!o.list.empty()) {
     std::vector<std::string> recorded;
     for (const OutputFile& file : out->files) recorded.push_back(file.path);
-    std::string list, records;
-    if (run.rerun) {
+    std::string list;
+    const RunRecords* records = run.rerun ? &run.rerun->records : nullptr;
+    if (records) {
       run.rerun->records.standing = run.rerun->standing;
-      records = write_records_of_outputs(out->files, &run.rerun->records);
+      write_record_outputs(out->files, &run.rerun->records);
     }
     const Status made =
         write_list_text_recorded(o, run.inputs, run.frames, run.rows, recorded, records, &list);

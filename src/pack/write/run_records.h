@@ -10,15 +10,17 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/byte_buffer.h"
 #include "pack/frames/frame.h"
 #include "pack/frames/frame_records.h"
 #include "pack/frames/pixel_hash.h"
 
 /// One sheet as the list records it.
 struct SheetRecord {
-  PixelHash pixels;    ///< write_sheet_hash: its size, rows and the pixels they draw
+  PixelHash pixels;    ///< write_sheet_hashes: its size, rows and the pixels they draw
   int64_t colors = 0;  ///< the colours a quantised sheet was found to hold, else 0
 };
 
@@ -57,6 +59,12 @@ struct RunRecords {
 /// are left out with their line (such a run records nothing reusable for them).
 std::string write_records_text(const RunRecords& records);
 
+/// Appends write_records_text of `records` to *out; a failed append sets out->out_of_memory.
+void write_records_append(const RunRecords& records, ByteBuffer* out);
+
+/// Bytes enough for write_records_text of `records`.
+size_t write_records_room(const RunRecords& records);
+
 /// Reads the records back from the list `text` into *records; false when the list holds none
 /// or they are not whole (a line not as write_records_text writes it), *records then empty.
-bool write_read_records(const std::string& text, RunRecords* records);
+bool write_read_records(std::string_view text, RunRecords* records);

@@ -40,9 +40,9 @@ void put_options(const WriteOptions& o, HashInput* key) {
 }
 
 // Where the seal's digits start in `text`, or npos when it has no standing line.
-size_t seal_at(const std::string& text) {
+size_t seal_at(std::string_view text) {
   const size_t line = text.find(kSealPrefix);
-  if (line == std::string::npos) return line;
+  if (line == std::string_view::npos) return std::string::npos;
   const size_t seal = line + std::strlen(kSealPrefix) + kHashDigits + std::strlen(kSealWord);
   if (seal + kHashDigits > text.size()) return std::string::npos;
   return text.compare(seal - std::strlen(kSealWord), std::strlen(kSealWord), kSealWord) == 0
@@ -51,7 +51,8 @@ size_t seal_at(const std::string& text) {
 }
 
 // The hash of `text` with the seal at `seal` zeroed.
-PixelHash seal_of(std::string text, size_t seal) {
+PixelHash seal_of(std::string_view view, size_t seal) {
+  std::string text(view);
   text.replace(seal, kHashDigits, kHashDigits, '0');
   return frames_hash_bytes(text.data(), text.size());
 }
@@ -77,7 +78,7 @@ void write_seal_list(std::string* text) {
   text->replace(seal, kHashDigits, digits);
 }
 
-bool write_list_sealed(const std::string& text) {
+bool write_list_sealed(std::string_view text) {
   const size_t seal = seal_at(text);
   PixelHash recorded;
   return seal != std::string::npos &&

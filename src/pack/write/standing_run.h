@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pack/frames/frame.h"
@@ -43,7 +44,7 @@ void write_seal_list(std::string* text);
 
 /// Whether the list `text` holds a standing line whose seal is the hash of the text with the
 /// seal zeroed: the list is the one the run that sealed it wrote.
-bool write_list_sealed(const std::string& text);
+bool write_list_sealed(std::string_view text);
 
 /// Whether every output that `records` names is still a regular file of the size and bytes
 /// recorded; read on up to `threads` threads.

@@ -96,6 +96,15 @@ TEST(FrameRecords, TwoInputsGivingOneNameAreLeftToAFullRead) {
   EXPECT_FALSE(frames_merge({0, -1}, records, decoded, &frames, &hashes));
 }
 
+TEST(FrameRecords, ARecordedInputGivenToTwoInputsGivesItsNamesToBoth) {
+  // Both inputs then give the frame "a", which a full read would not: the merge is refused
+  // rather than one of them left with a name taken by the other.
+  const std::vector<FrameRecord> records = {{0, {0, 0, 1, 1}, {0, 0, 1, 1}, 0, {1, 1}, "a"}};
+  std::vector<Frame> frames;
+  std::vector<PixelHash> hashes;
+  EXPECT_FALSE(frames_merge({0, 0}, records, FrameSet{}, &frames, &hashes));
+}
+
 TEST(FrameRecords, PixelsReadLaterMustHashAsRecorded) {
   const FrameSet first = decoded_set({decoded_frame("a", 0, 3)});
   std::vector<Frame> frames = first.frames;
