@@ -62,9 +62,10 @@ class TreeLister {
  public:
   TreeLister(const FolderInputTest& is_input, int32_t jobs) : is_input_(is_input), jobs_(jobs) {}
 
-  // Lists `root` and what is below it; rethrows what a task threw.
-  void run(FolderListing* root) {
-    push({root, 0, 0, true});
+  // Lists `roots` and what is below them; rethrows what a task threw.
+  void run(const std::vector<std::unique_ptr<FolderListing>>& roots) {
+    if (roots.empty()) return;
+    for (const auto& root : roots) push({root.get(), 0, 0, true});
     parallel_for(jobs_, jobs_, [&](int32_t, int32_t) { serve(); });
     if (thrown_) std::rethrow_exception(thrown_);
   }
@@ -159,11 +160,15 @@ FileId frames_file_id(const struct stat& info) {
   return {info.st_dev, info.st_ino};
 }
 
-std::unique_ptr<FolderListing> frames_list_tree(const std::string& path, const struct stat& info,
-                                                const FolderInputTest& is_input, int32_t jobs) {
-  auto root = std::make_unique<FolderListing>();
-  root->path = path;
-  root->id = frames_file_id(info);
-  TreeLister(is_input, std::max(1, jobs)).run(root.get());
-  return root;
+std::vector<std::unique_ptr<FolderListing>> frames_list_trees(const std::vector<FolderRoot>& roots,
+                                                              const FolderInputTest& is_input,
+                                                              int32_t jobs) {
+  std::vector<std::unique_ptr<FolderListing>> listings;
+  for (const FolderRoot& root : roots) {
+    listings.push_back(std::make_unique<FolderListing>());
+    listings.back()->path = root.path;
+    listings.back()->id = frames_file_id(root.info);
+  }
+  TreeLister(is_input, std::max(1, jobs)).run(listings);
+  return listings;
 }

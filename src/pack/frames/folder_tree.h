@@ -53,11 +53,18 @@ struct FolderListing {
 using FolderInputTest = std::function<bool(const std::string& path, const std::string& relative,
                                            const struct stat& info, std::string* name)>;
 
-/// Lists the folder at `path` (a folder, with its stat `info`) and, recursively, each subfolder
-/// whose FileId is not the folder's own nor an ancestor's, stat'ing every entry, on up to
-/// `jobs` threads. A regular file for which `is_input` (called on any thread) is true is
-/// marked an input. Never fails: an error is kept in the listing or entry it concerns, for the
-/// walk to meet in order. Rethrows, once no thread runs, an exception that `is_input` or the
-/// memory threw.
-std::unique_ptr<FolderListing> frames_list_tree(const std::string& path, const struct stat& info,
-                                                const FolderInputTest& is_input, int32_t jobs);
+/// A folder to list: its path and its stat.
+struct FolderRoot {
+  std::string path;
+  struct stat info;
+};
+
+/// Lists each folder of `roots` and, recursively, each subfolder whose FileId is not the
+/// folder's own nor an ancestor's, stat'ing every entry, all on up to `jobs` threads; one
+/// listing per root, in their order. A regular file for which `is_input` (called on any
+/// thread) is true is marked an input. Never fails: an error is kept in the listing or entry
+/// it concerns, for the walk to meet in order. Rethrows, once no thread runs, an exception
+/// that `is_input` or the memory threw.
+std::vector<std::unique_ptr<FolderListing>> frames_list_trees(const std::vector<FolderRoot>& roots,
+                                                              const FolderInputTest& is_input,
+                                                              int32_t jobs);

@@ -13,11 +13,6 @@
 
 namespace {
 
-// What the system says of the path that the last call failed on.
-Status system_error(const std::string& path) {
-  return status_system_error(path, errno);
-}
-
 // The folder as given, without the slashes that end it ("sprites/" is "sprites"), so that
 // the paths below it read as one writes them.
 std::string without_final_slashes(std::string folder) {
@@ -61,41 +56,45 @@ class OwnOutputs {
   std::set<std::string> names_;  // their file names
 };
 
+// A path given, as its stat found it.
+struct Argument {
+  std::string path;
+  struct stat info;
+  int stat_errno = 0;  // 0 when the stat succeeded
+};
+
 struct Found {
   InputFile file;
   FileId id;
   FileStamp stamp;
 };
 
-// One walk over the arguments: what it found, and the first error that stopped it. Each
-// folder given is listed whole first (frames_list_tree), then walked on one thread in name
-// order, each subfolder where its name comes, meeting its errors in the order of a walk that
-// made each system call as it went.
+// One walk over the arguments: what it found, and the first error that stopped it. The folders
+// given are listed whole first (frames_list_trees), all side by side, then walked on one
+// thread in the arguments' order and each folder's name order, each subfolder where its name
+// comes, meeting their errors in the order of a walk that made each system call as it went.
 class InputWalk {
  public:
   InputWalk(const std::vector<std::string>& own_outputs, int32_t jobs)
       : own_outputs_(own_outputs), jobs_(jobs) {}
 
-  bool add_argument(const std::string& arg) {
-    struct stat info;
-    if (stat(arg.c_str(), &info) != 0) return fail(system_error(arg));
-    if (!S_ISDIR(info.st_mode)) {
-      found.push_back({{arg, frames_input_name(file_name_of(arg))},
-                       frames_file_id(info),
-                       frames_stamp_of(info)});
-      return true;
+  // Walks `args` in order; false at the first error, kept in `error`.
+  bool add_arguments(const std::vector<std::string>& args) {
+    const std::vector<Argument> looked = look_at(args);
+    std::vector<std::unique_ptr<FolderListing>> trees = list_folders(looked);
+    size_t next_tree = 0;
+    for (const Argument& arg : looked) {
+      if (arg.stat_errno != 0) return fail(status_system_error(arg.path, arg.stat_errno));
+      if (!S_ISDIR(arg.info.st_mode)) {
+        found.push_back({{arg.path, frames_input_name(file_name_of(arg.path))},
+                         frames_file_id(arg.info),
+                         frames_stamp_of(arg.info)});
+        continue;
+      }
+      std::vector<FileId> ancestors{frames_file_id(arg.info)};
+      if (!read_folder(trees[next_tree++].get(), &ancestors)) return false;
     }
-    const auto is_input = [&](const std::string& path, const std::string& relative,
-                              const struct stat& file, std::string* name) {
-      if (!frames_is_image_name(file_name_of(path)) || own_outputs_.contains(path, file))
-        return false;
-      *name = frames_input_name(relative);
-      return true;
-    };
-    const std::unique_ptr<FolderListing> tree =
-        frames_list_tree(without_final_slashes(arg), info, is_input, jobs_);
-    std::vector<FileId> ancestors{frames_file_id(info)};
-    return read_folder(tree.get(), &ancestors);
+    return true;
   }
 
   std::vector<Found> found;
@@ -132,6 +131,37 @@ class InputWalk {
       }
     }
     return true;
+  }
+
+  // Each of `args` stat'ed, up to the first that cannot be.
+  static std::vector<Argument> look_at(const std::vector<std::string>& args) {
+    std::vector<Argument> looked;
+    for (const std::string& arg : args) {
+      Argument& each = looked.emplace_back();
+      each.path = arg;
+      if (stat(arg.c_str(), &each.info) != 0) {
+        each.stat_errno = errno;
+        break;
+      }
+    }
+    return looked;
+  }
+
+  // The listings of the folders of `looked`, in order.
+  std::vector<std::unique_ptr<FolderListing>> list_folders(const std::vector<Argument>& looked) {
+    std::vector<FolderRoot> roots;
+    for (const Argument& arg : looked) {
+      if (arg.stat_errno == 0 && S_ISDIR(arg.info.st_mode))
+        roots.push_back({without_final_slashes(arg.path), arg.info});
+    }
+    const auto is_input = [&](const std::string& path, const std::string& relative,
+                              const struct stat& file, std::string* name) {
+      if (!frames_is_image_name(file_name_of(path)) || own_outputs_.contains(path, file))
+        return false;
+      *name = frames_input_name(relative);
+      return true;
+    };
+    return frames_list_trees(roots, is_input, jobs_);
   }
 
   OwnOutputs own_outputs_;
@@ -201,9 +231,7 @@ Status frames_collect_inputs(const std::vector<std::string>& args,
   folders->clear();
   if (stamps) stamps->clear();
   InputWalk walk(own_outputs, jobs);
-  for (const std::string& arg : args) {
-    if (!walk.add_argument(arg)) return walk.error;
-  }
+  if (!walk.add_arguments(args)) return walk.error;
   sorted_unique(std::move(walk.found), inputs, stamps);
   std::sort(walk.folders.begin(), walk.folders.end());
   walk.folders.erase(std::unique(walk.folders.begin(), walk.folders.end()), walk.folders.end());

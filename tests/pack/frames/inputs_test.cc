@@ -273,18 +273,23 @@ TEST_F(InputsOnThreadsTest, FirstErrorOfTheWalkIsTheOneReported) {
   link("nowhere", "siblings/a/b/g-dangling.png");
   fill("siblings/c", 300);
   link("nowhere", "siblings/c/a-dangling.png");
+  // The folders given are listed side by side too: an error in one given earlier comes first.
   struct Case {
-    const char* arg;
+    std::vector<std::string> args;
     const char* error;
   };
   for (const Case& c : std::vector<Case>{
-           {"@/two", "@/two/e-dangling.png: No such file or directory"},
-           {"@/nested", "@/nested/a/b/up: a symbolic link loop (the folder is inside itself)"},
-           {"@/siblings", "@/siblings/a/b/g-dangling.png: No such file or directory"},
+           {{"@/two"}, "@/two/e-dangling.png: No such file or directory"},
+           {{"@/nested"}, "@/nested/a/b/up: a symbolic link loop (the folder is inside itself)"},
+           {{"@/siblings"}, "@/siblings/a/b/g-dangling.png: No such file or directory"},
+           {{"@/siblings/c", "@/two"}, "@/siblings/c/a-dangling.png: No such file or directory"},
+           {{"@/two", "@/siblings/c"}, "@/two/e-dangling.png: No such file or directory"},
+           {{"@/nested/f000.png", "@/missing", "@/two"}, "@/missing: No such file or directory"},
+           {{"@/two", "@/missing"}, "@/two/e-dangling.png: No such file or directory"},
        }) {
     for (const int32_t jobs : {1, 2, 8}) {
-      const Collected got = collect_on(jobs, {at(c.arg)});
-      EXPECT_FALSE(got.ok) << c.arg << " on " << jobs;
+      const Collected got = collect_on(jobs, at_all(c.args));
+      EXPECT_FALSE(got.ok) << c.args[0] << " on " << jobs;
       EXPECT_EQ(got.error, at(c.error)) << jobs;
       EXPECT_TRUE(got.paths.empty());
       EXPECT_TRUE(got.folders.empty());
