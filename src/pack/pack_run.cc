@@ -13,7 +13,6 @@
 
 #include "base/exit_status.h"
 #include "base/output_set.h"
-#include "base/parallel.h"
 #include "pack/frames/frame_records.h"
 #include "pack/frames/frames.h"
 #include "pack/frames/inputs.h"
@@ -87,13 +86,20 @@ Status read_earlier_list(const PackCommand& c, EarlierList* earlier) {
   return status_ok();
 }
 
+// Whether `path` holds a "\r" or a "\n" (checked over every input: a plain loop, as
+// find_first_of costs more).
+bool has_line_break(const std::string& path) {
+  return std::any_of(path.begin(), path.end(), [](char c) { return c == '\r' || c == '\n'; });
+}
+
+// Collects the inputs, each with its stamp from the walk's stat (before any is read).
 Status collect(const PackCommand& c, const EarlierList& earlier, std::vector<InputFile>* inputs,
-               std::vector<std::string>* folders) {
-  const Status collected =
-      frames_collect_inputs(c.inputs, pack_own_outputs(c, earlier.record()), inputs, folders);
+               std::vector<FileStamp>* stamps, std::vector<std::string>* folders) {
+  const Status collected = frames_collect_inputs(c.inputs, pack_own_outputs(c, earlier.record()),
+                                                 inputs, folders, run_jobs(c), stamps);
   if (!collected.ok()) return collected;
   for (const InputFile& input : *inputs) {
-    if (input.path.find_first_of("\r\n") != std::string::npos) {
+    if (has_line_break(input.path)) {
       return status_bad_input(input.path,
                               "a path with a line break cannot be named in the area list");
     }
@@ -146,23 +152,16 @@ struct Rerun {
   bool have = false;   // the earlier list holds records
   RunRecords earlier;  // its frames and trusted inputs are handed over to this run's, not copied
   int64_t list_mtime_ns = 0;
-  std::vector<FileStamp> stamps;  // one per input, taken before it is read
+  std::vector<FileStamp> stamps;  // one per input, taken by the walk, before it is read
   std::vector<int32_t> trusted;   // per input, its records' index or -1 (frame_records.h)
-  bool stamped = false;           // the stamps and trust are taken
   RerunState state;
 };
 
-// Stamps the inputs and finds which of them the earlier records still describe. With a
+// Finds which inputs the earlier records still describe, by the stamps the walk took. With a
 // recorded comment, whose input the records do not name, nothing is taken from them unless
 // every input is.
 void find_trusted(const PackCommand& c, const std::vector<InputFile>& inputs, bool use_records,
                   Rerun* r) {
-  r->stamped = true;
-  // Side by side: over thousands of inputs the stat calls are most of a rerun's time.
-  r->stamps.assign(inputs.size(), FileStamp{});
-  parallel_for(int32_t(inputs.size()), run_jobs(c), [&](int32_t i, int32_t) {
-    r->stamps[size_t(i)] = frames_stamp(inputs[size_t(i)].path);
-  });
   r->trusted.assign(inputs.size(), -1);
   if (!use_records || !r->have || r->earlier.frame_options != frame_options_record(c)) return;
   r->trusted = frames_trusted_inputs(inputs, r->stamps, r->earlier.inputs, r->list_mtime_ns);
@@ -373,7 +372,7 @@ WriteOptions write_options(const PackCommand& c) {
 }
 
 // On a rerun whose earlier outputs stand whole, tells what writing them again would tell, sets
-// *summary and returns true; false when they do not stand, the inputs stamped all the same.
+// *summary and returns true; false when they do not stand.
 bool take_standing_outputs(const PackCommand& c, PackProgress* progress, const Run& run,
                            Rerun* rerun, std::optional<std::string>* summary) {
   find_trusted(c, run.inputs, true, rerun);
@@ -412,7 +411,7 @@ Status lock_outputs(const PackCommand& c, OutputLock* lock) {
 Status read_pack_write(const PackCommand& c, PackProgress* progress, Run* run, Rerun* rerun,
                        bool use_records, std::optional<std::string>* summary, bool* retry) {
   *retry = false;
-  if (!use_records || !rerun->stamped) find_trusted(c, run->inputs, use_records, rerun);
+  find_trusted(c, run->inputs, use_records, rerun);
   progress->stage("reading");
   Status status = read_run_frames(c, run->inputs, rerun, &run->set);
   if (!status.ok()) return status;
@@ -461,9 +460,9 @@ Status make(const PackCommand& c, PackProgress* progress, std::optional<std::str
   std::fputs(run.colors.warnings.c_str(), stderr);
   status = read_earlier_list(c, &run.list);
   if (!status.ok()) return status;
-  status = collect(c, run.list, &run.inputs, &run.folders);
-  if (!status.ok()) return status;
   Rerun rerun;
+  status = collect(c, run.list, &run.inputs, &rerun.stamps, &run.folders);
+  if (!status.ok()) return status;
   rerun.on = !c.list.empty();
   rerun.have = rerun.on && run.list.there && write_read_records(run.list.text, &rerun.earlier);
   if (rerun.have) rerun.list_mtime_ns = frames_stamp(c.list).mtime_ns;

@@ -1,7 +1,5 @@
 #include "pack/frames/frame_records.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <functional>
 #include <string_view>
@@ -96,14 +94,29 @@ Frame frame_of_record(FrameRecord* r, int32_t input, bool take) {
   return f;
 }
 
-}  // namespace
-
-FileStamp frames_stamp(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return FileStamp{};
-  return FileStamp{int64_t(st.st_size),
-                   int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+// For each input, the index of the first record of its path, or -1. Both are in the order of
+// their paths' bytes when the records are a run's own and no input came or went: then one
+// record at a time is compared, which over thousands of inputs costs far less than a map.
+std::vector<int32_t> recorded_of(const std::vector<InputFile>& inputs,
+                                 const std::vector<InputRecord>& recorded) {
+  std::vector<int32_t> index(inputs.size(), -1);
+  bool alike = inputs.size() == recorded.size();
+  for (size_t i = 0; alike && i < inputs.size(); ++i) {
+    alike =
+        inputs[i].path == recorded[i].path && (i == 0 || recorded[i - 1].path < recorded[i].path);
+    index[i] = int32_t(i);
+  }
+  if (alike) return index;
+  std::unordered_map<std::string, int32_t> by_path;
+  for (size_t j = 0; j < recorded.size(); ++j) by_path.emplace(recorded[j].path, int32_t(j));
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const auto it = by_path.find(inputs[i].path);
+    index[i] = it == by_path.end() ? -1 : it->second;
+  }
+  return index;
 }
+
+}  // namespace
 
 std::string frames_options_line(const FrameOptions& o) {
   std::string line = "trim " + std::to_string(int(o.trim)) + ", empty " +
@@ -121,16 +134,14 @@ std::vector<int32_t> frames_trusted_inputs(const std::vector<InputFile>& inputs,
                                            const std::vector<FileStamp>& stamps,
                                            const std::vector<InputRecord>& recorded,
                                            int64_t list_mtime_ns) {
-  std::unordered_map<std::string, int32_t> by_path;
-  for (size_t j = 0; j < recorded.size(); ++j) by_path.emplace(recorded[j].path, int32_t(j));
+  const std::vector<int32_t> records = recorded_of(inputs, recorded);
   std::vector<int32_t> trusted(inputs.size(), -1);
   for (size_t i = 0; i < inputs.size(); ++i) {
-    const auto it = by_path.find(inputs[i].path);
-    if (it == by_path.end() || stamps[i].size < 0) continue;
-    const InputRecord& was = recorded[size_t(it->second)];
+    if (records[i] < 0 || stamps[i].size < 0) continue;
+    const InputRecord& was = recorded[size_t(records[i])];
     if (was.name == inputs[i].name && was.stamp == stamps[i] &&
         stamps[i].mtime_ns < list_mtime_ns) {
-      trusted[i] = it->second;
+      trusted[i] = records[i];
     }
   }
   return trusted;

@@ -7,16 +7,10 @@
 #include <vector>
 
 #include "base/status.h"
+#include "pack/frames/file_stamp.h"
 #include "pack/frames/frame.h"
 #include "pack/frames/frames.h"
 #include "pack/frames/pixel_hash.h"
-
-/// A file's size and modification time as stat() gives them.
-struct FileStamp {
-  int64_t size = -1;     ///< -1 for a file that could not be stat'ed
-  int64_t mtime_ns = 0;  ///< nanoseconds since the epoch
-  bool operator==(const FileStamp&) const = default;
-};
 
 /// One input as the list records it.
 struct InputRecord {
@@ -33,9 +27,6 @@ struct FrameRecord {
   PixelHash pixels;  ///< frames_hash_box of its placed box (an original's for a duplicate)
   std::string name;
 };
-
-/// The size and modification time of the file at `path`; size -1 when it cannot be stat'ed.
-FileStamp frames_stamp(const std::string& path);
 
 /// The line that records how inputs become frames: every FrameOptions field.
 std::string frames_options_line(const FrameOptions& options);

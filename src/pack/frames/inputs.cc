@@ -1,36 +1,17 @@
 #include "pack/frames/inputs.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include "base/file_io.h"
+#include "pack/frames/folder_tree.h"
 
 namespace {
-
-// A file as the file system knows it, whatever path reached it.
-struct FileId {
-  dev_t device;
-  ino_t inode;
-  auto operator<=>(const FileId&) const = default;
-};
-
-FileId file_id(const struct stat& info) {
-  return {info.st_dev, info.st_ino};
-}
-
-// What the system says of the path that the last call failed on.
-Status system_error(const std::string& path) {
-  return status_system_error(path, errno);
-}
-
-std::string join(const std::string& folder, const std::string& name) {
-  return folder.ends_with('/') ? folder + name : folder + "/" + name;
-}
 
 // The folder as given, without the slashes that end it ("sprites/" is "sprites"), so that
 // the paths below it read as one writes them.
@@ -51,7 +32,7 @@ class OwnOutputs {
     for (const std::string& path : paths) {
       struct stat info;
       if (stat(path.c_str(), &info) == 0) {
-        ids_.insert(file_id(info));
+        ids_.insert(frames_file_id(info));
       } else {
         const std::string normal = frames_normalised_path(path);
         names_.insert(file_name_of(normal));
@@ -63,7 +44,7 @@ class OwnOutputs {
   // Whether the file `path` (a path whose last part is a plain name, as a folder walk makes
   // them) with `info` is one of the outputs.
   bool contains(const std::string& path, const struct stat& info) const {
-    if (ids_.contains(file_id(info))) return true;
+    if (ids_.contains(frames_file_id(info))) return true;
     // Only a path of the same file name can normalise to an output's path; the name is
     // compared first, as normalising costs a system call.
     return names_.contains(file_name_of(path)) && paths_.contains(frames_normalised_path(path));
@@ -75,25 +56,45 @@ class OwnOutputs {
   std::set<std::string> names_;  // their file names
 };
 
+// A path given, as its stat found it.
+struct Argument {
+  std::string path;
+  struct stat info;
+  int stat_errno = 0;  // 0 when the stat succeeded
+};
+
 struct Found {
   InputFile file;
   FileId id;
+  FileStamp stamp;
 };
 
-// One walk over the arguments: what it found, and the first error that stopped it.
+// One walk over the arguments: what it found, and the first error that stopped it. The folders
+// given are listed whole first (frames_list_trees), all side by side, then walked on one
+// thread in the arguments' order and each folder's name order, each subfolder where its name
+// comes, meeting their errors in the order of a walk that made each system call as it went.
 class InputWalk {
  public:
-  explicit InputWalk(const std::vector<std::string>& own_outputs) : own_outputs_(own_outputs) {}
+  InputWalk(const std::vector<std::string>& own_outputs, int32_t jobs)
+      : own_outputs_(own_outputs), jobs_(jobs) {}
 
-  bool add_argument(const std::string& arg) {
-    struct stat info;
-    if (stat(arg.c_str(), &info) != 0) return fail(system_error(arg));
-    if (!S_ISDIR(info.st_mode)) {
-      found.push_back({{arg, frames_input_name(file_name_of(arg))}, file_id(info)});
-      return true;
+  // Walks `args` in order; false at the first error, kept in `error`.
+  bool add_arguments(const std::vector<std::string>& args) {
+    const std::vector<Argument> looked = look_at(args);
+    std::vector<std::unique_ptr<FolderListing>> trees = list_folders(looked);
+    size_t next_tree = 0;
+    for (const Argument& arg : looked) {
+      if (arg.stat_errno != 0) return fail(status_system_error(arg.path, arg.stat_errno));
+      if (!S_ISDIR(arg.info.st_mode)) {
+        found.push_back({{arg.path, frames_input_name(file_name_of(arg.path))},
+                         frames_file_id(arg.info),
+                         frames_stamp_of(arg.info)});
+        continue;
+      }
+      std::vector<FileId> ancestors{frames_file_id(arg.info)};
+      if (!read_folder(trees[next_tree++].get(), &ancestors)) return false;
     }
-    std::vector<FileId> ancestors{file_id(info)};
-    return read_folder(without_final_slashes(arg), "", &ancestors);
+    return true;
   }
 
   std::vector<Found> found;
@@ -106,70 +107,93 @@ class InputWalk {
     return false;
   }
 
-  // Reads the folder at `path` (`relative` below the folder given, "" for that folder itself)
-  // whose ancestors in this walk, itself included, are `ancestors`.
-  bool read_folder(const std::string& path, const std::string& relative,
-                   std::vector<FileId>* ancestors) {
-    folders.push_back(path);
-    std::vector<std::string> names;
-    if (!read_entries(path, &names)) return false;
-    for (const std::string& name : names) {
-      if (name.starts_with('.')) continue;
-      const std::string child = join(path, name);
-      const std::string child_relative = relative.empty() ? name : relative + "/" + name;
-      struct stat info;
-      if (stat(child.c_str(), &info) != 0) return fail(system_error(child));
-      if (S_ISDIR(info.st_mode)) {
-        if (std::find(ancestors->begin(), ancestors->end(), file_id(info)) != ancestors->end()) {
+  // Walks the folder of `listing` whose ancestors in this walk, itself included, are
+  // `ancestors`.
+  bool read_folder(FolderListing* listing, std::vector<FileId>* ancestors) {
+    folders.push_back(listing->path);
+    if (listing->list_errno != 0) {
+      return fail(status_system_error(listing->path, listing->list_errno));
+    }
+    for (FolderEntry& entry : listing->entries) {
+      if (entry.stat_errno != 0) return fail(status_system_error(entry.path, entry.stat_errno));
+      if (entry.folder) {
+        const FileId id = entry.id;
+        if (std::find(ancestors->begin(), ancestors->end(), id) != ancestors->end()) {
           return fail(
-              status_bad_input(child, "a symbolic link loop (the folder is inside itself)"));
+              status_bad_input(entry.path, "a symbolic link loop (the folder is inside itself)"));
         }
-        ancestors->push_back(file_id(info));
-        if (!read_folder(child, child_relative, ancestors)) return false;
+        ancestors->push_back(id);
+        if (!read_folder(entry.subfolder.get(), ancestors)) return false;
         ancestors->pop_back();
-      } else if (S_ISREG(info.st_mode) && frames_is_image_name(name) &&
-                 !own_outputs_.contains(child, info)) {
-        found.push_back({{child, frames_input_name(child_relative)}, file_id(info)});
+      } else if (entry.input) {
+        found.push_back(
+            {{std::move(entry.path), std::move(entry.input_name)}, entry.id, entry.stamp});
       }
     }
     return true;
   }
 
-  // The names in the folder at `path`, sorted so that a walk meets its errors in one order.
-  bool read_entries(const std::string& path, std::vector<std::string>* names) {
-    DIR* folder = opendir(path.c_str());
-    if (!folder) return fail(system_error(path));
-    for (;;) {
-      errno = 0;
-      const dirent* entry = readdir(folder);
-      if (!entry) break;
-      names->push_back(entry->d_name);
+  // Each of `args` stat'ed, up to the first that cannot be.
+  static std::vector<Argument> look_at(const std::vector<std::string>& args) {
+    std::vector<Argument> looked;
+    for (const std::string& arg : args) {
+      Argument& each = looked.emplace_back();
+      each.path = arg;
+      if (stat(arg.c_str(), &each.info) != 0) {
+        each.stat_errno = errno;
+        break;
+      }
     }
-    const int read_errno = errno;
-    closedir(folder);
-    if (read_errno != 0) {
-      errno = read_errno;
-      return fail(system_error(path));
+    return looked;
+  }
+
+  // The listings of the folders of `looked`, in order.
+  std::vector<std::unique_ptr<FolderListing>> list_folders(const std::vector<Argument>& looked) {
+    std::vector<FolderRoot> roots;
+    for (const Argument& arg : looked) {
+      if (arg.stat_errno == 0 && S_ISDIR(arg.info.st_mode))
+        roots.push_back({without_final_slashes(arg.path), arg.info});
     }
-    std::sort(names->begin(), names->end());
-    return true;
+    const auto is_input = [&](const std::string& path, const std::string& relative,
+                              const struct stat& file, std::string* name) {
+      if (!frames_is_image_name(file_name_of(path)) || own_outputs_.contains(path, file))
+        return false;
+      *name = frames_input_name(relative);
+      return true;
+    };
+    return frames_list_trees(roots, is_input, jobs_);
   }
 
   OwnOutputs own_outputs_;
+  int32_t jobs_;
 };
 
-// Sorts by path bytes (the name breaking ties, for a file under two folders given) and keeps
-// the first path of each file.
-std::vector<InputFile> sorted_unique(std::vector<Found> found) {
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    return a.file.path != b.file.path ? a.file.path < b.file.path : a.file.name < b.file.name;
-  });
-  std::set<FileId> seen;
-  std::vector<InputFile> inputs;
-  for (Found& each : found) {
-    if (seen.insert(each.id).second) inputs.push_back(std::move(each.file));
+// Whether `a` comes before `b` in the run's order: by path bytes, the name breaking ties (for
+// a file under two folders given).
+bool before(const Found& a, const Found& b) {
+  return a.file.path != b.file.path ? a.file.path < b.file.path : a.file.name < b.file.name;
+}
+
+// Sorts by before() and keeps the first path of each file. A walk of one folder mostly finds
+// its files in that order already, which is checked before sorting; a file reached twice is
+// found by sorting the files' ids, which over thousands of files costs less than a set.
+void sorted_unique(std::vector<Found> found, std::vector<InputFile>* inputs,
+                   std::vector<FileStamp>* stamps) {
+  if (!std::is_sorted(found.begin(), found.end(), before))
+    std::sort(found.begin(), found.end(), before);
+  std::vector<std::pair<FileId, size_t>> ids(found.size());
+  for (size_t i = 0; i < found.size(); ++i) ids[i] = {found[i].id, i};
+  std::sort(ids.begin(), ids.end());
+  std::vector<bool> repeat(found.size(), false);  // a file found again under a later path
+  for (size_t i = 1; i < ids.size(); ++i) {
+    if (ids[i].first == ids[i - 1].first) repeat[ids[i].second] = true;
   }
-  return inputs;
+  inputs->reserve(found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (repeat[i]) continue;
+    inputs->push_back(std::move(found[i].file));
+    if (stamps) stamps->push_back(found[i].stamp);
+  }
 }
 
 }  // namespace
@@ -201,14 +225,14 @@ std::string frames_input_name(const std::string& relative) {
 
 Status frames_collect_inputs(const std::vector<std::string>& args,
                              const std::vector<std::string>& own_outputs,
-                             std::vector<InputFile>* inputs, std::vector<std::string>* folders) {
+                             std::vector<InputFile>* inputs, std::vector<std::string>* folders,
+                             int32_t jobs, std::vector<FileStamp>* stamps) {
   inputs->clear();
   folders->clear();
-  InputWalk walk(own_outputs);
-  for (const std::string& arg : args) {
-    if (!walk.add_argument(arg)) return walk.error;
-  }
-  *inputs = sorted_unique(std::move(walk.found));
+  if (stamps) stamps->clear();
+  InputWalk walk(own_outputs, jobs);
+  if (!walk.add_arguments(args)) return walk.error;
+  sorted_unique(std::move(walk.found), inputs, stamps);
   std::sort(walk.folders.begin(), walk.folders.end());
   walk.folders.erase(std::unique(walk.folders.begin(), walk.folders.end()), walk.folders.end());
   *folders = std::move(walk.folders);

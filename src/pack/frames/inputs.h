@@ -8,6 +8,7 @@
 
 #include "base/memory.h"
 #include "base/status.h"
+#include "pack/frames/file_stamp.h"
 #include "pack/frames/frame.h"
 
 /// True when `name` ends, in any case, in one of the extensions a folder's images have:
@@ -28,15 +29,18 @@ std::string frames_normalised_path(const std::string& path);
 /// passing over hidden entries (a name starting with '.') and the files of `own_outputs`
 /// (the same device and inode when an output exists, else the same normalised absolute path).
 /// Fills `inputs` sorted by path bytes, a file reached twice (same device and inode) kept
-/// once under its first path, and `folders` with every folder read, sorted, each once.
+/// once under its first path, `stamps` (when not null) with each input's stamp as the walk's
+/// stat found it, and `folders` with every folder read, sorted, each once. A folder's entries
+/// are stat'ed on up to `jobs` threads; what is found and the error met do not depend on it.
 /// Returns kSystemError for a path that does not exist or cannot be looked at, or a folder
 /// that cannot be listed, and kBadInput for a folder that is one of its own ancestors ("a
 /// symbolic link loop (the folder is inside itself)"); `inputs` and `folders` are then
-/// empty. Files are not opened here: one that cannot be read fails when frames_read
+/// empty (and `stamps`). Files are not opened here: one that cannot be read fails when frames_read
 /// reads it.
 Status frames_collect_inputs(const std::vector<std::string>& args,
                              const std::vector<std::string>& own_outputs,
-                             std::vector<InputFile>* inputs, std::vector<std::string>* folders);
+                             std::vector<InputFile>* inputs, std::vector<std::string>* folders,
+                             int32_t jobs = 1, std::vector<FileStamp>* stamps = nullptr);
 
 /// Reads the whole file at `path` (file_read_all) into *data. Returns kNoMemory when memory
 /// runs out, else kSystemError with the system's errno (0 when it gave none) when it fails.

@@ -43,6 +43,34 @@ TEST(FrameRecords, AnInputIsTrustedOnlyWhenItsPathNameAndStampAreRecordedAndOlde
   }
 }
 
+// The records are matched by path wherever they stand: in the inputs' own order (a rerun with
+// nothing changed), in another, with inputs come or gone, or (a list written by hand) with a
+// path twice, its first record then taken (for an input named twice too).
+TEST(FrameRecords, EachInputIsMatchedToTheFirstRecordOfItsPath) {
+  const auto record = [](const std::string& name, int64_t size) {
+    return InputRecord{"spr/" + name + ".png", name, {size, 5}};
+  };
+  const struct {
+    std::vector<std::string> inputs;
+    std::vector<InputRecord> recorded;
+    std::vector<int32_t> trusted;
+  } cases[] = {
+      {{"a", "b", "c"}, {record("a", 1), record("b", 1), record("c", 1)}, {0, 1, 2}},
+      {{"a", "b", "c"}, {record("c", 1), record("a", 1), record("b", 1)}, {1, 2, 0}},
+      {{"a", "c"}, {record("a", 1), record("b", 1)}, {0, -1}},
+      {{"a", "b"}, {record("a", 1), InputRecord{"spr2/b.png", "b", {1, 5}}}, {0, -1}},
+      {{"a", "b"}, {record("a", 1), record("b", 1), record("c", 1)}, {0, 1}},
+      {{"a", "b"}, {record("a", 1), record("a", 2)}, {0, -1}},
+      {{"a", "b"}, {record("a", 2), record("a", 1), record("b", 1)}, {-1, 2}},
+      {{"a", "a"}, {record("a", 1), record("a", 1)}, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<FileStamp> now(c.inputs.size(), FileStamp{1, 5});
+    EXPECT_EQ(frames_trusted_inputs(inputs_named(c.inputs), now, c.recorded, 1000), c.trusted)
+        << c.recorded.size() << " records, the first " << c.recorded[0].path;
+  }
+}
+
 Frame decoded_frame(const std::string& name, int32_t input, uint8_t value) {
   Frame f;
   f.name = name, f.input = input;

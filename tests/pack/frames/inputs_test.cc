@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +28,24 @@ Collected collect(const std::vector<std::string>& args,
   got.ok = status.ok();
   got.error = status_message(status);
   for (const InputFile& input : inputs) got.paths.push_back(input.path + " = " + input.name);
+  return got;
+}
+
+// What collect() gives on `jobs` threads, each input's stamp checked against a stat of it.
+Collected collect_on(int32_t jobs, const std::vector<std::string>& args,
+                     const std::vector<std::string>& own_outputs = {}) {
+  Collected got;
+  std::vector<InputFile> inputs;
+  std::vector<FileStamp> stamps;
+  const Status status =
+      frames_collect_inputs(args, own_outputs, &inputs, &got.folders, jobs, &stamps);
+  got.ok = status.ok();
+  got.error = status_message(status);
+  EXPECT_EQ(stamps.size(), inputs.size());
+  for (size_t i = 0; i < inputs.size() && i < stamps.size(); ++i) {
+    got.paths.push_back(inputs[i].path + " = " + inputs[i].name);
+    EXPECT_EQ(stamps[i], frames_stamp(inputs[i].path)) << inputs[i].path;
+  }
   return got;
 }
 
@@ -190,6 +209,91 @@ TEST_F(InputsTest, ErrorsNameThePath) {
     EXPECT_EQ(got.error, at(c.error));
     EXPECT_TRUE(got.paths.empty());
     EXPECT_TRUE(got.folders.empty());
+  }
+}
+
+// The walk lists and stats on many threads; what it finds, and the first error a walk in name
+// order meets, must not depend on how many. The folders are big enough that their entries are
+// stat'ed in several pieces.
+class InputsOnThreadsTest : public InputsTest {
+ protected:
+  // `count` files "f000.png"... in the folder `name` (created), with a "notes.txt" and a
+  // hidden one.
+  void fill(const std::string& name, int count) {
+    folder(name);
+    for (int i = 0; i < count; ++i) {
+      char file[16];
+      std::snprintf(file, sizeof file, "/f%03d.png", i);
+      touch(name + file);
+    }
+    touch(name + "/notes.txt");
+    touch(name + "/.hidden.png");
+  }
+};
+
+TEST_F(InputsOnThreadsTest, ManyThreadsFindWhatOneFinds) {
+  fill("sprites/a", 300);
+  fill("sprites/a/deep", 150);
+  fill("sprites/b-c", 200);
+  link("a", "sprites/z-link");
+  const std::vector<std::string> args = at_all({"@/sprites/a", "@/sprites/b-c", "@/extra.png"});
+  touch("extra.png");
+  const Collected one = collect_on(1, args, at_all({"@/sprites/a/f007.png"}));
+  ASSERT_TRUE(one.ok) << one.error;
+  EXPECT_EQ(one.paths.size(), size_t(300 - 1 + 150 + 200 + 1));
+  EXPECT_EQ(one.paths[0], at("@/extra.png = extra"));
+  EXPECT_EQ(one.paths[1], at("@/sprites/a/deep/f000.png = deep/f000"));
+  for (const int32_t jobs : {2, 8}) {
+    const Collected many = collect_on(jobs, args, at_all({"@/sprites/a/f007.png"}));
+    ASSERT_TRUE(many.ok) << many.error;
+    EXPECT_EQ(many.paths, one.paths) << jobs;
+    EXPECT_EQ(many.folders, one.folders) << jobs;
+  }
+  // A file reached through a link and its folder's own path is one input, whatever the
+  // threads.
+  const Collected linked = collect_on(8, at_all({"@/sprites/z-link", "@/sprites/a"}));
+  ASSERT_TRUE(linked.ok) << linked.error;
+  EXPECT_EQ(linked.paths, collect_on(1, at_all({"@/sprites/z-link", "@/sprites/a"})).paths);
+  EXPECT_EQ(linked.paths.size(), size_t(300 + 150));
+}
+
+TEST_F(InputsOnThreadsTest, FirstErrorOfTheWalkIsTheOneReported) {
+  // An entry that fails early and one late in a big folder: the early one.
+  fill("two", 300);
+  link("nowhere", "two/e-dangling.png");
+  link("nowhere", "two/z-dangling.png");
+  // A loop inside the first subfolder and a failing entry after it in the folder above: the
+  // loop, met first, though the later entry's stat fails sooner.
+  fill("nested/a/b", 200);
+  link("..", "nested/a/b/up");
+  fill("nested", 300);
+  link("nowhere", "nested/z-dangling.png");
+  // A failing entry deep in the first subfolder, and one in a later sibling.
+  fill("siblings/a/b", 200);
+  link("nowhere", "siblings/a/b/g-dangling.png");
+  fill("siblings/c", 300);
+  link("nowhere", "siblings/c/a-dangling.png");
+  // The folders given are listed side by side too: an error in one given earlier comes first.
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"@/two"}, "@/two/e-dangling.png: No such file or directory"},
+           {{"@/nested"}, "@/nested/a/b/up: a symbolic link loop (the folder is inside itself)"},
+           {{"@/siblings"}, "@/siblings/a/b/g-dangling.png: No such file or directory"},
+           {{"@/siblings/c", "@/two"}, "@/siblings/c/a-dangling.png: No such file or directory"},
+           {{"@/two", "@/siblings/c"}, "@/two/e-dangling.png: No such file or directory"},
+           {{"@/nested/f000.png", "@/missing", "@/two"}, "@/missing: No such file or directory"},
+           {{"@/two", "@/missing"}, "@/two/e-dangling.png: No such file or directory"},
+       }) {
+    for (const int32_t jobs : {1, 2, 8}) {
+      const Collected got = collect_on(jobs, at_all(c.args));
+      EXPECT_FALSE(got.ok) << c.args[0] << " on " << jobs;
+      EXPECT_EQ(got.error, at(c.error)) << jobs;
+      EXPECT_TRUE(got.paths.empty());
+      EXPECT_TRUE(got.folders.empty());
+    }
   }
 }
 
