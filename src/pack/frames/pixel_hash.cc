@@ -1,9 +1,14 @@
 #include "pack/frames/pixel_hash.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xxhash.h>
 
 #include <array>
 #include <bit>
+#include <cerrno>
+#include <new>
 
 namespace {
 
@@ -35,7 +40,58 @@ PixelHash of(XXH128_hash_t hash) {
   return PixelHash{hash.low64, hash.high64};
 }
 
+// XXH3's streaming state, whose hash of bytes given piece by piece is that of them joined.
+// Its size is the library's own: it is made there.
+class HashState {
+ public:
+  HashState() : state_(XXH3_createState()) {
+    if (!state_) throw std::bad_alloc();
+    XXH3_128bits_reset(state_);
+  }
+  HashState(const HashState&) = delete;
+  HashState& operator=(const HashState&) = delete;
+  ~HashState() { XXH3_freeState(state_); }
+  void add(const void* data, size_t size) { XXH3_128bits_update(state_, data, size); }
+  PixelHash digest() const { return of(XXH3_128bits_digest(state_)); }
+
+ private:
+  XXH3_state_t* state_;
+};
+
 }  // namespace
+
+PixelHash frames_hash_pieces(std::initializer_list<std::string_view> pieces) {
+  HashState state;
+  for (std::string_view piece : pieces) state.add(piece.data(), piece.size());
+  return state.digest();
+}
+
+bool frames_hash_file(const std::string& path, int64_t* size, PixelHash* hash) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool fine = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  HashState state;
+  // Through one small buffer: a file's pages are hashed where the system reads them into it,
+  // never copied whole into fresh memory.
+  std::array<char, size_t{64} << 10> buffer;
+  int64_t total = 0;
+  while (fine) {
+    const ssize_t got = read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      fine = got == 0;
+      break;
+    }
+    state.add(buffer.data(), size_t(got));
+    total += got;
+  }
+  close(fd);
+  if (!fine) return false;
+  *size = total;
+  *hash = state.digest();
+  return true;
+}
 
 PixelHash frames_hash_bytes(const void* data, size_t size) {
   return of(XXH3_128bits(data, size));

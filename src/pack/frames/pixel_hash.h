@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,13 @@ struct PixelHash {
 
 /// The hash of `size` bytes at `data`.
 PixelHash frames_hash_bytes(const void* data, size_t size);
+
+/// The hash of the bytes of `pieces` one after another: frames_hash_bytes of them joined.
+PixelHash frames_hash_pieces(std::initializer_list<std::string_view> pieces);
+
+/// The hash of the regular file at `path`, read in pieces, and its size; false when it cannot
+/// be opened or read, or is not a regular file.
+bool frames_hash_file(const std::string& path, int64_t* size, PixelHash* hash);
 
 /// The hash of a w x h box of RGBA pixels, its size counted in (so that the same bytes in
 /// another shape hash apart).

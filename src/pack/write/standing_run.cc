@@ -50,11 +50,11 @@ size_t seal_at(std::string_view text) {
              : std::string::npos;
 }
 
-// The hash of `text` with the seal at `seal` zeroed.
-PixelHash seal_of(std::string_view view, size_t seal) {
-  std::string text(view);
-  text.replace(seal, kHashDigits, kHashDigits, '0');
-  return frames_hash_bytes(text.data(), text.size());
+// The hash of `text` with the seal at `seal` zeroed, taken around the seal rather than over a
+// copy: the list is megabytes.
+PixelHash seal_of(std::string_view text, size_t seal) {
+  static constexpr char kZeros[kHashDigits + 1] = "00000000000000000000000000000000";
+  return frames_hash_pieces({text.substr(0, seal), kZeros, text.substr(seal + kHashDigits)});
 }
 
 }  // namespace
@@ -92,7 +92,10 @@ bool write_outputs_stand(const RunRecords& records, int32_t threads) {
   std::vector<char> stand(outputs.size(), 0);
   parallel_for(int32_t(outputs.size()), threads, [&](int32_t i, int32_t) {
     const auto& [path, record] = *outputs[size_t(i)];
-    stand[size_t(i)] = write_recorded_bytes(path, record).has_value();
+    int64_t size = 0;
+    PixelHash hash;
+    stand[size_t(i)] =
+        frames_hash_file(path, &size, &hash) && size == record.size && hash == record.bytes;
   });
   for (char s : stand) {
     if (!s) return false;
