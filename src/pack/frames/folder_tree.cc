@@ -1,11 +1,16 @@
 #include "pack/frames/folder_tree.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -16,13 +21,28 @@ namespace {
 // The entries of a listing stat'ed as one task: enough to outweigh taking the queue's lock.
 constexpr size_t kStatsPerTask = 64;
 
-// Reads the names of the folder `listing->path` into its entries, sorted.
-void read_names(FolderListing* listing) {
+// A listed folder's descriptor, which its entries are stat'ed through (a lookup of the name
+// alone rather than of the whole path again), closed once the last of them is done; -1 leaves
+// them to be stat'ed by path.
+struct FolderFd {
+  int fd = -1;
+  FolderFd() = default;
+  FolderFd(const FolderFd&) = delete;
+  FolderFd& operator=(const FolderFd&) = delete;
+  ~FolderFd() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Reads the names of the folder `listing->path` into its entries, sorted, and keeps a
+// descriptor of it in *fd.
+void read_names(FolderListing* listing, FolderFd* fd) {
   DIR* folder = opendir(listing->path.c_str());
   if (!folder) {
     listing->list_errno = errno;
     return;
   }
+  fd->fd = dup(dirfd(folder));
   std::vector<std::string> names;
   for (;;) {
     errno = 0;
@@ -73,8 +93,9 @@ class TreeLister {
  private:
   struct Task {
     FolderListing* listing;
-    size_t begin, end;  // the entries to stat
-    bool list;          // list the folder instead
+    size_t begin, end;                            // the entries to stat
+    bool list;                                    // list the folder instead
+    std::shared_ptr<const FolderFd> folder = {};  // the listed folder, for the stats
   };
 
   void push(const Task& task) {
@@ -109,20 +130,26 @@ class TreeLister {
   }
 
   void list(FolderListing* listing) {
-    read_names(listing);
+    auto folder = std::make_shared<FolderFd>();
+    read_names(listing, folder.get());
     for (size_t begin = 0; begin < listing->entries.size(); begin += kStatsPerTask) {
-      push({listing, begin, std::min(listing->entries.size(), begin + kStatsPerTask), false});
+      push({listing, begin, std::min(listing->entries.size(), begin + kStatsPerTask), false,
+            folder});
     }
   }
 
   void stat_entries(const Task& task) {
     for (size_t i = task.begin; i < task.end; ++i)
-      stat_entry(task.listing, &task.listing->entries[i]);
+      stat_entry(task.listing, task.folder->fd, &task.listing->entries[i]);
   }
 
-  void stat_entry(FolderListing* listing, FolderEntry* entry) {
+  void stat_entry(FolderListing* listing, int folder_fd, FolderEntry* entry) {
     struct stat info;
-    if (stat(entry->path.c_str(), &info) != 0) {
+    // By name in the folder, but for a path too long to stat whole, which must fail as it
+    // would be opened.
+    const bool by_name = folder_fd >= 0 && entry->path.size() < PATH_MAX;
+    if ((by_name ? fstatat(folder_fd, entry->name.c_str(), &info, 0)
+                 : stat(entry->path.c_str(), &info)) != 0) {
       entry->stat_errno = errno;
       return;
     }
