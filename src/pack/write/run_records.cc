@@ -244,7 +244,10 @@ bool read_line(std::string_view line, RunRecords* r, std::vector<std::string_vie
     if (colon != std::string_view::npos) paths->push_back(rest.substr(colon + 2));
     return true;
   }
-  return !after(line, "# rerun ", &rest) || read_record(rest, r);
+  if (!after(line, "# rerun ", &rest)) return true;
+  // The program writes no carriage return into a records line (names and paths that hold one
+  // are left out): a line that holds one was edited, and the records are not whole.
+  return rest.find('\r') == std::string_view::npos && read_record(rest, r);
 }
 
 }  // namespace

@@ -98,6 +98,8 @@ TEST(RunRecords, AListWithoutWholeRecordsGivesNone) {
                                                    "# rerun input 2: size 0, mtime 5, name c")},
       {"a data request out of its order", broken("# rerun data 1:", "# rerun data 2:")},
       {"a data request without its count", broken(", files 2, path", ", path")},
+      {"a carriage return inside a records line",
+       broken("# rerun sheets: version 1.0", "# rerun sheets: version 1.0\r\r")},
       {"a comment not hex", broken("# rerun comment: 6d", "# rerun comment: 6")},
       {"another version of the records", broken("# rerun records 1", "# rerun records 2")},
   };
