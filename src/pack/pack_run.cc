@@ -86,10 +86,10 @@ Status read_earlier_list(const PackCommand& c, EarlierList* earlier) {
   return status_ok();
 }
 
-// Whether `path` holds a "\r" or a "\n" (checked over every input: a plain loop, as
-// find_first_of costs more).
-bool has_line_break(const std::string& path) {
-  return std::any_of(path.begin(), path.end(), [](char c) { return c == '\r' || c == '\n'; });
+// Whether `text` holds a "\r" or a "\n" (checked over every input and frame name: a plain
+// loop, as find_first_of costs more).
+bool has_line_break(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
 }
 
 // Collects the inputs, each with its stamp from the walk's stat (before any is read).
@@ -286,10 +286,6 @@ bool decode_to_draw(const PackCommand& c, Run* run, const SheetRows& rows, const
   return frames_fill_pixels(std::move(read), subset, run->set.hashes, &run->set.frames);
 }
 
-bool holds_break(const std::string& text) {
-  return text.find_first_of("\r\n") != std::string::npos;
-}
-
 // The key the list records for the next run's outputs to stand whole, or none when they may
 // not: when its sheets are always made anew, or a name or path leaves its records short. (The
 // run that checks the key also checks that the colour files are old enough to trust.)
@@ -297,10 +293,10 @@ std::optional<PixelHash> standing_key_to_record(const PackCommand& c, const Writ
                                                 const Run& run) {
   if (!write_sheets_may_stand(o)) return std::nullopt;
   for (const Frame& f : run.set.frames) {
-    if (holds_break(f.name)) return std::nullopt;
+    if (has_line_break(f.name)) return std::nullopt;
   }
   for (const PackOutput& output : pack_outputs_named(c)) {
-    if (holds_break(output.path)) return std::nullopt;
+    if (has_line_break(output.path)) return std::nullopt;
   }
   return write_standing_key(
       StandingRun{o, frame_options_record(c), c.repack, run.list_read, run.inputs, run.folders});
@@ -431,7 +427,7 @@ Status read_pack_write(const PackCommand& c, PackProgress* progress, Run* run, R
   if (rerun->on) {
     make_records(c, options, *run, rows, rerun);
     if (!decode_to_draw(c, run, rows, *rerun)) return *retry = true, status_ok();
-    rerun->state.standing = standing_key_to_record(c, options, *run);
+    rerun->state.records.standing = standing_key_to_record(c, options, *run);
   }
   WriteRun written{options, run->inputs, run->set.frames, run->places,
                    rows,    run->colors, run->folders,    run->list_read};

@@ -38,6 +38,8 @@ class HashInput {
   void real(double v);
   void text(const std::string& s);
   void texts(const std::vector<std::string>& list);
+  /// Makes room for `bytes` more bytes, as a caller that knows how many will come can.
+  void reserve(size_t bytes) { bytes_.reserve(bytes_.size() + bytes); }
   /// frames_hash_bytes of what was gathered.
   PixelHash hash() const;
 

@@ -5,29 +5,23 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "pack/frames/file_stamp.h"
 #include "pack/frames/inputs.h"
 
 namespace {
-
-void put(std::vector<uint8_t>* bytes, int64_t v) {
-  uint8_t le[8];
-  for (int i = 0; i < 8; ++i) le[i] = uint8_t(uint64_t(v) >> (8 * i));
-  bytes->insert(bytes->end(), le, le + 8);
-}
 
 // A colour file's part of the options line: its path's hash and its stamp, or nothing when
 // there is none; clears *trusted for a file too recent to trust.
 std::string colour_file(const std::string& path, int64_t list_mtime_ns, bool* trusted) {
   if (path.empty()) return "none";
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
+  const FileStamp stamp = frames_stamp(path);
+  if (stamp.size < 0) {
     *trusted = false;
     return "missing";
   }
-  const int64_t mtime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  if (mtime >= list_mtime_ns) *trusted = false;
+  if (stamp.mtime_ns >= list_mtime_ns) *trusted = false;
   return frames_hash_text(frames_hash_bytes(path.data(), path.size())) + " size " +
-         std::to_string(st.st_size) + " mtime " + std::to_string(mtime);
+         std::to_string(stamp.size) + " mtime " + std::to_string(stamp.mtime_ns);
 }
 
 }  // namespace
@@ -50,23 +44,22 @@ std::string write_sheet_options_line(const WriteOptions& o,
 
 std::vector<PixelHash> write_sheet_hashes(const SheetRows& rows,
                                           const std::vector<PixelHash>& hashes) {
-  std::vector<std::vector<uint8_t>> bytes(rows.sizes.size());
+  std::vector<HashInput> bytes(rows.sizes.size());
   for (size_t s = 0; s < bytes.size(); ++s) {
     bytes[s].reserve(16 + 72 * rows.rows.size() / bytes.size());
-    put(&bytes[s], rows.sizes[s].width);
-    put(&bytes[s], rows.sizes[s].height);
+    bytes[s].number(rows.sizes[s].width);
+    bytes[s].number(rows.sizes[s].height);
   }
   for (const SheetRow& row : rows.rows) {
     if (row.sizing) continue;
-    std::vector<uint8_t>* sheet = &bytes[size_t(row.sheet)];
+    HashInput& sheet = bytes[size_t(row.sheet)];
     const PixelHash& pixels = hashes[size_t(row.frame)];
-    put(sheet, int64_t(pixels.lo)), put(sheet, int64_t(pixels.hi));
-    for (int64_t v : {row.x, row.y, row.w, row.h, row.dst_x, row.dst_y}) put(sheet, v);
-    put(sheet, row.rotate);
+    sheet.number(int64_t(pixels.lo)), sheet.number(int64_t(pixels.hi));
+    for (int64_t v : {row.x, row.y, row.w, row.h, row.dst_x, row.dst_y}) sheet.number(v);
+    sheet.number(row.rotate);
   }
   std::vector<PixelHash> sheets;
-  for (const std::vector<uint8_t>& b : bytes)
-    sheets.push_back(frames_hash_bytes(b.data(), b.size()));
+  for (const HashInput& b : bytes) sheets.push_back(b.hash());
   return sheets;
 }
 

@@ -21,8 +21,6 @@ struct RerunState {
                                                  ///< it stands, else none
   const RunRecords* earlier = nullptr;  ///< the earlier run's records, which the data files
                                         ///< are kept by; or none
-  std::optional<PixelHash> standing;    ///< the key that the list records for the next run's
-                                        ///< outputs to stand whole (standing_run.h), or none
 };
 
 /// The line that records what, besides its rows and pixels, shapes a sheet's bytes: the

@@ -407,10 +407,7 @@ Status finish_set(const WriteRun& run, const std::vector<std::string>& earlier, 
     for (const OutputFile& file : out->files) recorded.push_back(file.path);
     std::string list;
     const RunRecords* records = run.rerun ? &run.rerun->records : nullptr;
-    if (records) {
-      run.rerun->records.standing = run.rerun->standing;
-      write_record_outputs(out->files, &run.rerun->records);
-    }
+    if (records) write_record_outputs(out->files, &run.rerun->records);
     const Status made =
         write_list_text_recorded(o, run.inputs, run.frames, run.rows, recorded, records, &list);
     if (!made.ok()) return made;
