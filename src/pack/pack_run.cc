@@ -13,6 +13,7 @@
 
 #include "base/exit_status.h"
 #include "base/output_set.h"
+#include "base/owned_fd.h"
 #include "pack/frames/frame_records.h"
 #include "pack/frames/frames.h"
 #include "pack/frames/inputs.h"
@@ -381,19 +382,9 @@ bool take_standing_outputs(const PackCommand& c, PackProgress* progress, const R
   return true;
 }
 
-// The lock on a run's outputs, held until the run ends.
-struct OutputLock {
-  int fd = -1;
-  OutputLock() = default;
-  OutputLock(const OutputLock&) = delete;
-  OutputLock& operator=(const OutputLock&) = delete;
-  ~OutputLock() {
-    if (fd >= 0) close(fd);
-  }
-};
-
-// Waits for any other run on the same outputs to end, saying so when it must wait.
-Status lock_outputs(const PackCommand& c, OutputLock* lock) {
+// Takes the lock on the run's outputs into *lock, held until it goes: waits for any other
+// run on the same outputs to end, saying so when it must wait.
+Status lock_outputs(const PackCommand& c, OwnedFd* lock) {
   const std::string path = output_set_lock_path(c.sheet);
   bool busy = false;
   const Status status = output_set_lock(path, false, &lock->fd, &busy);
@@ -447,7 +438,7 @@ Status make(const PackCommand& c, PackProgress* progress, std::optional<std::str
     if (status.ok()) status = output_set_check(output.path);
   }
   if (!status.ok()) return status;
-  OutputLock lock;
+  OwnedFd lock;
   status = lock_outputs(c, &lock);
   if (!status.ok()) return status;
   Run run;

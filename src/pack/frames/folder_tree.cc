@@ -14,6 +14,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/owned_fd.h"
 #include "base/parallel.h"
 
 namespace {
@@ -21,22 +22,10 @@ namespace {
 // The entries of a listing stat'ed as one task: enough to outweigh taking the queue's lock.
 constexpr size_t kStatsPerTask = 64;
 
-// A listed folder's descriptor, which its entries are stat'ed through (a lookup of the name
-// alone rather than of the whole path again), closed once the last of them is done; -1 leaves
-// them to be stat'ed by path.
-struct FolderFd {
-  int fd = -1;
-  FolderFd() = default;
-  FolderFd(const FolderFd&) = delete;
-  FolderFd& operator=(const FolderFd&) = delete;
-  ~FolderFd() {
-    if (fd >= 0) close(fd);
-  }
-};
-
 // Reads the names of the folder `listing->path` into its entries, sorted, and keeps a
-// descriptor of it in *fd.
-void read_names(FolderListing* listing, FolderFd* fd) {
+// descriptor of it in *fd: its entries are stat'ed through it (a lookup of the name alone
+// rather than of the whole path again), and by path when it is -1.
+void read_names(FolderListing* listing, OwnedFd* fd) {
   DIR* folder = opendir(listing->path.c_str());
   if (!folder) {
     listing->list_errno = errno;
@@ -93,9 +82,9 @@ class TreeLister {
  private:
   struct Task {
     FolderListing* listing;
-    size_t begin, end;                            // the entries to stat
-    bool list;                                    // list the folder instead
-    std::shared_ptr<const FolderFd> folder = {};  // the listed folder, for the stats
+    size_t begin, end;                           // the entries to stat
+    bool list;                                   // list the folder instead
+    std::shared_ptr<const OwnedFd> folder = {};  // the listed folder, closed after its stats
   };
 
   void push(const Task& task) {
@@ -130,7 +119,7 @@ class TreeLister {
   }
 
   void list(FolderListing* listing) {
-    auto folder = std::make_shared<FolderFd>();
+    auto folder = std::make_shared<OwnedFd>();
     read_names(listing, folder.get());
     for (size_t begin = 0; begin < listing->entries.size(); begin += kStatsPerTask) {
       push({listing, begin, std::min(listing->entries.size(), begin + kStatsPerTask), false,
